@@ -1,0 +1,58 @@
+# Sourced by the run and test scripts: where things are, and the display and Wine server they share.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# Configure (once) and build one tree.
+build_tree() {   # name toolchain-file-or-empty [extra cmake args...]
+  local name=$1 tc=$2; shift 2
+  local dir="$root/build/$name"
+  if [ ! -f "$dir/build.ninja" ]; then
+    local args=(-S "$root" -B "$dir" -G Ninja)
+    [ -n "$tc" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/$tc")
+    cmake "${args[@]}" "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+build_all() {
+  build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  build_tree win64 toolchain-mingw64.cmake
+  build_tree win32 toolchain-mingw32.cmake
+}
+
+# An X display for windows: the caller's, or a private Xvfb.
+xvfb_pid=""
+ensure_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local n
+  for n in $(seq 90 120); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
+    return 1
+  done
+  return 1
+}
+
+# One persistent Wine server per prefix for the whole run: fast starts, and the volatile
+# registry keys (the serial device map) stay put while it lives.
+start_wine() {   # prefix
+  export WINEPREFIX=$1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating prefix $WINEPREFIX"
+    $WINE64 wineboot -i >/dev/null 2>&1 || true
+  fi
+  $WINESERVER -p
+  $WINE64 wineboot >/dev/null 2>&1 || true   # makes sure the server is up before tests start
+}
+
+stop_all() {
+  [ -n "${WINEPREFIX:-}" ] && $WINESERVER -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+}

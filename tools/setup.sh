@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need, from Debian's packages only, and prepares the
+# mingw builds of libpng. Safe to run again: it does nothing that is already done.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps="$root/build/deps"
+
+pkgs=(cmake ninja-build g++ clang
+      mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
+      binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+      wine64 xvfb x11-apps imagemagick xdotool
+      googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+src_list=/etc/apt/sources.list.d/lumo-src.sources
+need_src=0
+ls "$deps"/libpng1.6_*.dsc >/dev/null 2>&1 || need_src=1
+
+sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
+if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
+  if [ $need_src = 1 ] && [ ! -f "$src_list" ]; then
+    # Source entries for the same archives the machine already uses.
+    { for f in /etc/apt/sources.list.d/debian.sources; do
+        [ -f "$f" ] && sed -e 's/^Types: deb$/Types: deb-src/' "$f"
+      done; } | $sudo tee "$src_list" >/dev/null
+  fi
+  $sudo apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$deps"
+if [ $need_src = 1 ]; then
+  (cd "$deps" && { apt-get source --download-only libpng1.6/bookworm || apt-get source --download-only libpng1.6; })
+fi
+if [ ! -d "$deps/libpng-src" ]; then
+  rm -rf "$deps/libpng-x"
+  (cd "$deps" && dpkg-source -x "$(ls libpng1.6_*.dsc | head -n1)" libpng-x >/dev/null)
+  mv "$deps/libpng-x" "$deps/libpng-src"
+fi
+
+# libpng 1.6 as a static library for each mingw target (a few seconds each).
+for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
+  prefix="$deps/$triple"
+  [ -f "$prefix/lib/libpng16.a" ] && continue
+  tc="$root/cmake/toolchain-mingw64.cmake"
+  [ $triple = i686-w64-mingw32 ] && tc="$root/cmake/toolchain-mingw32.cmake"
+  rm -rf "$deps/build-png-$triple"
+  cmake -S "$deps/libpng-src" -B "$deps/build-png-$triple" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
+    -DSKIP_INSTALL_FILES=ON >/dev/null
+  cmake --build "$deps/build-png-$triple" --target install >/dev/null
+  echo "setup: libpng built for $triple"
+done

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: portable code natively, Windows code under Wine.
+set -uo pipefail
+source "$(dirname "$0")/env.sh"
+"$root/tools/setup.sh" || exit 1
+build_all || exit 1
+
+trap stop_all EXIT
+ensure_display || { echo "test: no X display"; exit 1; }
+start_wine "$root/build/win64/wine"
+
+passed=0; failed=0; status=0
+run_ctest() {   # dir label
+  local log="$root/build/$2-ctest.log"
+  (cd "$root/build/$2" && ctest -j "$jobs" --output-on-failure --timeout 300) 2>&1 | tee "$log"
+  local p f
+  p=$(grep -Eo '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -n "$p" ]; then
+    f=$(echo "$p" | awk '{print $4}'); t=$(echo "$p" | awk '{print $NF}')
+    passed=$((passed + t - f)); failed=$((failed + f))
+    [ "$f" -gt 0 ] && status=1
+  elif ! grep -q "No tests were found" "$log"; then
+    status=1
+  fi
+}
+run_ctest host host
+run_ctest win64 win64
+echo
+echo "$passed passed, $failed failed"
+exit $status
