@@ -46,7 +46,7 @@ else()
 
   # Windows programs run through Wine: ctest and add_custom_command use this runner.
   set(LUMO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
-  set(LUMO_SHIM ${LUMO_ROOT}/build/host/tools/ptyshim/libptyshim.so)
+  set(LUMO_SHIM ${LUMO_ROOT}/build/host/tools/ptyshim/libptyshim.so CACHE FILEPATH "pty shim preloaded into Wine")
   configure_file(${LUMO_ROOT}/tools/wine/winerun.in ${CMAKE_BINARY_DIR}/winerun @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)

@@ -1,6 +1,8 @@
 # Sourced by the run and test scripts: where things are, and the display and Wine server they share.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# Build trees live under build/ unless LUMO_BUILD_DIR names another folder (one per worker).
+bdir=${LUMO_BUILD_DIR:-$root/build}
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -8,11 +10,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Configure (once) and build one tree.
 build_tree() {   # name toolchain-file-or-empty [extra cmake args...]
   local name=$1 tc=$2; shift 2
-  local dir="$root/build/$name"
+  local dir="$bdir/$name"
   if [ ! -f "$dir/build.ninja" ]; then
     local args=(-S "$root" -B "$dir" -G Ninja)
     [ -n "$tc" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/$tc")
-    cmake "${args[@]}" "$@" >/dev/null
+    cmake "${args[@]}" -DLUMO_SHIM="$bdir/host/tools/ptyshim/libptyshim.so" "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$jobs"
 }

@@ -7,12 +7,12 @@ build_all || exit 1
 
 trap stop_all EXIT
 ensure_display || { echo "test: no X display"; exit 1; }
-start_wine "$root/build/win64/wine"
+start_wine "$bdir/win64/wine"
 
 passed=0; failed=0; status=0
 run_ctest() {   # dir label
-  local log="$root/build/$2-ctest.log"
-  (cd "$root/build/$2" && ctest -j "$jobs" --output-on-failure --timeout 300) 2>&1 | tee "$log"
+  local log="$bdir/$2-ctest.log"
+  (cd "$bdir/$2" && ctest -j "$jobs" --output-on-failure --timeout 300 ${LUMO_CTEST_ARGS:-}) 2>&1 | tee "$log"
   local p f
   p=$(grep -Eo '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$p" ]; then
