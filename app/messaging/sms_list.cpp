@@ -1,0 +1,222 @@
+/**
+ * @file sms_list.cpp
+ * @brief CSMSMsg, CSMSList and sms.dat.
+ */
+#include "sms_list.h"
+
+IMPLEMENT_SERIAL(CSMSMsg, CObject, 0)
+
+CSMSList g_smsList;
+int& g_unreadSmsCount = g_smsList.m_unreadCount;
+
+namespace {
+
+// The fewest bytes one message takes in sms.dat: storage, box, five empty strings, priority,
+// read, slot, kind, reference and the stamp.
+const ULONGLONG kMinMessageBytes = 1 + 1 + 5 + 1 + 4 + 2 + 1 + 4 + SmsTimeStamp::kSize;
+
+} // namespace
+
+// --- CSMSMsg -----------------------------------------------------------------------------
+
+CSMSMsg::CSMSMsg()
+{
+    Clear();
+}
+
+CSMSMsg::CSMSMsg(const CSMSMsg& other) : CObject()
+{
+    *this = other;
+}
+
+CSMSMsg::~CSMSMsg() = default;
+
+CSMSMsg& CSMSMsg::operator=(const CSMSMsg& other)
+{
+    slot = other.slot;
+    storage = other.storage;
+    box = other.box;
+    name = other.name;
+    from_number = other.from_number;
+    to_number = other.to_number;
+    time_text = other.time_text;
+    body = other.body;
+    priority = other.priority;
+    read = other.read;
+    kind = other.kind;
+    reference = other.reference;
+    stamp = other.stamp;
+    return *this;
+}
+
+void CSMSMsg::Clear()
+{
+    slot = 0;
+    storage = 0;
+    box = 0;
+    name.Empty();
+    from_number.Empty();
+    to_number.Empty();
+    time_text.Empty();
+    body.Empty();
+    priority = 0;
+    read = 0;
+    kind = 0;
+    reference = 0;
+    stamp = SmsTimeStamp();
+}
+
+void CSMSMsg::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << storage << box << name << to_number << from_number << time_text << body << priority << read
+           << slot << kind << reference;
+        ar << stamp.year << stamp.month << stamp.day << stamp.hour << stamp.minute << stamp.second
+           << stamp.extra;
+        return;
+    }
+    ar >> storage >> box >> name >> to_number >> from_number >> time_text >> body >> priority >> read >> slot
+        >> kind >> reference;
+    ar >> stamp.year >> stamp.month >> stamp.day >> stamp.hour >> stamp.minute >> stamp.second >> stamp.extra;
+    // Storage and box index the inbox form's tables: unknown codes are damage.
+    if (storage > sms::kPcPending || !sms::IsKnownBox(box)) {
+        CString detail;
+        detail.Format("message storage %u or box %u is not known", storage, box);
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+    }
+}
+
+// --- CSMSList ----------------------------------------------------------------------------
+
+void CSMSList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos != nullptr;)
+            GetNext(pos).Serialize(ar);
+        return;
+    }
+    const DWORD_PTR count = ar.ReadCount();
+    if (CFile* file = ar.GetFile()) {
+        if (static_cast<ULONGLONG>(count) > file->GetLength() / kMinMessageBytes) {
+            CString detail;
+            detail.Format("%llu messages cannot fit in %llu bytes", static_cast<unsigned long long>(count),
+                          static_cast<unsigned long long>(file->GetLength()));
+            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+        }
+    }
+    CSMSMsg msg;
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        msg.Serialize(ar);
+        AddTail(msg);
+    }
+}
+
+DataFileResult CSMSList::Load(const CString& userFolder)
+{
+    RemoveAll();
+    m_loaded = false;
+    m_path = DataFilePath(userFolder, "sms.dat");
+    DataFileResult result = LoadArchiveFile(m_path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
+    if (result.Succeeded())
+        m_loaded = true;
+    else
+        RemoveAll(); // nothing half-read stays in the list
+    BuildPendingList();
+    CountUnread();
+    return result;
+}
+
+DataFileResult CSMSList::Save()
+{
+    if (!m_loaded || m_path.IsEmpty()) {
+        DataFileResult refused;
+        refused.status = DataFileResult::notLoaded;
+        refused.path = m_path;
+        refused.message.Format("The messages were not saved: %s was not loaded.",
+                               m_path.IsEmpty() ? "sms.dat" : m_path.GetString());
+        return refused;
+    }
+    return SaveArchiveFile(m_path, [this](CArchive& ar) {
+        PurgeDeviceMessages();
+        Serialize(ar);
+    });
+}
+
+void CSMSList::Unload()
+{
+    RemoveAll();
+    m_unreadCount = 0;
+    m_loaded = false;
+}
+
+void CSMSList::PurgeDeviceMessages()
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (!GetNext(pos).IsOnPc())
+            Base::RemoveAt(at);
+    }
+    // Only modem and card messages went, but the pending list is rebuilt so that it can never
+    // hold a position that is gone.
+    BuildPendingList();
+}
+
+POSITION CSMSList::FindByReference(LONG reference) const
+{
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (GetNext(pos).reference == reference)
+            return at;
+    }
+    return nullptr;
+}
+
+void CSMSList::BuildPendingList()
+{
+    m_pendingList.RemoveAll();
+    m_pendingCount = 0;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (GetNext(pos).IsPending()) {
+            m_pendingList.AddTail(at);
+            ++m_pendingCount;
+        }
+    }
+}
+
+void CSMSList::CountUnread()
+{
+    int unread = 0;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& msg = GetNext(pos);
+        if (msg.box == sms::kInbox && msg.read == 0)
+            ++unread;
+    }
+    m_unreadCount = unread;
+}
+
+POSITION CSMSList::FirstPending() const
+{
+    for (POSITION pos = m_pendingList.GetHeadPosition(); pos != nullptr;) {
+        const POSITION entry = m_pendingList.GetNext(pos);
+        if (entry != nullptr)
+            return entry;
+    }
+    return nullptr;
+}
+
+void CSMSList::RemoveAt(POSITION position)
+{
+    const bool pending = GetAt(position).IsPending();
+    Base::RemoveAt(position);
+    if (pending)
+        BuildPendingList();
+}
+
+void CSMSList::RemoveAll()
+{
+    Base::RemoveAll();
+    m_pendingList.RemoveAll();
+    m_pendingCount = 0;
+}

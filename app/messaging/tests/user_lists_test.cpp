@@ -1,0 +1,88 @@
+// The application's load and save of the user's lists: a list is saved only when it was loaded
+// for the current user, so an empty or half-read list never replaces a file on disk.
+#include "user_lists.h"
+
+#include "groups.h"
+#include "person.h"
+#include "sms_list.h"
+
+#include <gtest/gtest.h>
+
+#include "../../phonebook/tests/temp_folder.h"
+
+namespace {
+
+void ForgetEveryone()
+{
+    g_phoneBook.Unload();
+    g_phoneBookGroups.Unload();
+    g_smsList.Unload();
+}
+
+CPerson Pc(const char* name)
+{
+    CPerson p;
+    p.m_name = name;
+    return p;
+}
+
+} // namespace
+
+TEST(UserLists, NothingIsSavedBeforeTheUserWasLoaded)
+{
+    ForgetEveryone();
+    const UserListsReport r = SaveUserLists();
+    EXPECT_EQ(r.phoneBook.status, DataFileResult::notLoaded);
+    EXPECT_EQ(r.groups.status, DataFileResult::notLoaded);
+    EXPECT_EQ(r.messages.status, DataFileResult::notLoaded);
+    EXPECT_TRUE(r.AllOk()); // refusing is not a failure to report
+}
+
+TEST(UserLists, ChangeOfUserSavesTheOldUserFirst)
+{
+    ForgetEveryone();
+    TempFolder a, b;
+    ASSERT_TRUE(LoadUserLists(a.Path().c_str(), "Default").AllOk());
+    g_phoneBook.AddTail(Pc("Ann"));
+    g_phoneBookGroups.m_groupNames[1] = "Family";
+    CSMSMsg m;
+    m.storage = 2;
+    m.body = "hello";
+    g_smsList.AddTail(m);
+
+    ASSERT_TRUE(SaveUserLists().AllOk());
+    ASSERT_TRUE(LoadUserLists(b.Path().c_str(), "Default").AllOk());
+    EXPECT_EQ(g_phoneBook.GetCount(), 0);
+    EXPECT_EQ(g_smsList.GetCount(), 0);
+
+    ASSERT_TRUE(LoadUserLists(a.Path().c_str(), "Default").AllOk());
+    ASSERT_EQ(g_phoneBook.GetCount(), 1);
+    EXPECT_EQ(g_phoneBook.GetHead().m_name, "Ann");
+    EXPECT_EQ(g_phoneBookGroups.m_groupNames[1], "Family");
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().body, "hello");
+    ForgetEveryone();
+}
+
+TEST(UserLists, DamagedFileIsReportedAndLeftAlone)
+{
+    ForgetEveryone();
+    TempFolder dir;
+    const std::string damaged("\x03\x00\x00\x00", 4);
+    WriteBytes(dir.File("pbook.dat"), damaged);
+    const UserListsReport loaded = LoadUserLists(dir.Path().c_str(), "Default");
+    EXPECT_FALSE(loaded.AllOk());
+    EXPECT_EQ(loaded.phoneBook.status, DataFileResult::damaged);
+    EXPECT_NE(loaded.ErrorText().Find("pbook.dat"), -1);
+
+    g_phoneBook.AddTail(Pc("typed after the failed load"));
+    CSMSMsg m;
+    m.storage = 2;
+    g_smsList.AddTail(m);
+    const UserListsReport saved = SaveUserLists();
+    EXPECT_EQ(saved.phoneBook.status, DataFileResult::notLoaded);
+    EXPECT_EQ(saved.messages.status, DataFileResult::ok);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), damaged);
+    EXPECT_TRUE(Exists(dir.File("sms.dat")));
+    ForgetEveryone();
+}

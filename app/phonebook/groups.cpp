@@ -1,0 +1,105 @@
+/**
+ * @file groups.cpp
+ * @brief Group names and group.dat.
+ */
+#include "groups.h"
+
+const char kGroupNameForbidden[] = ",\r\n";
+
+CPhoneBookGroups g_phoneBookGroups;
+
+namespace {
+
+// A group.dat larger than this is not one the program wrote.
+const size_t kMaxGroupFileBytes = 1024 * 1024;
+
+bool IsForbidden(char c)
+{
+    return c == '\0' || c == ',' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool IsValidGroupName(const CString& name)
+{
+    for (char c : name.str())
+        if (IsForbidden(c))
+            return false;
+    return true;
+}
+
+CString CleanGroupName(const CString& name)
+{
+    std::string s = name.str();
+    for (char& c : s)
+        if (IsForbidden(c))
+            c = ' ';
+    return CString(s);
+}
+
+std::string CPhoneBookGroups::FileBytes() const
+{
+    std::string line;
+    for (const CString& name : m_groupNames) {
+        line += CleanGroupName(name).str();
+        line += ',';
+    }
+    // "\r\n" written through a text-mode stream.
+    line += "\r\r\n";
+    return line;
+}
+
+bool CPhoneBookGroups::ParseFileBytes(const std::string& bytes)
+{
+    if (bytes.empty())
+        return false;
+    std::string line = bytes.substr(0, bytes.find('\n'));
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    size_t start = 0;
+    for (int i = 0; i < kPhoneBookGroups; ++i) {
+        if (start > line.size()) {
+            m_groupNames[i].Empty();
+        } else {
+            size_t comma = line.find(',', start);
+            if (comma == std::string::npos)
+                comma = line.size();
+            m_groupNames[i] = CleanGroupName(CString(line.substr(start, comma - start)));
+            start = comma + 1;
+        }
+        m_groupCounts[i] = 0;
+    }
+    return true;
+}
+
+DataFileResult CPhoneBookGroups::Load(const CString& userFolder, const CString& defaultGroupName)
+{
+    m_loaded = false;
+    m_filePath = DataFilePath(userFolder, "group.dat");
+    std::string bytes;
+    DataFileResult result = ReadWholeFile(m_filePath, &bytes, kMaxGroupFileBytes);
+    if (result.status == DataFileResult::ok)
+        ParseFileBytes(bytes);
+    if (result.Succeeded())
+        m_loaded = true;
+    m_groupNames[0] = defaultGroupName;
+    return result;
+}
+
+DataFileResult CPhoneBookGroups::Save()
+{
+    if (!m_loaded || m_filePath.IsEmpty()) {
+        DataFileResult refused;
+        refused.status = DataFileResult::notLoaded;
+        refused.path = m_filePath;
+        refused.message.Format("The group names were not saved: %s was not loaded.",
+                               m_filePath.IsEmpty() ? "group.dat" : m_filePath.GetString());
+        return refused;
+    }
+    return WriteWholeFile(m_filePath, FileBytes());
+}
+
+void CPhoneBookGroups::Unload()
+{
+    m_loaded = false;
+}

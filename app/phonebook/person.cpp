@@ -1,0 +1,224 @@
+/**
+ * @file person.cpp
+ * @brief CPerson, CPersonList and pbook.dat.
+ */
+#include "person.h"
+
+IMPLEMENT_SERIAL(CPerson, CObject, 0)
+
+CPersonList g_phoneBook;
+
+namespace {
+
+// The fewest bytes one contact takes in pbook.dat: two int32 and nine empty strings.
+const ULONGLONG kMinPersonBytes = 4 + 4 + 9;
+
+std::string Str(const CString& s)
+{
+    return s.str();
+}
+
+CString Text(const std::string& s)
+{
+    return CString(s);
+}
+
+} // namespace
+
+// --- CPerson -----------------------------------------------------------------------------
+
+CPerson::CPerson()
+{
+    Clear();
+}
+
+CPerson::CPerson(const CPerson& other) : CObject()
+{
+    *this = other;
+}
+
+CPerson::~CPerson() = default;
+
+CPerson& CPerson::operator=(const CPerson& other)
+{
+    m_storage = other.m_storage;
+    m_slot = other.m_slot;
+    m_name = other.m_name;
+    m_groupName = other.m_groupName;
+    m_groupIndex = other.m_groupIndex;
+    m_mobile = other.m_mobile;
+    m_home = other.m_home;
+    m_office = other.m_office;
+    m_number4 = other.m_number4;
+    m_text64a = other.m_text64a;
+    m_text64b = other.m_text64b;
+    m_memo = other.m_memo;
+    return *this;
+}
+
+void CPerson::Clear()
+{
+    m_name.Empty();
+    m_groupName.Empty();
+    m_mobile.Empty();
+    m_home.Empty();
+    m_office.Empty();
+    m_number4.Empty();
+    m_text64a.Empty();
+    m_text64b.Empty();
+    m_memo.Empty();
+    m_storage = 0;
+    m_slot = 0;
+    m_groupIndex = 0;
+}
+
+void CPerson::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_storage << m_name << m_groupName << m_groupIndex << m_mobile << m_home << m_office
+           << m_number4 << m_text64a << m_text64b << m_memo;
+        return;
+    }
+    ar >> m_storage >> m_name >> m_groupName >> m_groupIndex >> m_mobile >> m_home >> m_office
+        >> m_number4 >> m_text64a >> m_text64b >> m_memo;
+    m_slot = 0;
+    // Values that later index tables must be sound before the contact is used.
+    if (m_storage < kStoragePc || m_storage > kStorageCard) {
+        CString detail;
+        detail.Format("contact storage code %d is not 0, 1 or 2", m_storage);
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+    }
+    if (m_groupIndex < 0 || m_groupIndex >= kPhoneBookGroups) {
+        CString detail;
+        detail.Format("group index %d is outside 0-19", m_groupIndex);
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+    }
+}
+
+book::BookEntryMainRecord CPerson::MainRecord() const
+{
+    book::BookEntryMainRecord r;
+    r.slot = m_slot;
+    r.groupIndex = static_cast<uint8_t>(m_groupIndex);
+    r.name = Str(m_name);
+    r.mobile = Str(m_mobile);
+    r.text = Str(m_text64b);
+    return r;
+}
+
+book::BookEntryNumbersRecord CPerson::NumbersRecord() const
+{
+    book::BookEntryNumbersRecord r;
+    r.home = Str(m_home);
+    r.office = Str(m_office);
+    r.number4 = Str(m_number4);
+    r.text = Str(m_text64a);
+    return r;
+}
+
+book::BookEntryMemoRecord CPerson::MemoRecord() const
+{
+    book::BookEntryMemoRecord r;
+    r.memo = Str(m_memo);
+    return r;
+}
+
+void CPerson::SetFromMainRecord(const book::BookEntryMainRecord& r)
+{
+    m_slot = r.slot;
+    // A group the program does not know falls back to the default group.
+    m_groupIndex = r.groupIndex < kPhoneBookGroups ? r.groupIndex : 0;
+    m_name = Text(r.name);
+    m_mobile = Text(r.mobile);
+    m_text64b = Text(r.text);
+}
+
+void CPerson::SetFromNumbersRecord(const book::BookEntryNumbersRecord& r)
+{
+    m_home = Text(r.home);
+    m_office = Text(r.office);
+    m_number4 = Text(r.number4);
+    m_text64a = Text(r.text);
+}
+
+void CPerson::SetFromMemoRecord(const book::BookEntryMemoRecord& r)
+{
+    m_memo = Text(r.memo);
+}
+
+// --- CPersonList -------------------------------------------------------------------------
+
+void CPersonList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos != nullptr;)
+            GetNext(pos).Serialize(ar);
+        return;
+    }
+    const DWORD_PTR count = ar.ReadCount();
+    // A count the file cannot hold is damage, found before anything is read.
+    if (CFile* file = ar.GetFile()) {
+        if (static_cast<ULONGLONG>(count) > file->GetLength() / kMinPersonBytes) {
+            CString detail;
+            detail.Format("%llu contacts cannot fit in %llu bytes", static_cast<unsigned long long>(count),
+                          static_cast<unsigned long long>(file->GetLength()));
+            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+        }
+    }
+    CPerson person;
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        person.Serialize(ar);
+        AddTail(person);
+    }
+}
+
+DataFileResult CPersonList::Load(const CString& userFolder)
+{
+    RemoveAll();
+    m_loaded = false;
+    m_filePath = DataFilePath(userFolder, "pbook.dat");
+    DataFileResult result = LoadArchiveFile(m_filePath, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
+    if (result.Succeeded())
+        m_loaded = true;
+    else
+        RemoveAll(); // nothing half-read stays in the book
+    return result;
+}
+
+DataFileResult CPersonList::Save()
+{
+    if (!m_loaded || m_filePath.IsEmpty()) {
+        DataFileResult refused;
+        refused.status = DataFileResult::notLoaded;
+        refused.path = m_filePath;
+        refused.message.Format("The phone book was not saved: %s was not loaded.",
+                               m_filePath.IsEmpty() ? "pbook.dat" : m_filePath.GetString());
+        return refused;
+    }
+    return SaveArchiveFile(m_filePath, [this](CArchive& ar) {
+        // Device and card contacts return with the next synchronisation.
+        RemoveByStorage(kStorageDevice);
+        RemoveByStorage(kStorageCard);
+        Serialize(ar);
+    });
+}
+
+void CPersonList::Unload()
+{
+    RemoveAll();
+    m_loaded = false;
+}
+
+int CPersonList::RemoveByStorage(int storage)
+{
+    int removed = 0;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (GetNext(pos).m_storage == storage) {
+            RemoveAt(at);
+            ++removed;
+        }
+    }
+    return removed;
+}

@@ -1,0 +1,422 @@
+// pbook.dat and group.dat: exact bytes, round trips at the archive's length boundaries, damaged
+// files, and saves that fail without losing the file on disk. Real files in a temporary folder.
+#include "groups.h"
+#include "person.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace {
+
+CPerson Contact(int storage, const char* name, const char* mobile, int group = 0)
+{
+    CPerson p;
+    p.m_storage = storage;
+    p.m_name = name;
+    p.m_mobile = mobile;
+    p.m_groupIndex = group;
+    return p;
+}
+
+// A string as the archive writes it: the length prefix, then the bytes.
+std::string ArString(const std::string& s)
+{
+    const size_t n = s.size();
+    std::string out;
+    auto le = [&out](unsigned long long v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(v >> (8 * i));
+    };
+    if (n < 0xFF) {
+        le(n, 1);
+    } else if (n < 0xFFFE) {
+        le(0xFF, 1);
+        le(n, 2);
+    } else {
+        le(0xFF, 1);
+        le(0xFFFF, 2);
+        le(n, 4);
+    }
+    return out + s;
+}
+
+std::string Int32(int v)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(static_cast<unsigned>(v) >> (8 * i));
+    return out;
+}
+
+// One contact's bytes in pbook.dat.
+std::string PersonBytes(int storage, const std::string& name, const std::string& groupName, int group,
+                        const std::string& mobile = "", const std::string& memo = "")
+{
+    std::string s = Int32(storage) + ArString(name) + ArString(groupName) + Int32(group) + ArString(mobile);
+    for (int i = 0; i < 5; ++i)
+        s += ArString("");
+    return s + ArString(memo);
+}
+
+// A list loaded from an empty folder (no file yet), ready to be saved.
+void Fresh(CPersonList& list, const TempFolder& dir)
+{
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::missing);
+    ASSERT_TRUE(list.IsLoaded());
+}
+
+} // namespace
+
+TEST(PhoneBookFile, ExactBytes)
+{
+    struct Case {
+        const char* what;
+        std::vector<CPerson> contacts;
+        std::string expected;
+    };
+    CPerson full = Contact(0, "Ann", "123", 3);
+    full.m_groupName = "Work";
+    std::vector<Case> cases = {
+        {"empty book", {}, std::string("\x00\x00", 2)},
+        {"one contact", {full},
+         std::string("\x01\x00" "\x00\x00\x00\x00" "\x03" "Ann" "\x04" "Work" "\x03\x00\x00\x00" "\x03" "123"
+                     "\x00\x00\x00\x00\x00\x00", 2 + 4 + 4 + 5 + 4 + 4 + 6)},
+    };
+    for (size_t len : {254u, 255u, 300u, 65533u, 65534u}) {
+        CPerson p = Contact(0, "", "");
+        p.m_memo = CString(std::string(len, 'm'));
+        cases.push_back({"memo length", {p}, std::string("\x01\x00", 2) + PersonBytes(0, "", "", 0, "", std::string(len, 'm'))});
+    }
+    // Prefix forms spelled out, so the helper above cannot hide a wrong rule.
+    EXPECT_EQ(ArString(std::string(254, 'x')).substr(0, 1), "\xFE");
+    EXPECT_EQ(ArString(std::string(255, 'x')).substr(0, 3), std::string("\xFF\xFF\x00", 3));
+    EXPECT_EQ(ArString(std::string(65533, 'x')).substr(0, 3), std::string("\xFF\xFD\xFF", 3));
+    EXPECT_EQ(ArString(std::string(65534, 'x')).substr(0, 7), std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7));
+
+    for (const Case& c : cases) {
+        TempFolder dir;
+        CPersonList list;
+        Fresh(list, dir);
+        for (const CPerson& p : c.contacts)
+            list.AddTail(p);
+        ASSERT_TRUE(list.Save().Succeeded()) << c.what;
+        EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), c.expected) << c.what;
+        EXPECT_FALSE(Exists(dir.File("pbook.dat.tmp"))) << c.what;
+    }
+}
+
+TEST(PhoneBookFile, RoundTripKeepsEveryFieldButTheSlot)
+{
+    TempFolder dir;
+    CPersonList list;
+    Fresh(list, dir);
+    CPerson p;
+    p.m_storage = 0;
+    p.m_slot = 77;
+    p.m_name = "Ann Lee";
+    p.m_groupName = "Family";
+    p.m_groupIndex = 19;
+    p.m_mobile = "+15551234";
+    p.m_home = "0211";
+    p.m_office = "0322";
+    p.m_number4 = "0433";
+    p.m_text64a = CString(std::string(255, 'a'));
+    p.m_text64b = CString(std::string(254, 'b'));
+    p.m_memo = CString(std::string(70000, 'c'));
+    list.AddTail(p);
+    list.AddTail(p); // duplicates are kept
+    list.AddTail(Contact(0, "Bob", "9"));
+    ASSERT_TRUE(list.Save().Succeeded());
+
+    CPersonList back;
+    ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    ASSERT_EQ(back.GetCount(), 3);
+    POSITION pos = back.GetHeadPosition();
+    const CPerson& a = back.GetNext(pos);
+    EXPECT_EQ(a.m_slot, 0); // never saved
+    EXPECT_EQ(a.m_name, "Ann Lee");
+    EXPECT_EQ(a.m_groupName, "Family");
+    EXPECT_EQ(a.m_groupIndex, 19);
+    EXPECT_EQ(a.m_mobile, "+15551234");
+    EXPECT_EQ(a.m_home, "0211");
+    EXPECT_EQ(a.m_office, "0322");
+    EXPECT_EQ(a.m_number4, "0433");
+    EXPECT_EQ(a.m_text64a.GetLength(), 255);
+    EXPECT_EQ(a.m_text64b.GetLength(), 254);
+    EXPECT_EQ(a.m_memo.GetLength(), 70000);
+    EXPECT_EQ(back.GetNext(pos).m_name, "Ann Lee");
+    EXPECT_EQ(back.GetNext(pos).m_name, "Bob");
+}
+
+TEST(PhoneBookFile, CountBoundaries)
+{
+    struct Case {
+        int count;
+        std::string prefix;
+    };
+    for (const Case& c : {Case{0xFFFE, std::string("\xFE\xFF", 2)},
+                          Case{0xFFFF, std::string("\xFF\xFF\xFF\xFF\x00\x00", 6)}}) {
+        TempFolder dir;
+        CPersonList list;
+        Fresh(list, dir);
+        for (int i = 0; i < c.count; ++i)
+            list.AddTail(Contact(0, "", ""));
+        ASSERT_TRUE(list.Save().Succeeded());
+        const std::string bytes = ReadBytes(dir.File("pbook.dat"));
+        EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix) << c.count;
+        EXPECT_EQ(bytes.size(), c.prefix.size() + 17u * c.count);
+        CPersonList back;
+        ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok);
+        EXPECT_EQ(back.GetCount(), c.count);
+    }
+}
+
+TEST(PhoneBookFile, SaveKeepsOnlyPcContacts)
+{
+    TempFolder dir;
+    CPersonList list;
+    Fresh(list, dir);
+    list.AddTail(Contact(1, "dev", "1"));
+    list.AddTail(Contact(0, "pc", "2"));
+    list.AddTail(Contact(2, "card", "3"));
+    ASSERT_TRUE(list.Save().Succeeded());
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetHead().m_name, "pc");
+
+    // A file that holds device or card contacts loads them as they are.
+    WriteBytes(dir.File("pbook.dat"), std::string("\x02\x00", 2) + PersonBytes(1, "d", "", 0) + PersonBytes(2, "c", "", 5));
+    CPersonList back;
+    ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.GetHead().m_storage, 1);
+    EXPECT_EQ(back.GetTail().m_storage, 2);
+    EXPECT_EQ(back.RemoveByStorage(2), 1);
+    EXPECT_EQ(back.GetCount(), 1);
+}
+
+TEST(PhoneBookFile, DamagedFilesLoadNothingAndAreNotOverwritten)
+{
+    const std::string good = std::string("\x02\x00", 2) + PersonBytes(0, "Ann", "", 1) + PersonBytes(0, "Bob", "", 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says; // part of the error text
+    };
+    const std::vector<Case> cases = {
+        {"ends inside a contact", good.substr(0, good.size() - 3), "ended"},
+        {"ends inside the count", std::string("\x01", 1), "ended"},
+        {"32-bit name length past the end", std::string("\x01\x00", 2) + Int32(0) + std::string("\xFF\xFF\xFF\x00\x00\x00\x10", 7) + std::string(20, 'n'), "ended"},
+        {"64-bit name length", std::string("\x01\x00", 2) + Int32(0) + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) + std::string(8, '\x7F'), "cannot be right"},
+        {"64-bit count", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6) + std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8) + PersonBytes(0, "", "", 0), "cannot fit"},
+        {"32-bit count larger than the file", std::string("\xFF\xFF\x00\x00\x01\x00", 6) + PersonBytes(0, "", "", 0), "cannot fit"},
+        {"group index 20", std::string("\x01\x00", 2) + PersonBytes(0, "x", "", 20), "group index 20"},
+        {"group index -1", std::string("\x01\x00", 2) + PersonBytes(0, "x", "", -1), "group index -1"},
+        {"storage 3", std::string("\x02\x00", 2) + PersonBytes(0, "ok", "", 0) + PersonBytes(3, "x", "", 0), "storage code 3"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteBytes(dir.File("pbook.dat"), c.bytes);
+        CPersonList list;
+        list.AddTail(Contact(0, "left over", ""));
+        const DataFileResult r = list.Load(dir.Path().c_str());
+        EXPECT_EQ(r.status, DataFileResult::damaged) << c.what;
+        EXPECT_NE(r.message.Find(c.says), -1) << c.what << ": " << r.message.GetString();
+        EXPECT_EQ(list.GetCount(), 0) << c.what;
+        EXPECT_FALSE(list.IsLoaded()) << c.what;
+
+        // The next save must not replace the file that could not be read.
+        list.AddTail(Contact(0, "new", "1"));
+        EXPECT_EQ(list.Save().status, DataFileResult::notLoaded) << c.what;
+        EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), c.bytes) << c.what;
+        EXPECT_EQ(list.GetCount(), 1) << c.what;
+    }
+}
+
+TEST(PhoneBookFile, UnreadableFileIsNotOverwritten)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir.File("pbook.dat")); // exists, but is no file
+    CPersonList list;
+    const DataFileResult r = list.Load(dir.Path().c_str());
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_FALSE(r.message.IsEmpty());
+    EXPECT_EQ(list.Save().status, DataFileResult::notLoaded);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("pbook.dat")));
+}
+
+TEST(PhoneBookFile, FailedSaveKeepsTheOldFile)
+{
+    TempFolder dir;
+    CPersonList list;
+    Fresh(list, dir);
+    list.AddTail(Contact(0, "Ann", "1"));
+    ASSERT_TRUE(list.Save().Succeeded());
+    const std::string before = ReadBytes(dir.File("pbook.dat"));
+
+    // The temporary file cannot be created: nothing is written and nothing removed.
+    std::filesystem::create_directory(dir.File("pbook.dat.tmp"));
+    list.AddTail(Contact(1, "dev", "2"));
+    DataFileResult r = list.Save();
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_FALSE(r.message.IsEmpty());
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), before);
+    EXPECT_EQ(list.GetCount(), 2);
+    std::filesystem::remove(dir.File("pbook.dat.tmp"));
+
+    // The data file cannot be replaced: the temporary file goes, the failure is reported.
+    TempFolder dir2;
+    CPersonList list2;
+    Fresh(list2, dir2);
+    std::filesystem::create_directories(std::filesystem::path(dir2.File("pbook.dat")) / "inside");
+    list2.AddTail(Contact(0, "Bob", "3"));
+    r = list2.Save();
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_FALSE(Exists(dir2.File("pbook.dat.tmp")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir2.File("pbook.dat")));
+}
+
+TEST(PhoneBookFile, UnloadedBookIsNeverSaved)
+{
+    TempFolder dir;
+    WriteBytes(dir.File("pbook.dat"), std::string("\x01\x00", 2) + PersonBytes(0, "Ann", "", 0));
+    CPersonList never; // no Load at all: e.g. exit before the user's data was loaded
+    EXPECT_EQ(never.Save().status, DataFileResult::notLoaded);
+
+    CPersonList list;
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    list.Unload();
+    EXPECT_EQ(list.Save().status, DataFileResult::notLoaded);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")).size(), 2u + 17u + 3u);
+}
+
+TEST(PhoneBookRecords, ContactToModemRecordsAndBack)
+{
+    CPerson p = Contact(1, "Ann", "555", 4);
+    p.m_slot = 12;
+    p.m_home = "1";
+    p.m_office = "2";
+    p.m_number4 = "3";
+    p.m_text64a = "a";
+    p.m_text64b = "b";
+    p.m_memo = "m";
+    const book::BookEntryMainRecord main = p.MainRecord();
+    EXPECT_EQ(main.slot, 12);
+    EXPECT_EQ(main.groupIndex, 4);
+    EXPECT_EQ(main.name, "Ann");
+    EXPECT_EQ(main.mobile, "555");
+    EXPECT_EQ(main.text, "b");
+    EXPECT_EQ(p.NumbersRecord().text, "a");
+    EXPECT_EQ(p.MemoRecord().memo, "m");
+
+    CPerson q;
+    book::BookEntryMainRecord r = main;
+    r.groupIndex = 25; // a group the program does not know
+    q.SetFromMainRecord(r);
+    q.SetFromNumbersRecord(p.NumbersRecord());
+    q.SetFromMemoRecord(p.MemoRecord());
+    EXPECT_EQ(q.m_groupIndex, 0);
+    EXPECT_EQ(q.m_slot, 12);
+    EXPECT_EQ(q.m_home, "1");
+    EXPECT_EQ(q.m_text64a, "a");
+    EXPECT_EQ(q.m_memo, "m");
+}
+
+// --- group.dat ---------------------------------------------------------------------------
+
+TEST(GroupFile, ExactBytesAndRoundTrip)
+{
+    TempFolder dir;
+    CPhoneBookGroups groups;
+    ASSERT_EQ(groups.Load(dir.Path().c_str(), "Default").status, DataFileResult::missing);
+    EXPECT_EQ(groups.m_groupNames[0], "Default");
+    groups.m_groupNames[1] = "Family";
+    groups.m_groupNames[19] = "Last";
+    ASSERT_TRUE(groups.Save().Succeeded());
+    EXPECT_EQ(ReadBytes(dir.File("group.dat")),
+              "Default,Family,,,,,,,,,,,,,,,,,,Last,\r\r\n");
+
+    CPhoneBookGroups back;
+    for (int i = 0; i < kPhoneBookGroups; ++i)
+        back.m_groupCounts[i] = 5;
+    ASSERT_EQ(back.Load(dir.Path().c_str(), "Standard").status, DataFileResult::ok);
+    EXPECT_EQ(back.m_groupNames[0], "Standard"); // always the default group's text
+    EXPECT_EQ(back.m_groupNames[1], "Family");
+    EXPECT_EQ(back.m_groupNames[19], "Last");
+    EXPECT_EQ(back.m_groupCounts[7], 0);
+}
+
+TEST(GroupFile, ReadingRules)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        int index;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"fewer fields leave the rest empty", "x,a,b\r\n", 2, "b"},
+        {"fewer fields leave the rest empty", "x,a,b\r\n", 3, ""},
+        {"past the 20th comma is ignored", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\n", 19, "19"},
+        {"only the first line counts", "x,first\r\r\ny,second\r\n", 1, "first"},
+        {"no line end", "x,a", 1, "a"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteBytes(dir.File("group.dat"), c.file);
+        CPhoneBookGroups groups;
+        ASSERT_TRUE(groups.Load(dir.Path().c_str(), "D").Succeeded()) << c.what;
+        EXPECT_EQ(groups.m_groupNames[c.index], c.name) << c.what;
+    }
+
+    // A file without a line leaves the names as they were.
+    TempFolder dir;
+    WriteBytes(dir.File("group.dat"), "");
+    CPhoneBookGroups groups;
+    groups.m_groupNames[4] = "kept";
+    ASSERT_TRUE(groups.Load(dir.Path().c_str(), "D").Succeeded());
+    EXPECT_EQ(groups.m_groupNames[4], "kept");
+    EXPECT_EQ(groups.m_groupNames[0], "D");
+}
+
+TEST(GroupFile, CommasAndLineBreaksCannotShiftTheGroups)
+{
+    EXPECT_TRUE(IsValidGroupName("Friends"));
+    EXPECT_FALSE(IsValidGroupName("A,B"));
+    EXPECT_FALSE(IsValidGroupName("A\r\nB"));
+    EXPECT_EQ(CleanGroupName("A,B\nC\rD"), "A B C D");
+
+    TempFolder dir;
+    CPhoneBookGroups groups;
+    groups.Load(dir.Path().c_str(), "D");
+    groups.m_groupNames[2] = "Work, old"; // as a caller that did not clean it might leave it
+    groups.m_groupNames[3] = "Line\r\nbreak";
+    groups.m_groupNames[4] = "Four";
+    ASSERT_TRUE(groups.Save().Succeeded());
+    CPhoneBookGroups back;
+    ASSERT_TRUE(back.Load(dir.Path().c_str(), "D").Succeeded());
+    EXPECT_EQ(back.m_groupNames[2], "Work  old");
+    EXPECT_EQ(back.m_groupNames[3], "Line  break");
+    EXPECT_EQ(back.m_groupNames[4], "Four");
+}
+
+TEST(GroupFile, UnreadableOrHugeFileIsNotOverwritten)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir.File("group.dat"));
+    CPhoneBookGroups groups;
+    EXPECT_FALSE(groups.Load(dir.Path().c_str(), "D").Succeeded());
+    EXPECT_EQ(groups.Save().status, DataFileResult::notLoaded);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("group.dat")));
+
+    TempFolder dir2;
+    const std::string huge(2 * 1024 * 1024, 'x');
+    WriteBytes(dir2.File("group.dat"), huge);
+    CPhoneBookGroups groups2;
+    EXPECT_EQ(groups2.Load(dir2.Path().c_str(), "D").status, DataFileResult::damaged);
+    EXPECT_EQ(groups2.Save().status, DataFileResult::notLoaded);
+    EXPECT_EQ(ReadBytes(dir2.File("group.dat")).size(), huge.size());
+}
