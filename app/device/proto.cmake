@@ -22,3 +22,18 @@ if(LUMO_TARGET STREQUAL "host" AND LUMO_FUZZ)
   target_link_libraries(answer_fuzz PRIVATE lumo_devproto_msgs)
   lumo_warnings(answer_fuzz)
 endif()
+
+if(LUMO_TARGET STREQUAL "win64")
+  # Finding the modem's ports (Windows).
+  add_library(lumo_devport STATIC ${CMAKE_CURRENT_LIST_DIR}/port_discovery.cpp)
+  target_link_libraries(lumo_devport PUBLIC lumo_devproto_msgs)
+  lumo_warnings(lumo_devport)
+
+  # These tests write the serial-port device map and the driver setup's key, which every test
+  # of the prefix shares.
+  add_executable(port_discovery_test ${CMAKE_CURRENT_LIST_DIR}/tests/port_discovery_test.cpp)
+  target_link_libraries(port_discovery_test PRIVATE lumo_devport ${LUMO_GTEST_MAIN})
+  lumo_warnings(port_discovery_test)
+  gtest_discover_tests(port_discovery_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 120 RESOURCE_LOCK serialcomm)
+endif()
