@@ -1,0 +1,281 @@
+// The device protocol on the link (see device_protocol.h).
+#include "device_protocol.h"
+
+#include <cstdio>
+
+#include "card_state.h"
+#include "ioman.h"
+#include "proto_config.h"
+
+std::atomic<int> g_callWaiting{0};
+
+namespace {
+
+const wchar_t kHandoverClass[] = L"LumoLinkHandover";
+const UINT kRunOnUiThread = WM_APP + 0x4C;  // lParam: std::function<void()>*
+
+const char kProgramKey[] = "Software\\Norvane\\lumo";
+const char kAppNameValue[] = "Application_name";
+const char kDefaultAppName[] = "Tellaro";
+
+// A string value of the program's registry section, or fallback.
+std::string ProgramSetting(const char* section, const char* name, const char* fallback) {
+    std::string path = std::string(kProgramKey) + "\\" + section;
+    char buf[256];
+    DWORD size = sizeof buf;
+    if (RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS)
+        return buf;
+    return fallback;
+}
+
+}  // namespace
+
+// What the answer handling does outside itself, carried out on the link.
+class CDeviceProtocol::Sink : public IDeviceLinkSink {
+public:
+    explicit Sink(CDeviceProtocol& p) : m_p(p) {}
+
+    void SendEvent(uint32_t code, intptr_t lParam) override { m_p.m_io.SendEvent(code, lParam); }
+    void PostEvent(uint32_t code, intptr_t lParam) override { m_p.m_io.PostEvent(code, lParam); }
+    void ShowMessage(const char* text) override { m_p.Host().ShowMessage(text); }
+
+    void StoreStatus(const DeviceStatusRecord& record) override {
+        m_p.RunOnUiThread([&] { m_p.m_statusRecord = record; });
+    }
+    void StoreText(DeviceText which, const char* text) override {
+        m_p.RunOnUiThread([&] {
+            m_p.m_texts[int(which)] = text;
+            if (which == DeviceText::A) m_p.UpdateTitle();
+        });
+    }
+    void StoreReply4(uint16_t value) override {
+        m_p.RunOnUiThread([&] { m_p.m_reply4 = value; });
+    }
+    void StoreDeviceUser(const char* name) override {
+        m_p.RunOnUiThread([&] { m_p.Host().SetDeviceUserName(name); });
+    }
+    void ApplyOptionBit(OptionBlock block, uint8_t bit, bool set) override {
+        m_p.RunOnUiThread([&] { m_p.Host().SetOptionBit(block, bit, set); });
+    }
+    void StoreSmsSaveLocation(uint8_t location) override {
+        m_p.RunOnUiThread([&] { m_p.Host().SetSmsSaveLocation(location); });
+    }
+    void SetCardRejected(bool rejected) override {
+        m_p.RunOnUiThread([&] { m_p.Host().SetCardRejected(rejected); });
+    }
+
+    bool IsStatusPollRunning() override { return m_p.Host().IsStatusPollRunning(); }
+    void OnPowerDownDone() override {
+        HWND wnd = m_p.m_io.GetMainWindow();
+        // Posted: closing the window may stop the link, which waits for this thread.
+        if (wnd && !m_p.Host().IsNotPoweringDown()) PostMessageW(wnd, WM_CLOSE, 0, 0);
+    }
+    void OpenSettingsAtCardPage() override {
+        HWND wnd = m_p.m_io.GetMainWindow();
+        if (!wnd) return;
+        m_p.RunOnUiThread([&] { m_p.Host().SetOpenCardPage(true); });
+        // The settings sheet is modal: posted, so that the link is not held while it is open.
+        PostMessageW(wnd, WM_COMMAND, kCmdOpenSettings, 0);
+    }
+    void StartTimer(unsigned id, unsigned ms) override {
+        HWND wnd = m_p.m_io.GetMainWindow();
+        if (!wnd) return;
+        // A timer belongs to the thread of its window.
+        m_p.RunOnUiThread([&] { SetTimer(wnd, id, ms, nullptr); });
+    }
+    void Pause(unsigned ms) override { Sleep(ms); }
+    bool QueueRequest(PacketBytes packet) override { return m_p.m_io.QueueRequest(packet); }
+
+private:
+    CDeviceProtocol& m_p;
+};
+
+CDeviceProtocol::CDeviceProtocol(CIOMan& io)
+    : m_io(io), m_host(&m_defaultHost), m_sink(new Sink(*this)), m_answers(*m_sink) {}
+
+CDeviceProtocol::~CDeviceProtocol() {
+    if (m_handover) DestroyWindow(m_handover);
+    delete m_sink;
+}
+
+void CDeviceProtocol::SetHost(IDeviceLinkHost* host) { m_host.store(host ? host : &m_defaultHost); }
+
+void CDeviceProtocol::InstallProtocol() {
+    if (m_installed) return;
+    m_installed = true;
+
+    static const ATOM atom = [] {
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &CDeviceProtocol::HandoverProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kHandoverClass;
+        return RegisterClassExW(&wc);
+    }();
+    if (atom != 0) {
+        m_handover = CreateWindowExW(0, kHandoverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        m_handoverThread = GetCurrentThreadId();
+    }
+
+    // Every answer code with handling goes through the one dispatch.
+    for (uint16_t code = 1; code <= kMaxAnswerCode; ++code) {
+        if (AnswerMinLength(code) == 0) continue;
+        m_io.SetAnswerHandler(code, [this](const uint8_t* packet, size_t length) {
+            if (!m_answers.Dispatch(packet, length)) {
+                char text[80];
+                std::snprintf(text, sizeof text, "lumo: answer %u of %u bytes dropped\n",
+                              unsigned(DevicePacketCode(packet, length)), unsigned(length));
+                OutputDebugStringA(text);
+            }
+        });
+    }
+}
+
+LRESULT CALLBACK CDeviceProtocol::HandoverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kRunOnUiThread) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void CDeviceProtocol::RunOnUiThread(const std::function<void()>& fn) {
+    if (m_handover && m_io.GetMainWindow() && GetCurrentThreadId() != m_handoverThread)
+        SendMessageW(m_handover, kRunOnUiThread, 0, reinterpret_cast<LPARAM>(&fn));
+    else
+        fn();
+}
+
+void CDeviceProtocol::UpdateTitle() {
+    HWND wnd = m_io.GetMainWindow();
+    if (!wnd) return;
+    std::string app = ProgramSetting("Settings", kAppNameValue, kDefaultAppName);
+    std::string title = app + " - [" + m_texts[int(DeviceText::A)] + ":" + Host().CurrentUserName() + "]";
+    SetWindowTextA(wnd, title.c_str());
+}
+
+std::string CDeviceProtocol::DeviceAccessText() {
+    return ProgramSetting(kDeviceAccessSection, kDeviceAccessValue, kDefaultDeviceAccessText);
+}
+
+bool CDeviceProtocol::Submit(const PacketBytes& packet, uint32_t busy) {
+    if (!m_io.QueueRequest(packet)) return false;
+    if (busy) m_io.SendEvent(kEvBeginBusy, busy);
+    return true;
+}
+
+bool CDeviceProtocol::QueueBuiltRequest(const PacketBytes& packet) {
+    uint16_t code = PacketCode(packet.data(), packet.size());
+    return Submit(packet, RequestBusyKind(code, Host().IsStatusPollRunning()));
+}
+
+bool CDeviceProtocol::DeleteBookEntry(uint8_t storage, uint16_t slot) {
+    return Submit(MakeDeleteBookEntry(storage, slot), kBusyBookDelete);
+}
+
+bool CDeviceProtocol::WriteCardGroupName(uint8_t index, const char* name) {
+    return Submit(MakeWriteCardGroupName(index, name), 0);
+}
+
+bool CDeviceProtocol::SendSmsHeader(uint16_t part, uint16_t count, uint32_t reference, uint8_t a, uint8_t b,
+                                    uint8_t c, const uint8_t* record76) {
+    return Submit(MakeSendSmsHeader(part, count, reference, a, b, c, record76), 0);
+}
+
+bool CDeviceProtocol::SendSmsBody(uint16_t part, uint16_t count, uint32_t reference, const uint8_t* text161) {
+    return Submit(MakeSendSmsBody(part, count, reference, text161), 0);
+}
+
+bool CDeviceProtocol::SaveSmsHeader(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* record76) {
+    return Submit(MakeSaveSmsHeader(value, a, b, c, record76), kBusySmsSave);
+}
+
+bool CDeviceProtocol::SaveSmsBody(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* text161) {
+    return Submit(MakeSaveSmsBody(value, a, b, c, text161), 0);
+}
+
+bool CDeviceProtocol::ReadSmsSlot(uint16_t slot, uint8_t storage, uint8_t box) {
+    return Submit(MakeSmsSlotRequest(kReqReadSmsBody, slot, storage, box),
+                  RequestBusyKind(kReqReadSmsBody, Host().IsStatusPollRunning()));
+}
+
+bool CDeviceProtocol::DeleteSmsSlot(uint16_t slot, uint8_t storage, uint8_t box) {
+    return Submit(MakeSmsSlotRequest(kReqDeleteSms, slot, storage, box), kBusySmsDelete);
+}
+
+bool CDeviceProtocol::SetSmsReadStatus(uint16_t slot, uint8_t storage, uint8_t box, uint8_t status) {
+    return Submit(MakeSetSmsReadStatus(slot, storage, box, status), 0);
+}
+
+bool CDeviceProtocol::Dial(const char* number) { return Submit(MakeDial(number), 0); }
+bool CDeviceProtocol::SendDtmf(uint8_t key) { return Submit(MakeDtmf(key), 0); }
+
+bool CDeviceProtocol::SendUserRegistration(const char* user, const char* password) {
+    return Submit(MakeUserRegistration(user, password), 0);
+}
+
+bool CDeviceProtocol::SendUserLogin(const char* user, const char* password) {
+    return Submit(MakeUserLogin(user, password), 0);
+}
+
+bool CDeviceProtocol::RequestSmsSlotMap(uint8_t box) { return Submit(MakeBoxRequest(kReqSmsSlotMap, box), 0); }
+bool CDeviceProtocol::RequestSmsCapacity(uint8_t selector) {
+    return Submit(MakeBoxRequest(kReqSmsCapacity, selector), 0);
+}
+bool CDeviceProtocol::RequestCardSmsMap() { return Submit(MakeBoxRequest(kReqCardSmsMap, 0), 0); }
+bool CDeviceProtocol::RequestDeviceUser() { return SubmitHeaderOnly(kReqDeviceUser); }
+bool CDeviceProtocol::RequestDeviceText8() { return SubmitHeaderOnly(kReqDeviceText8); }
+bool CDeviceProtocol::RequestActivationState() { return SubmitHeaderOnly(kReqActivationState); }
+bool CDeviceProtocol::RequestServiceInfo() { return SubmitHeaderOnly(kReqServiceInfo); }
+bool CDeviceProtocol::RequestDeviceBookMap() { return SubmitHeaderOnly(kReqDeviceBookMap); }
+bool CDeviceProtocol::RequestCardBookCapacity() { return SubmitHeaderOnly(kReqCardBookCapacity); }
+bool CDeviceProtocol::RequestCardBookMap() { return SubmitHeaderOnly(kReqCardBookMap); }
+bool CDeviceProtocol::RequestNewSmsList() { return SubmitHeaderOnly(kReqNewSmsList); }
+bool CDeviceProtocol::EndCall() { return SubmitHeaderOnly(kReqEndCall); }
+bool CDeviceProtocol::AnswerCall() { return SubmitHeaderOnly(kReqAnswerCall); }
+bool CDeviceProtocol::RejectCard() { return SubmitHeaderOnly(kReqRejectCard); }
+
+bool CDeviceProtocol::RequestStartupInfo() {
+    bool all = true;
+    for (uint16_t code : {kReqDeviceUser, kReqDeviceText2, kReqDeviceText3, kReqStartup12, kReqDeviceText8,
+                          kReqDeviceText10, kReqEndCall})
+        all = SubmitHeaderOnly(code) && all;
+    return all;
+}
+
+bool CDeviceProtocol::SendHandshake() {
+    if (!Submit(MakeHandshake(DeviceAccessText().c_str()), 0)) return false;
+    m_io.SendEvent(kEvHandshakeSent, 0);
+    return true;
+}
+
+bool CDeviceProtocol::RequestPowerDown() {
+    // Cleared first, so that the answer closes the window even when it comes at once; set
+    // again when the request could not go out, so that exit keeps asking its questions.
+    Host().SetNotPoweringDown(false);
+    if (Submit(MakePowerDown(), 0)) return true;
+    Host().SetNotPoweringDown(true);
+    return false;
+}
+
+bool CDeviceProtocol::RequestPinStatus() {
+    g_pinVerifyMode = 1;
+    Host().SetCardRejected(false);
+    m_answers.BeginCardCheck();
+    bool queued = SubmitHeaderOnly(kReqPinStatus);
+    m_io.SetFastWatchdog(false);
+    return queued;
+}
+
+bool CDeviceProtocol::SetPinLock(uint8_t lockOff, const char* pin) { return Submit(MakeSetPinLock(lockOff, pin), 0); }
+bool CDeviceProtocol::VerifyPin() { return Submit(m_answers.BuildVerifyPin(), 0); }
+bool CDeviceProtocol::ChangePin() {
+    PacketBytes packet = m_answers.BuildChangePin();
+    m_answers.ClearPins();
+    return Submit(packet, 0);
+}
+
+bool CDeviceProtocol::UnblockPin(const char* puk, const char* newPin) {
+    return Submit(MakeUnblockPin(puk, newPin), 0);
+}
