@@ -81,10 +81,19 @@ public:
     void Format(LPCSTR pszFormat, ...) AFX_PRINTF(2, 3);
     void FormatV(LPCSTR pszFormat, va_list args);
     void AppendFormat(LPCSTR pszFormat, ...) AFX_PRINTF(2, 3);
-    /** @brief Formats with a format string taken from the string table (Windows only). */
+    /** @brief Formats with a format string taken from the string table. */
     void Format(UINT nFormatID, ...);
-    /** @brief Loads a string of the string table of the resource module (Windows only). */
-    BOOL LoadString(UINT nID);
+    /** @brief Loads a string of the string table of the resource module; FALSE when it has none.
+     *
+     * <windows.h> turns the name LoadString into LoadStringA; both names are declared so that
+     * either include order works. */
+    BOOL LoadStringA(UINT nID);
+#ifndef LoadString
+    BOOL LoadString(UINT nID) { return LoadStringA(nID); }
+#endif
+    /** @brief Where LoadString takes its strings from; set by the Windows layer. */
+    typedef BOOL (*StringLoader)(UINT nID, CString &rString);
+    static void SetStringLoader(StringLoader pfn);
 
     // Direct buffer access: write into the buffer, then ReleaseBuffer.
     LPSTR GetBuffer(int nMinBufLength = 0);

@@ -1,5 +1,5 @@
-// CString: the portable operations. LoadString and Format(UINT, ...) live with the Windows layer,
-// which owns the resource module.
+// CString: the portable operations. Strings of the string table come through a loader that the
+// Windows layer installs (it owns the resource module); without one LoadString finds nothing.
 #include "afx/cstring.h"
 
 #include <algorithm>
@@ -13,6 +13,8 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+CString::StringLoader g_stringLoader = nullptr;
 
 }  // namespace
 
@@ -329,6 +331,30 @@ void CString::AppendFormat(LPCSTR pszFormat, ...)
     tail.FormatV(pszFormat, args);
     va_end(args);
     m_s += tail.m_s;
+}
+
+void CString::SetStringLoader(StringLoader pfn) { g_stringLoader = pfn; }
+
+BOOL CString::LoadStringA(UINT nID)
+{
+    CString s;
+    if (g_stringLoader == nullptr || !g_stringLoader(nID, s))
+        return FALSE;
+    *this = s;
+    return TRUE;
+}
+
+void CString::Format(UINT nFormatID, ...)
+{
+    CString fmt;
+    if (!fmt.LoadStringA(nFormatID)) {
+        m_s.clear();
+        return;
+    }
+    va_list args;
+    va_start(args, nFormatID);
+    FormatV(fmt, args);
+    va_end(args);
 }
 
 LPSTR CString::GetBuffer(int nMinBufLength)

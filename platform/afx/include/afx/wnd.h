@@ -1,0 +1,256 @@
+// Command targets, message maps and CWnd, the object that owns a window handle.
+//
+// A message map binds messages, commands and control notifications to member functions:
+//
+//     class CMyWnd : public CWnd {
+//     protected:
+//         afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+//         afx_msg void OnHelloCommand();
+//         afx_msg LRESULT OnPrivate(WPARAM wParam, LPARAM lParam);
+//         DECLARE_MESSAGE_MAP()
+//     };
+//     BEGIN_MESSAGE_MAP(CMyWnd, CWnd)
+//         ON_WM_CREATE()
+//         ON_COMMAND(ID_HELLO, OnHelloCommand)
+//         ON_MESSAGE(WM_APP + 1, OnPrivate)
+//     END_MESSAGE_MAP()
+//
+// Each entry holds a small function that calls the handler with typed arguments; a derived map
+// is searched before its base map.
+#pragma once
+
+#include <windows.h>
+
+#include "afxcore.h"
+
+#define afx_msg
+
+class CCmdTarget;
+class CWnd;
+
+struct AFX_MSGMAP_ENTRY {
+    UINT nMessage;              // window message; WM_COMMAND for commands and notifications
+    UINT nCode;                 // notification code of a WM_COMMAND entry (0 for commands)
+    UINT nID;                   // first command or control id of a WM_COMMAND entry
+    UINT nLastID;               // last id of the range
+    const UINT *pRegistered;    // the id of a registered message (nMessage is then 0)
+    /** Calls the handler; returns FALSE when the handler wants default processing. */
+    BOOL (*pfnHandler)(CCmdTarget *pTarget, UINT nMsg, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+};
+
+struct AFX_MSGMAP {
+    const AFX_MSGMAP *(*pfnGetBaseMap)();
+    const AFX_MSGMAP_ENTRY *lpEntries;
+};
+
+#define DECLARE_MESSAGE_MAP()                                                              \
+protected:                                                                                 \
+    static const AFX_MSGMAP *GetThisMessageMap();                                          \
+    AFX_NO_OVERRIDE_WARNING_BEGIN                                                          \
+    virtual const AFX_MSGMAP *GetMessageMap() const;                                       \
+    AFX_NO_OVERRIDE_WARNING_END
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                             \
+    const AFX_MSGMAP *theClass::GetMessageMap() const { return GetThisMessageMap(); }      \
+    const AFX_MSGMAP *theClass::GetThisMessageMap()                                        \
+    {                                                                                      \
+        using ThisClass [[maybe_unused]] = theClass;                                        \
+        typedef baseClass TheBaseClass;                                                    \
+        static const AFX_MSGMAP_ENTRY entries[] = {
+
+#define END_MESSAGE_MAP()                                                                  \
+            {0, 0, 0, 0, nullptr, nullptr}};                                               \
+        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries};  \
+        return &messageMap;                                                                \
+    }
+
+// The handler thunk of one entry: `call` is a statement using T (the class), w and l.
+#define AFX_MSG_THUNK(call)                                                                \
+    [](CCmdTarget *pTarget, UINT, WPARAM w, LPARAM l, LRESULT *r) -> BOOL {                \
+        ThisClass *T = static_cast<ThisClass *>(pTarget);                                  \
+        (void)T; (void)w; (void)l; (void)r;                                                \
+        call;                                                                              \
+        return TRUE;                                                                       \
+    }
+
+#define ON_COMMAND(id, memberFxn)                                                          \
+    {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), nullptr,                  \
+     AFX_MSG_THUNK(T->memberFxn())},
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                            \
+    {WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(idLast), nullptr,              \
+     AFX_MSG_THUNK(T->memberFxn(static_cast<UINT>(LOWORD(w))))},
+#define ON_CONTROL(code, id, memberFxn)                                                    \
+    {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id),     \
+     nullptr, AFX_MSG_THUNK(T->memberFxn())},
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_MESSAGE(message, memberFxn)                                                     \
+    {static_cast<UINT>(message), 0, 0, 0, nullptr, AFX_MSG_THUNK(*r = T->memberFxn(w, l))},
+#define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                 \
+    {0, 0, 0, 0, &(nMessageVariable), AFX_MSG_THUNK(*r = T->memberFxn(w, l))},
+
+#define ON_WM_CREATE()                                                                     \
+    {WM_CREATE, 0, 0, 0, nullptr,                                                          \
+     AFX_MSG_THUNK(*r = T->OnCreate(reinterpret_cast<LPCREATESTRUCT>(l)))},
+#define ON_WM_DESTROY()                                                                    \
+    {WM_DESTROY, 0, 0, 0, nullptr, AFX_MSG_THUNK(T->OnDestroy())},
+#define ON_WM_CLOSE()                                                                      \
+    {WM_CLOSE, 0, 0, 0, nullptr, AFX_MSG_THUNK(T->OnClose())},
+#define ON_WM_TIMER()                                                                      \
+    {WM_TIMER, 0, 0, 0, nullptr, AFX_MSG_THUNK(T->OnTimer(static_cast<UINT_PTR>(w)))},
+#define ON_WM_SIZE()                                                                       \
+    {WM_SIZE, 0, 0, 0, nullptr,                                                            \
+     AFX_MSG_THUNK(T->OnSize(static_cast<UINT>(w), LOWORD(l), HIWORD(l)))},
+#define ON_WM_PAINT()                                                                      \
+    {WM_PAINT, 0, 0, 0, nullptr, AFX_MSG_THUNK(T->OnPaint())},
+#define ON_WM_LBUTTONUP()                                                                  \
+    {WM_LBUTTONUP, 0, 0, 0, nullptr,                                                       \
+     AFX_MSG_THUNK(T->OnLButtonUp(static_cast<UINT>(w),                                    \
+                                  CPoint(static_cast<short>(LOWORD(l)),                    \
+                                         static_cast<short>(HIWORD(l)))))},
+#define ON_WM_SETCURSOR()                                                                  \
+    {WM_SETCURSOR, 0, 0, 0, nullptr,                                                       \
+     AFX_MSG_THUNK(*r = T->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w)),        \
+                                       LOWORD(l), HIWORD(l));                              \
+                   if (!*r) return FALSE)},
+#define ON_WM_NCHITTEST()                                                                  \
+    {WM_NCHITTEST, 0, 0, 0, nullptr,                                                       \
+     AFX_MSG_THUNK(*r = T->OnNcHitTest(CPoint(static_cast<short>(LOWORD(l)),               \
+                                              static_cast<short>(HIWORD(l)))))},
+
+/** @brief A point, as the mouse handlers receive it. */
+struct CPoint : public POINT {
+    CPoint() { x = y = 0; }
+    CPoint(int ix, int iy) { x = ix; y = iy; }
+};
+
+/** @brief An object that receives commands through its message map. */
+class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
+public:
+    /** @brief Offers a command or notification (nCode) with its id to the message map. */
+    virtual BOOL OnCmdMsg(UINT nID, int nCode);
+
+    static const AFX_MSGMAP *GetThisMessageMap();
+    virtual const AFX_MSGMAP *GetMessageMap() const;
+
+protected:
+    /** @brief Calls the first matching entry; FALSE when none handled the message. */
+    BOOL DispatchFromMap(UINT nMsg, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+};
+
+class CWnd : public CCmdTarget {
+    DECLARE_DYNCREATE(CWnd)
+public:
+    CWnd();
+    /** @brief Destroys a window that is still alive. */
+    ~CWnd() override;
+
+    HWND m_hWnd = nullptr;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return GetSafeHwnd(); }
+
+    /** @brief The object attached to the handle, or a temporary one (valid until idle time). */
+    static CWnd *FromHandle(HWND hWnd);
+    /** @brief The object attached to the handle, or null. */
+    static CWnd *FromHandlePermanent(HWND hWnd);
+
+    BOOL Attach(HWND hWndNew);
+    HWND Detach();
+    /** @brief Attaches to an existing window and routes its messages through this object. */
+    BOOL SubclassWindow(HWND hWnd);
+    BOOL SubclassDlgItem(UINT nID, CWnd *pParent);
+    HWND UnsubclassWindow();
+
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                          DWORD dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent,
+                          HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+    virtual BOOL DestroyWindow();
+
+    // Message processing
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL PreTranslateMessage(MSG *pMsg);
+    virtual BOOL PreCreateWindow(CREATESTRUCT &cs);
+    /** @brief Called after the last message (WM_NCDESTROY); the object may delete itself here. */
+    virtual void PostNcDestroy();
+    virtual void DoDataExchange(class CDataExchange *pDX);
+    /** @brief Sends the current message on to the window's default procedure. */
+    LRESULT Default();
+
+    // Thin wrappers over the window functions
+    BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
+    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+    BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+    BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
+    BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+    void SetWindowText(LPCTSTR lpszString) { ::SetWindowTextA(m_hWnd, lpszString); }
+    void GetWindowText(CString &rString) const;
+    int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+    CWnd *GetDlgItem(int nID) const;
+    void SetDlgItemText(int nID, LPCTSTR lpszString) { ::SetDlgItemTextA(m_hWnd, nID, lpszString); }
+    int GetDlgItemText(int nID, CString &rString) const;
+    CWnd *GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return ::SendMessageA(m_hWnd, message, wParam, lParam);
+    }
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return ::PostMessageA(m_hWnd, message, wParam, lParam);
+    }
+    BOOL SetWindowPos(const CWnd *pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE)
+    {
+        ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+    }
+    void Invalidate(BOOL bErase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr)
+    {
+        return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+    }
+    BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
+    void SetFont(HFONT hFont, BOOL bRedraw = TRUE)
+    {
+        ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), bRedraw);
+    }
+    HFONT GetFont() const { return reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)); }
+    LONG_PTR GetStyle() const { return ::GetWindowLongPtrA(m_hWnd, GWL_STYLE); }
+    void CenterWindow(CWnd *pAlternateOwner = nullptr);
+    /** @brief Runs data exchange with the controls (TRUE: controls to members); FALSE on a refusal. */
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    // Default handlers that derived classes call as their base
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnClose();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnPaint();
+
+protected:
+    /** @brief WM_COMMAND: offers the command to the target chain; FALSE when nobody took it. */
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    /** @brief Dispatches a message through the message maps; FALSE when nothing handled it. */
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+
+    WNDPROC m_pfnSuper = nullptr;   // the window's procedure before it was routed through us
+
+    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT CALLBACK AfxCbtHookProc(int, WPARAM, LPARAM);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+/** @brief The procedure of every window attached to a CWnd. */
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+/** @brief Attaches the next window created on this thread to pWnd (undone by the unhook). */
+void AfxHookWindowCreate(CWnd *pWnd);
+/** @brief Ends the creation hook; FALSE when no window was attached. */
+BOOL AfxUnhookWindowCreate();
+/** @brief Registers a window class for CWnd objects and returns its name. */
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
+                            HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
+/** @brief Frees the temporary objects that FromHandle made on this thread. */
+void AfxDeleteTempMap();

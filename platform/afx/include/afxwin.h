@@ -1,0 +1,13 @@
+// The application framework for Windows programs: the portable core plus application, windows,
+// message maps, frames, dialogs and data exchange, message boxes and the registry profile.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "afxcore.h"
+#include "afx/wnd.h"
+#include "afx/winapp.h"
+#include "afx/frame.h"
+#include "afx/dialog.h"
