@@ -9,6 +9,20 @@ IMPLEMENT_SERIAL(CPerson, CObject, 0)
 CPersonList g_phoneBook;
 
 namespace {
+BookRequestQueue& RequestQueue()
+{
+    static BookRequestQueue queue;
+    return queue;
+}
+
+int Queue(const std::vector<uint8_t>& packet, uint32_t busyKind)
+{
+    const BookRequestQueue& queue = RequestQueue();
+    return queue && queue(packet, busyKind) ? 1 : 0;
+}
+} // namespace
+
+namespace {
 
 // The fewest bytes one contact takes in pbook.dat: two int32 and nine empty strings.
 const ULONGLONG kMinPersonBytes = 4 + 4 + 9;
@@ -221,4 +235,41 @@ int CPersonList::RemoveByStorage(int storage)
         }
     }
     return removed;
+}
+
+// --- requests 64, 65 and 66 --------------------------------------------------------------
+
+void CPersonList::SetRequestQueue(BookRequestQueue queue)
+{
+    RequestQueue() = std::move(queue);
+}
+
+int CPersonList::SendBookEntryMain(uint8_t selector, uint8_t editFlag, uint16_t slot, int groupIndex,
+                                   const CString& name, const CString& mobile, const CString& text)
+{
+    book::BookEntryMainRecord r;
+    r.slot = slot;
+    r.groupIndex = static_cast<uint8_t>(groupIndex);
+    r.name = Str(name);
+    r.mobile = Str(mobile);
+    r.text = Str(text);
+    return Queue(book::BuildWriteMain({selector, slot, editFlag}, r), kBusyBookWrite);
+}
+
+int CPersonList::SendBookEntryNumbers(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& home,
+                                      const CString& office, const CString& number4, const CString& text)
+{
+    book::BookEntryNumbersRecord r;
+    r.home = Str(home);
+    r.office = Str(office);
+    r.number4 = Str(number4);
+    r.text = Str(text);
+    return Queue(book::BuildWriteNumbers({selector, slot, editFlag}, r), 0);
+}
+
+int CPersonList::SendBookEntryMemo(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& memo)
+{
+    book::BookEntryMemoRecord r;
+    r.memo = Str(memo);
+    return Queue(book::BuildWriteMemo({selector, slot, editFlag}, r), 0);
 }

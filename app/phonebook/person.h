@@ -15,8 +15,21 @@
 
 #include <afxcore.h>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "book_records.h"
 #include "data_file.h"
+
+/**
+ * Hands a request packet to the device link. Once the packet is queued, a non-zero
+ * @p busyKind begins that busy state of the main window (event 4352). Returns false when the
+ * link is down (nothing is queued).
+ */
+using BookRequestQueue = std::function<bool(const std::vector<uint8_t>& packet, uint32_t busyKind)>;
+
+constexpr uint32_t kBusyBookWrite = 0x3000; ///< busy kind of a phone-book write (request 64)
 
 /** Storage codes of a contact. The book selector on the wire is the storage code minus one. */
 enum PersonStorage { kStoragePc = 0, kStorageDevice = 1, kStorageCard = 2 };
@@ -90,6 +103,21 @@ public:
     int RemoveByStorage(int storage);
     /** @brief Writes the count and the contacts, or reads them (checked, see Load). */
     void Serialize(CArchive& ar) override;
+
+    /**
+     * @brief Sends request 64, the main part of a contact, and begins busy kind 0x3000.
+     * @param selector book selector (0 device, 1 card); @param editFlag 0 new, 1 rewrite
+     * @return 1 when queued, 0 when the device link is down
+     */
+    int SendBookEntryMain(uint8_t selector, uint8_t editFlag, uint16_t slot, int groupIndex, const CString& name,
+                          const CString& mobile, const CString& text);
+    /** @brief Sends request 65, the numbers part (device book); no busy state. */
+    int SendBookEntryNumbers(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& home,
+                             const CString& office, const CString& number4, const CString& text);
+    /** @brief Sends request 66, the memo (device book); no busy state. */
+    int SendBookEntryMemo(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& memo);
+    /** @brief Where the three builders queue their requests (set once by the application). */
+    static void SetRequestQueue(BookRequestQueue queue);
 
     CString m_filePath; ///< full path of pbook.dat, set by Load
 

@@ -420,3 +420,48 @@ TEST(GroupFile, UnreadableOrHugeFileIsNotOverwritten)
     EXPECT_EQ(groups2.Save().status, DataFileResult::notLoaded);
     EXPECT_EQ(ReadBytes(dir2.File("group.dat")).size(), huge.size());
 }
+
+// --- requests 64-66 ----------------------------------------------------------------------
+
+TEST(PhoneBookRequests, BuildersQueueThePacketsAndOnlyTheMainPartIsBusy)
+{
+    struct Queued {
+        std::vector<uint8_t> packet;
+        uint32_t busy;
+    };
+    std::vector<Queued> queued;
+    bool linkUp = false;
+    CPersonList::SetRequestQueue([&](const std::vector<uint8_t>& p, uint32_t busy) {
+        if (!linkUp)
+            return false;
+        queued.push_back({p, busy});
+        return true;
+    });
+    CPersonList list;
+    EXPECT_EQ(list.SendBookEntryMain(0, 0, 3, 2, "Ann", "555", "t"), 0); // link down: nothing queued
+    EXPECT_TRUE(queued.empty());
+
+    linkUp = true;
+    EXPECT_EQ(list.SendBookEntryMain(1, 1, 249, 19, CString(std::string(40, 'N')), "", "text"), 1);
+    EXPECT_EQ(list.SendBookEntryNumbers(0, 0, 7, "1", "2", "3", "a"), 1);
+    EXPECT_EQ(list.SendBookEntryMemo(0, 0, 7, "memo"), 1);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[0].busy, kBusyBookWrite);
+    EXPECT_EQ(queued[1].busy, 0u);
+    EXPECT_EQ(queued[2].busy, 0u);
+
+    const std::vector<uint8_t>& main = queued[0].packet;
+    ASSERT_EQ(main.size(), 142u);
+    EXPECT_EQ(main[2], 64);
+    EXPECT_EQ(main[4], 1);   // card
+    EXPECT_EQ(main[5], 249); // slot
+    EXPECT_EQ(main[7], 1);   // rewrite
+    EXPECT_EQ(main[8], 249); // the record's slot
+    EXPECT_EQ(main[10], 19); // group
+    EXPECT_EQ(main[8 + 35], 32); // a 40-byte name is cut to 32
+    EXPECT_EQ(main[8 + 68], 0);  // empty mobile
+    EXPECT_EQ(queued[1].packet.size(), 172u);
+    EXPECT_EQ(queued[2].packet.size(), 109u);
+    EXPECT_EQ(queued[2].packet[8 + 100], 4);
+    CPersonList::SetRequestQueue(nullptr);
+}
