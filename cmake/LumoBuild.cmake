@@ -54,15 +54,24 @@ else()
 endif()
 
 # A gtest executable whose cases ctest discovers when it runs (under Wine for Windows builds).
-#   lumo_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS gui] [TIMEOUT s])
+#   lumo_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS gui] [TIMEOUT s]
+#                  [RESOURCE_LOCK name])
+# RESOURCE_LOCK keeps every case of the executable from running beside other tests that
+# hold the same lock (shared machine state such as one registry key).
 function(lumo_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${LUMO_GTEST_MAIN})
   lumo_warnings(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
