@@ -128,7 +128,7 @@ int LookUpModemPort(HWND mainWindow, int cachedComNumber) {
         int kind = 0;
         UINT event = IsModemDriverInstalled(&kind) ? kEvPortsMissing : kEvDriversMissing;
         if (mainWindow) PostMessageA(mainWindow, LumoCmdMessage(), event, 0);
-        return -1;
+        return 0;
     }
     if (cachedComNumber >= 1 && cachedComNumber <= 60000) return cachedComNumber;
     return FindModemComPort();

@@ -33,9 +33,10 @@ int ParseComNumber(const char* comName);
 bool IsModemDriverInstalled(int* kind);
 bool IsModemDriverInstalledOn(DWORD major, DWORD minor, int* kind);
 
-// Before the port is opened: when the ports are missing, posts event 265 (drivers installed) or
-// 273 (not installed) to mainWindow (when there is one) and returns -1. Otherwise returns the COM
-// number to open: the cached one when it lies in 1..60000, else the device map's.
+// Before the port is opened: the COM number to open. When the ports are missing, posts event 265
+// (drivers installed) or 273 (not installed) to mainWindow (when there is one) and returns 0, so
+// that the open fails and the number is looked up again next time. Otherwise the cached number
+// when it lies in 1..60000, else the device map's (-1 when the map gives none).
 int LookUpModemPort(HWND mainWindow, int cachedComNumber);
 
 // Registers window for the arrival and removal of every USB device interface; the registration

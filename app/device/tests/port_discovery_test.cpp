@@ -131,23 +131,27 @@ TEST_F(PortDiscovery, DriversInstalledByVersion) {
 TEST_F(PortDiscovery, LookupPostsWhyThePortsAreMissing) {
     SetPorts("COM3", "COM12", nullptr);
     SetDrivers(kDisplayName, nullptr);
-    EXPECT_EQ(LookUpModemPort(window, 0), -1);
+    EXPECT_EQ(LookUpModemPort(window, 0), 0);
     EXPECT_EQ(PostedEvent(window), UINT(kEvPortsMissing));
 
+    // A known number is not opened while the ports are missing.
     SetDrivers(nullptr, nullptr);
-    EXPECT_EQ(LookUpModemPort(window, 5), -1);
+    EXPECT_EQ(LookUpModemPort(window, 5), 0);
     EXPECT_EQ(PostedEvent(window), UINT(kEvDriversMissing));
 
     // Without a main window nothing is posted, the lookup still fails.
-    EXPECT_EQ(LookUpModemPort(nullptr, 0), -1);
+    EXPECT_EQ(LookUpModemPort(nullptr, 0), 0);
 }
 
 TEST_F(PortDiscovery, LookupUsesTheCachedNumberOnlyWhenKnown) {
     SetPorts("COM3", "COM12", "COM13");
-    EXPECT_EQ(LookUpModemPort(window, 5), 5);
-    EXPECT_EQ(LookUpModemPort(window, 0), 12);
-    EXPECT_EQ(LookUpModemPort(window, 60001), 12);
-    EXPECT_EQ(LookUpModemPort(window, -1), 12);
+    struct Case {
+        int cached, opened;
+    };
+    for (Case c : {Case{5, 5}, Case{60000, 60000}, Case{0, 12}, Case{60001, 12}, Case{-1, 12}})
+        EXPECT_EQ(LookUpModemPort(window, c.cached), c.opened) << c.cached;
+    SetPorts("COM3", "COM65536", "COM13");
+    EXPECT_EQ(LookUpModemPort(window, 0), -1);
     EXPECT_EQ(PostedEvent(window), 0u);
 }
 
