@@ -18,19 +18,12 @@ using namespace setuptest;
 
 namespace {
 
-const std::wstring kProductKey = L"SOFTWARE\\Tarnwick\\QDR For Windows\\NORVANE";
-const std::wstring kDriverKey = kProductKey + L"\\Mobile USB Device Driver";
-const std::wstring kModeKey = kDriverKey + L"\\MODE_00";
+const std::wstring kDriverKey = std::wstring(kProductKey) + L"\\Mobile USB Device Driver";
 const std::wstring kServices = L"SYSTEM\\CurrentControlSet\\Services\\";
 const wchar_t *const kServiceNames[] = {L"vrdh_bus", L"vrdh_mdm", L"vrdh_prt", L"vrd2_prt", L"vrdh_flt"};
 const wchar_t kForeignService[] = L"ravflt";
 
-std::wstring DriverKey(int row)
-{
-    wchar_t name[16];
-    swprintf(name, 16, L"\\DRIVER_%02d", row);
-    return kModeKey + name;
-}
+std::wstring DriverKey(int row) { return DriverRecordKey(row); }
 
 std::wstring InfRelative(int row, const wchar_t *os = L"XP_VISTA_7")
 {

@@ -410,6 +410,16 @@ std::string Utf16Bytes(const std::wstring &text)
 
 std::string DwordBytes(DWORD value) { return std::string(reinterpret_cast<const char *>(&value), sizeof value); }
 
+const wchar_t kProductKey[] = L"SOFTWARE\\Tarnwick\\QDR For Windows\\NORVANE";
+const wchar_t kModeKey[] = L"SOFTWARE\\Tarnwick\\QDR For Windows\\NORVANE\\Mobile USB Device Driver\\MODE_00";
+
+std::wstring DriverRecordKey(int row)
+{
+    wchar_t name[16];
+    swprintf(name, 16, L"\\DRIVER_%02d", row);
+    return kModeKey + std::wstring(name);
+}
+
 std::vector<DifxCall> ReadDifxLog(const std::wstring &logPath)
 {
     std::vector<DifxCall> calls;

@@ -98,6 +98,11 @@ void DeleteKeyTree(const std::wstring &path, HKEY root = HKEY_LOCAL_MACHINE);
 std::string Utf16Bytes(const std::wstring &text);
 std::string DwordBytes(DWORD value);
 
+// The installation record the driver-setup library keeps below HKEY_LOCAL_MACHINE.
+extern const wchar_t kProductKey[];   // ...\NORVANE, removed with everything below it
+extern const wchar_t kModeKey[];      // ...\Mobile USB Device Driver\MODE_00
+std::wstring DriverRecordKey(int row);  // MODE_00\DRIVER_nn
+
 // One call the DIFx stand-in recorded.
 struct DifxCall {
     std::string op;   // "install" or "uninstall"

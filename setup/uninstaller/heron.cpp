@@ -1,0 +1,98 @@
+/*
+ * heron - the driver uninstaller.
+ *
+ * Removes the recorded driver installation through the uninstall interface of the
+ * driver-setup library, without a window of its own. Exit code: 0 when nothing was
+ * installed or the installation was removed, 1 when it could not be removed.
+ */
+#include <windows.h>
+#include <commctrl.h>
+
+#include "qdrsetup.h"
+#include "resource.h"
+
+namespace {
+
+const int kExitDone = 0;
+const int kExitFailed = 1;
+
+class CHeronDlg {
+public:
+    explicit CHeronDlg(HICON icon) : m_hIcon(icon) {}
+    INT_PTR DoModal(HINSTANCE instance)
+    {
+        return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_HERON_DIALOG), NULL, DialogProc, (LPARAM)this);
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        CHeronDlg *self = (CHeronDlg *)GetWindowLongPtrA(window, DWLP_USER);
+        switch (message) {
+        case WM_INITDIALOG:
+            self = (CHeronDlg *)lParam;
+            SetWindowLongPtrA(window, DWLP_USER, (LONG_PTR)self);
+            self->m_hWnd = window;
+            return self->OnInitDialog();
+        case WM_PAINT:
+            return self && self->OnPaint();
+        case WM_QUERYDRAGICON:
+            SetWindowLongPtrA(window, DWLP_MSGRESULT, (LONG_PTR)self->m_hIcon);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                EndDialog(window, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    BOOL OnInitDialog()
+    {
+        SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
+        SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
+
+        QDR_bSetModelInformation(0);
+        int drivers = 0;
+        if (QDR_bIsInstalled(&drivers))
+            m_failed = QDR_Uninstall(1) == 0;
+        EndDialog(m_hWnd, IDCANCEL);
+        return TRUE;
+    }
+
+    /* Draws the icon centred while the dialog is minimised. */
+    BOOL OnPaint()
+    {
+        if (!IsIconic(m_hWnd))
+            return FALSE;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(m_hWnd, &paint);
+        SendMessageA(m_hWnd, WM_ICONERASEBKGND, (WPARAM)dc, 0);
+        RECT client;
+        GetClientRect(m_hWnd, &client);
+        int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(dc, x, y, m_hIcon);
+        EndPaint(m_hWnd, &paint);
+        return TRUE;
+    }
+
+    HWND m_hWnd = NULL;
+    HICON m_hIcon;
+    bool m_failed = false;
+};
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    INITCOMMONCONTROLSEX controls;
+    controls.dwSize = sizeof controls;
+    controls.dwICC = 0xFF;
+    InitCommonControlsEx(&controls);
+
+    CHeronDlg dialog(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)));
+    dialog.DoModal(instance);
+    return dialog.Failed() ? kExitFailed : kExitDone;
+}
