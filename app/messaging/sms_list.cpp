@@ -116,8 +116,12 @@ DataFileResult CSMSList::Load(const CString& userFolder)
 {
     RemoveAll();
     m_loaded = false;
-    m_path = DataFilePath(userFolder, "sms.dat");
-    DataFileResult result = LoadArchiveFile(m_path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
+    m_path.Empty();
+    DataFileResult result = CheckUserFolder(userFolder, "sms.dat");
+    if (result.Succeeded()) {
+        m_path = DataFilePath(userFolder, "sms.dat");
+        result = LoadArchiveFile(m_path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
+    }
     if (result.Succeeded())
         m_loaded = true;
     else

@@ -65,6 +65,15 @@ CString DataFilePath(const CString& folder, LPCSTR fileName)
     return path + fileName;
 }
 
+DataFileResult CheckUserFolder(const CString& folder, LPCSTR fileName)
+{
+    if (!folder.IsEmpty())
+        return DataFileResult();
+    CString text;
+    text.Format("%s was not read: no user folder is set.", fileName);
+    return Failure(CString(fileName), DataFileResult::failed, text);
+}
+
 DataFileResult LoadArchiveFile(const CString& path, const std::function<void(CArchive&, ULONGLONG)>& read)
 {
     CFile file;

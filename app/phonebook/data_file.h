@@ -33,6 +33,12 @@ struct DataFileResult {
 CString DataFilePath(const CString& folder, LPCSTR fileName);
 
 /**
+ * A failed result when @p folder is empty (no user yet): a list is then neither read nor
+ * written, rather than using a file in whatever the current folder is. Ok otherwise.
+ */
+DataFileResult CheckUserFolder(const CString& folder, LPCSTR fileName);
+
+/**
  * Opens @p path for reading and hands it to @p read through a loading archive with a
  * 4096-byte buffer; @p read gets the file's length for plausibility checks. Exceptions of the
  * framework (and allocation failures) become a damaged or failed result.

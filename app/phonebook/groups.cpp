@@ -75,9 +75,14 @@ bool CPhoneBookGroups::ParseFileBytes(const std::string& bytes)
 DataFileResult CPhoneBookGroups::Load(const CString& userFolder, const CString& defaultGroupName)
 {
     m_loaded = false;
+    m_filePath.Empty();
+    m_groupNames[0] = defaultGroupName;
+    DataFileResult result = CheckUserFolder(userFolder, "group.dat");
+    if (!result.Succeeded())
+        return result;
     m_filePath = DataFilePath(userFolder, "group.dat");
     std::string bytes;
-    DataFileResult result = ReadWholeFile(m_filePath, &bytes, kMaxGroupFileBytes);
+    result = ReadWholeFile(m_filePath, &bytes, kMaxGroupFileBytes);
     if (result.status == DataFileResult::ok)
         ParseFileBytes(bytes);
     if (result.Succeeded())

@@ -191,8 +191,12 @@ DataFileResult CPersonList::Load(const CString& userFolder)
 {
     RemoveAll();
     m_loaded = false;
+    m_filePath.Empty();
+    DataFileResult result = CheckUserFolder(userFolder, "pbook.dat");
+    if (!result.Succeeded())
+        return result;
     m_filePath = DataFilePath(userFolder, "pbook.dat");
-    DataFileResult result = LoadArchiveFile(m_filePath, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
+    result = LoadArchiveFile(m_filePath, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
     if (result.Succeeded())
         m_loaded = true;
     else

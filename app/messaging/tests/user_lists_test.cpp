@@ -86,3 +86,17 @@ TEST(UserLists, DamagedFileIsReportedAndLeftAlone)
     EXPECT_TRUE(Exists(dir.File("sms.dat")));
     ForgetEveryone();
 }
+
+TEST(UserLists, NoUserFolderReadsAndWritesNothing)
+{
+    ForgetEveryone();
+    const UserListsReport loaded = LoadUserLists("", "Default");
+    EXPECT_EQ(loaded.phoneBook.status, DataFileResult::failed);
+    EXPECT_EQ(loaded.groups.status, DataFileResult::failed);
+    EXPECT_EQ(loaded.messages.status, DataFileResult::failed);
+    EXPECT_EQ(g_phoneBookGroups.m_groupNames[0], "Default");
+    const UserListsReport saved = SaveUserLists();
+    EXPECT_EQ(saved.phoneBook.status, DataFileResult::notLoaded);
+    EXPECT_EQ(saved.groups.status, DataFileResult::notLoaded);
+    EXPECT_EQ(saved.messages.status, DataFileResult::notLoaded);
+}
