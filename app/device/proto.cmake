@@ -1,11 +1,12 @@
 # Device protocol messages (portable): request layouts, answer handling, card state.
 # Built in the host and win64 trees; shared by the program, the modem simulator and the fuzzer.
-add_library(lumo_devproto_msgs STATIC
+set(LUMO_DEVPROTO_MSGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/proto_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proto_answers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proto_pin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proto_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_state.cpp)
+add_library(lumo_devproto_msgs STATIC ${LUMO_DEVPROTO_MSGS_SOURCES})
 target_include_directories(lumo_devproto_msgs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 lumo_warnings(lumo_devproto_msgs)
 
@@ -16,11 +17,14 @@ lumo_add_gtest(proto_msgs_test
   LIBS lumo_devproto_msgs)
 
 if(LUMO_TARGET STREQUAL "host" AND LUMO_FUZZ)
-  add_executable(answer_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/answer_fuzz.cpp)
+  # The handling is compiled into the fuzzer itself, so that its branches guide the search.
+  add_executable(answer_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/answer_fuzz.cpp ${LUMO_DEVPROTO_MSGS_SOURCES})
+  target_include_directories(answer_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_options(answer_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(answer_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(answer_fuzz PRIVATE lumo_devproto_msgs)
   lumo_warnings(answer_fuzz)
+  # A short run on every test pass; longer runs by hand.
+  add_test(NAME answer_fuzz_smoke COMMAND answer_fuzz -runs=200000 -seed=1)
 endif()
 
 if(LUMO_TARGET STREQUAL "win64")
