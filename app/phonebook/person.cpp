@@ -39,6 +39,15 @@ CString Text(const std::string& s)
 
 } // namespace
 
+unsigned BookSlotCount(int storage, unsigned cardCapacity)
+{
+    if (storage == kStorageDevice)
+        return book::kDeviceBookSlots;
+    if (storage == kStorageCard)
+        return cardCapacity < book::kCardBookMaxSlots ? cardCapacity : book::kCardBookMaxSlots;
+    return 0;
+}
+
 // --- CPerson -----------------------------------------------------------------------------
 
 CPerson::CPerson()

@@ -36,6 +36,12 @@ enum PersonStorage { kStoragePc = 0, kStorageDevice = 1, kStorageCard = 2 };
 
 constexpr int kPhoneBookGroups = 20; ///< groups 0-19; 0 is the default group
 
+/**
+ * @brief The slots a storage's book offers: 200 in the device book, the capacity the modem
+ * reports for the card book (at most 250), none on the PC. A contact's slot is below this.
+ */
+unsigned BookSlotCount(int storage, unsigned cardCapacity);
+
 /** One phone-book contact. */
 class CPerson : public CObject {
     DECLARE_SERIAL(CPerson)

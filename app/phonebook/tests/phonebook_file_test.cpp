@@ -293,6 +293,15 @@ TEST(PhoneBookFile, UnloadedBookIsNeverSaved)
     EXPECT_EQ(ReadBytes(dir.File("pbook.dat")).size(), 2u + 17u + 3u);
 }
 
+TEST(PhoneBookRecords, SlotsOfEachStorage)
+{
+    EXPECT_EQ(BookSlotCount(kStoragePc, 250), 0u);
+    EXPECT_EQ(BookSlotCount(kStorageDevice, 0), 200u);
+    EXPECT_EQ(BookSlotCount(kStorageCard, 0), 0u); // capacity not known yet
+    EXPECT_EQ(BookSlotCount(kStorageCard, 120), 120u);
+    EXPECT_EQ(BookSlotCount(kStorageCard, 300), 250u);
+}
+
 TEST(PhoneBookRecords, ContactToModemRecordsAndBack)
 {
     CPerson p = Contact(1, "Ann", "555", 4);
