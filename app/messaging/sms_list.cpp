@@ -86,6 +86,26 @@ void CSMSMsg::Serialize(CArchive& ar)
     }
 }
 
+sms::SmsRecipientRecord CSMSMsg::RecipientRecord() const
+{
+    sms::SmsRecipientRecord r;
+    r.kind = kind;
+    r.priority = priority;
+    r.stamp = stamp;
+    r.first = to_number.str();
+    r.second = from_number.str();
+    return r;
+}
+
+void CSMSMsg::SetFromRecipientRecord(const sms::SmsRecipientRecord& r)
+{
+    kind = r.kind;
+    priority = r.priority;
+    stamp = r.stamp;
+    to_number = CString(r.first);
+    from_number = CString(r.second);
+}
+
 // --- CSMSList ----------------------------------------------------------------------------
 
 void CSMSList::Serialize(CArchive& ar)

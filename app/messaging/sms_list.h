@@ -33,6 +33,12 @@ public:
     /** @brief Writes or reads the message's part of sms.dat. */
     void Serialize(CArchive& ar) override;
 
+    /** @brief The message's addressing record: kind, priority, stamp, to_number first and
+     *  from_number second (each cut to 32 characters). */
+    sms::SmsRecipientRecord RecipientRecord() const;
+    /** @brief Takes kind, priority, stamp and the two numbers from an addressing record. */
+    void SetFromRecipientRecord(const sms::SmsRecipientRecord& r);
+
     /** @brief True for a message kept on the PC (storage 2 or 3). */
     bool IsOnPc() const { return storage == sms::kPc || storage == sms::kPcPending; }
     /** @brief True for a message waiting for deferred delivery (storage 3, box 2). */

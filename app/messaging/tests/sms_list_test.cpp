@@ -300,3 +300,31 @@ TEST(SmsList, FindByReferenceTakesTheFirst)
     EXPECT_EQ(list.FindByReference(5), nullptr);
     EXPECT_EQ(list.FirstPending(), nullptr);
 }
+
+TEST(SmsList, MessageAndAddressingRecord)
+{
+    CSMSMsg m;
+    m.kind = 2;
+    m.priority = 3;
+    m.to_number = "5551234";
+    m.from_number = CString(std::string(40, '9'));
+    m.stamp.year = 2025;
+    m.stamp.second = 7;
+    uint8_t bytes[sms::SmsRecipientRecord::kSize];
+    m.RecipientRecord().Encode(bytes);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[1], 3);
+    EXPECT_EQ(bytes[2], 0xE9); // year 2025, low byte
+    EXPECT_EQ(bytes[8], 7);
+    EXPECT_EQ(bytes[10], 7);   // first number: to_number
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes + 11), 7), "5551234");
+    EXPECT_EQ(bytes[43], 32);  // second number: from_number, cut to 32
+
+    CSMSMsg back;
+    back.SetFromRecipientRecord(sms::SmsRecipientRecord::Decode(bytes));
+    EXPECT_EQ(back.kind, 2);
+    EXPECT_EQ(back.priority, 3);
+    EXPECT_EQ(back.to_number, "5551234");
+    EXPECT_EQ(back.from_number.GetLength(), 32);
+    EXPECT_EQ(back.stamp, m.stamp);
+}
