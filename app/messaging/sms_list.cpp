@@ -244,3 +244,17 @@ void CSMSList::RemoveAll()
     m_pendingList.RemoveAll();
     m_pendingCount = 0;
 }
+
+CSMSMsg CSMSList::RemoveHead()
+{
+    CSMSMsg msg = GetHead();
+    RemoveAt(GetHeadPosition());
+    return msg;
+}
+
+CSMSMsg CSMSList::RemoveTail()
+{
+    CSMSMsg msg = GetTail();
+    RemoveAt(GetTailPosition());
+    return msg;
+}

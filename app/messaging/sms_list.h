@@ -102,6 +102,9 @@ public:
     void RemoveAt(POSITION position);
     /** @brief Removes every message and empties the pending list. */
     void RemoveAll();
+    /** @brief Removes the first or the last message (and its pending-list entry). */
+    CSMSMsg RemoveHead();
+    CSMSMsg RemoveTail();
 
     /** @brief Writes the count and the messages, or reads them (checked, see Load). */
     void Serialize(CArchive& ar) override;

@@ -270,6 +270,10 @@ TEST(SmsList, PendingListAndUnreadCount)
     back.RemoveAt(first);
     EXPECT_EQ(back.m_pendingCount, 1);
     EXPECT_EQ(back.GetAt(back.FirstPending()).body, "second pending");
+    back.AddHead(Message(3, 2, "at the head"));
+    back.BuildPendingList();
+    EXPECT_EQ(back.RemoveHead().body, "at the head");
+    EXPECT_EQ(back.GetAt(back.FirstPending()).body, "second pending");
     back.RemoveAt(back.FirstPending());
     EXPECT_EQ(back.FirstPending(), nullptr);
     EXPECT_EQ(back.m_pendingCount, 0);
