@@ -1,0 +1,276 @@
+// The application object: start-up, exit, About box, help and saving the user's data.
+#include "lumo_app.h"
+
+#include "about_dlg.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "res_library.h"
+#include "shell_config.h"
+#include "shell_text.h"
+#include "toolkit/skin.h"
+
+#ifdef LUMO_HAVE_USER_LISTS
+#include "person.h"
+#include "sms_list.h"
+#endif
+
+const char kInstanceSectionName[] = "LUMOTellaro";
+const char kInstanceMutexName[] = "{6B1F3C2A-8E4D-4F7B-9A51-2C7D0E8F4B13}";
+bool g_splashEnabled = true;
+
+namespace {
+// Message of the string table in the program itself, shown when no language library loads.
+const UINT IDS_NO_RESOURCE_LIBRARY = 60;
+// The framework's standard About command.
+const UINT ID_APP_ABOUT = 57664;
+// How long a second start waits for the first to publish its window.
+const int kWaitForFirstWindowMs = 5000;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CLumoApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CLumoApp *GetLumoApp() { return static_cast<CLumoApp *>(AfxGetApp()); }
+
+CLumoApp::CLumoApp() = default;
+
+CLumoApp::~CLumoApp()
+{
+    if (m_hResLibrary != nullptr) {
+        AfxSetResourceHandle(nullptr);
+        ::FreeLibrary(m_hResLibrary);
+        m_hResLibrary = nullptr;
+    }
+    CloseInstanceMutex();
+}
+
+void CLumoApp::CloseInstanceMutex()
+{
+    if (m_hInstanceMutex != nullptr) {
+        ::CloseHandle(m_hInstanceMutex);
+        m_hInstanceMutex = nullptr;
+    }
+}
+
+bool CLumoApp::ActivateRunningInstance()
+{
+    HANDLE hSection = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           kInstanceSectionSize, kInstanceSectionName);
+    m_hInstanceMutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+    const bool running = m_hInstanceMutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS;
+    if (hSection != nullptr)
+        ::CloseHandle(hSection);
+    if (!running)
+        return false;
+
+    // The first instance writes its window's handle once that window exists; a start in the
+    // moment before waits for it rather than posting to nobody.
+    HWND hRunning = nullptr;
+    for (int waited = 0; hRunning == nullptr && waited <= kWaitForFirstWindowMs; waited += 100) {
+        HANDLE hView = ::OpenFileMappingA(FILE_MAP_READ, FALSE, kInstanceSectionName);
+        if (hView != nullptr) {
+            const DWORD *p = static_cast<const DWORD *>(::MapViewOfFile(hView, FILE_MAP_READ, 0, 0, sizeof(DWORD)));
+            if (p != nullptr) {
+                HWND h = reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(*p)));
+                if (h != nullptr && ::IsWindow(h))
+                    hRunning = h;
+                ::UnmapViewOfFile(p);
+            }
+            ::CloseHandle(hView);
+        }
+        if (hRunning == nullptr)
+            ::Sleep(100);
+    }
+    if (hRunning != nullptr) {
+        ::ShowWindow(hRunning, SW_SHOW);
+        ::PostMessageA(hRunning, WM_COMMAND, ID_RESTORE_WINDOW, 0);
+        ::SetForegroundWindow(hRunning);
+    }
+    // The mutex stays the first instance's.
+    CloseInstanceMutex();
+    return true;
+}
+
+BOOL CLumoApp::InitInstance()
+{
+    // 1. One instance per session.
+    if (ActivateRunningInstance())
+        return FALSE;
+
+    // 2. Command line.
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    g_splashEnabled = cmdInfo.m_bShowSplash != FALSE;
+
+    // 3. Language library.
+    if (!LoadResourceLibrary(&m_hResLibrary)) {
+        ShowMessage(IDS_NO_RESOURCE_LIBRARY, MB_ICONERROR);
+        CloseInstanceMutex();
+        return FALSE;
+    }
+
+    // 4. Common controls, the framework, the profile's key.
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&icc);
+    CWinApp::InitInstance();
+    SetRegistryKey(LUMO_COMPANY_KEY);
+
+    // 5. Look.
+    if (!LoadSkin()) {
+        CloseInstanceMutex();
+        return FALSE;
+    }
+
+    // 6. Main window.
+    CMainFrame *pFrame = new CMainFrame;
+    m_pMainWnd = pFrame;
+    if (!pFrame->LoadFrame(128, 0x00CF8000)) {
+        m_pMainWnd = nullptr;
+        delete pFrame;
+        CloseInstanceMutex();
+        return FALSE;
+    }
+
+    // 7. Device link.
+    bool portOpen = StartDeviceLink();
+
+    // 8. Compact size, shown.
+    pFrame->SetCompactSize();
+    pFrame->ShowWindow(m_nCmdShow);
+    pFrame->UpdateWindow();
+
+    // 9. Link down from the start.
+    if (!portOpen)
+        pFrame->SendMessage(g_wmLumoCmd, 259, 0);
+
+    // 10. Let what start-up queued run before the login.
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (!PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+
+    // 11. Login.
+    if (!DoLogin()) {
+        CloseInstanceMutex();
+        return FALSE;
+    }
+
+    // 12. Title.
+    UpdateMainTitle();
+    return TRUE;
+}
+
+bool CLumoApp::StartDeviceLink()
+{
+    // The I/O manager is started here once it is part of the program; until then the program
+    // runs with the link down.
+    return false;
+}
+
+BOOL CLumoApp::DoLogin()
+{
+    // The user's profile and data are loaded by the login of the settings; this edition's user
+    // is the operator. From here on message boxes carry the product's name.
+    SetAppName("LUMO");
+    return TRUE;
+}
+
+int CLumoApp::LoadSkin()
+{
+    // A skin that cannot be read leaves the default look; start-up goes on either way.
+    CXTPSkinManager *pSkin = XTPSkinManager();
+    pSkin->SetApplyOptions(6);
+    pSkin->LoadSkin(GetProgramFolder() + "\\vista.sst");
+    return 1;
+}
+
+CString CLumoApp::GetApplicationName()
+{
+    return GetProfileString("Settings", "Application_name", "Tellaro");
+}
+
+CString CLumoApp::GetCustomerSiteURL(const CString &key)
+{
+    if (key == "nvx_home")
+        return GetProfileString("Settings", "Customer_Site_URL", LUMO_URL_MAKER_HOME);
+    if (key == "nvx_tech")
+        return GetProfileString("Settings", "Customer_Site_URL", LUMO_URL_MAKER_SERVICE);
+    if (key == "mero")
+        return LUMO_URL_MERO;
+    if (key == "dorn")
+        return LUMO_URL_DORN;
+    if (key == "selvo")
+        return LUMO_URL_SELVO;
+    if (key == "quorinet")
+        return LUMO_URL_QUORINET;
+    return key;
+}
+
+CString CLumoApp::GetHelpFilePath() { return GetProgramFolder() + "\\userguide.pdf"; }
+
+void CLumoApp::UpdateMainTitle()
+{
+    if (m_pMainWnd == nullptr || m_pMainWnd->m_hWnd == nullptr)
+        return;
+    // The device's text A arrives with the link's answers; until then the title has no device part.
+    CString deviceTextA;
+    m_pMainWnd->SetWindowText(FormatMainTitle(GetApplicationName(), deviceTextA, LUMO_OPERATOR_NAME, false));
+}
+
+BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)
+{
+#ifdef LUMO_TEST_KEYS
+    // Test builds only: left Shift + left Ctrl + left Alt with C fakes an incoming call, with I or
+    // U clears or sets the card-ready state. The shipped program has no such path.
+    if (pMsg->message == WM_KEYDOWN && (::GetKeyState(VK_LSHIFT) & 0x8000) &&
+        (::GetKeyState(VK_LCONTROL) & 0x8000) && (::GetKeyState(VK_LMENU) & 0x8000)) {
+        if (pMsg->wParam == 'C' && m_pMainWnd != nullptr) {
+            m_pMainWnd->SendMessage(g_wmLumoCmd, 8192, 0);
+            return TRUE;
+        }
+    }
+#endif
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+int CLumoApp::ExitInstance()
+{
+    CloseInstanceMutex();
+    return CWinApp::ExitInstance();
+}
+
+void CLumoApp::WinHelp(DWORD_PTR, UINT)
+{
+    CString path = GetHelpFilePath();
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        ShowMessage("Help file not found.", MB_OK);
+        return;
+    }
+    ::ShellExecuteA(m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr, "open", path, nullptr,
+                    nullptr, SW_SHOWNORMAL);
+}
+
+void CLumoApp::SaveAllData()
+{
+    // The lists refuse to save until the user's files were loaded, so that empty lists never
+    // replace stored files; the settings, connection profiles and groups join here with their
+    // owners.
+#ifdef LUMO_HAVE_USER_LISTS
+    g_phoneBook.Save();
+    g_smsList.Save();
+#endif
+}
+
+void CLumoApp::OnAppAbout()
+{
+    CAboutDlg dlg;
+    dlg.DoModal();
+}

@@ -1,0 +1,4 @@
+// The program's application object.
+#include "lumo_app.h"
+
+CLumoApp theApp;
