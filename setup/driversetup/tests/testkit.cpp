@@ -451,13 +451,33 @@ bool Screenshot(HWND window, const char *name)
         return false;
     std::string shotDir = LUMO_SHOT_DIR;
     MakeDirs(WinPath(shotDir.c_str()));
-    // ImageMagick's import, run as a Unix program, reads the X screen Wine draws on.
-    wchar_t geometry[64];
-    swprintf(geometry, 64, L"%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-    std::wstring out = Widen(shotDir + "/" + name + ".png");
-    std::wstring line = L"Z:\\usr\\bin\\import -window root -crop " + std::wstring(geometry) + L" +repage " + out;
-    RunResult run = RunProgram(line, L"", 30000);
-    return run.finished && run.exitCode == 0 && FileExists(WinPath(Narrow(out).c_str()));
+    std::string out = shotDir + "/" + name + ".png";
+    std::wstring winOut = WinPath(out.c_str());
+    DeleteFileW(winOut.c_str());
+
+    // ImageMagick's import, a Unix program, reads the X screen Wine draws on. Wine
+    // cannot wait for a Unix process, so the picture is written under another name
+    // and moved into place when complete.
+    char geometry[64];
+    snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
+    std::string script = "/usr/bin/import -window root -crop " + std::string(geometry) + " +repage png:'" + out +
+                         ".part' && mv '" + out + ".part' '" + out + "'";
+    std::wstring line = L"Z:\\bin\\sh -c \"" + Widen(script) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    if (info.hProcess)
+        CloseHandle(info.hProcess);
+    if (info.hThread)
+        CloseHandle(info.hThread);
+    for (int i = 0; i < 200; ++i) {
+        if (FileExists(winOut))
+            return true;
+        Sleep(100);
+    }
+    return false;
 }
 
 } // namespace setuptest
