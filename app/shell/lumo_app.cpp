@@ -10,8 +10,7 @@
 #include "toolkit/skin.h"
 
 #ifdef LUMO_HAVE_USER_LISTS
-#include "person.h"
-#include "sms_list.h"
+#include "user_lists.h"
 #endif
 
 const char kInstanceSectionName[] = "LUMOTellaro";
@@ -261,11 +260,12 @@ void CLumoApp::WinHelp(DWORD_PTR, UINT)
 void CLumoApp::SaveAllData()
 {
     // The lists refuse to save until the user's files were loaded, so that empty lists never
-    // replace stored files; the settings, connection profiles and groups join here with their
-    // owners.
+    // replace stored files; the settings and connection profiles join here with their owners.
 #ifdef LUMO_HAVE_USER_LISTS
-    g_phoneBook.Save();
-    g_smsList.Save();
+    // Contacts, group names and messages; a failed write leaves the old file and is reported.
+    const UserListsReport report = SaveUserLists();
+    if (!report.AllOk())
+        ShowMessage(report.ErrorText(), MB_ICONERROR);
 #endif
 }
 
