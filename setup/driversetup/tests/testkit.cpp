@@ -444,6 +444,16 @@ std::vector<DifxCall> ReadDifxLog(const std::wstring &logPath)
     return calls;
 }
 
+void PlaceAndSettle(HWND window, int x, int y)
+{
+    SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR result;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    // Wine hands what a window painted to the X server a little later.
+    Sleep(1500);
+}
+
 bool Screenshot(HWND window, const char *name)
 {
     RECT r;

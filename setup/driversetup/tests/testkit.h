@@ -112,6 +112,10 @@ struct DifxCall {
 };
 std::vector<DifxCall> ReadDifxLog(const std::wstring &logPath);
 
+// Moves a window (of any process) to a place on the screen and waits until it has
+// been painted there.
+void PlaceAndSettle(HWND window, int x, int y);
+
 // Saves the screen area of a window as <screenshot folder>/<name>.png; false when
 // the capture failed.
 bool Screenshot(HWND window, const char *name);

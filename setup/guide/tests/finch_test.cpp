@@ -208,9 +208,8 @@ TEST_F(FinchMenu, ShowsTheShapedMenuAndStartsFromTheMedium)
     }
 
     // The pointer over Install shows its hovered frame in the picture.
-    SetWindowPos(menu, nullptr, 16, 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SetCursorPos(16 + 200, 16 + 150);
-    Sleep(800);
+    PlaceAndSettle(menu, 16, 16);
     EXPECT_TRUE(Screenshot(menu, "finch"));
 
     // A second copy ends at once without a window.
