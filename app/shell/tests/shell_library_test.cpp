@@ -301,21 +301,3 @@ TEST(CloseAppDialogs, CaptionTable)
 }
 
 }  // namespace
-
-namespace {
-
-// For a look at the relabelled box: run with --gtest_also_run_disabled_tests and take a
-// screenshot within six seconds.
-TEST_F(Relabel, DISABLED_HoldForScreenshot)
-{
-    std::thread closer([] {
-        HWND h = WaitForDialog(0, 10000);
-        Sleep(6000);
-        if (h != nullptr)
-            PostMessageA(h, WM_COMMAND, IDNO, 0);
-    });
-    ShowMessage("Delete the selected message?", MB_YESNO | MB_ICONQUESTION);
-    closer.join();
-}
-
-}  // namespace
