@@ -33,11 +33,17 @@ if(LUMO_TARGET STREQUAL "win64")
   target_link_libraries(lumo_devport PUBLIC lumo_devproto_msgs)
   lumo_warnings(lumo_devport)
 
-  # These tests write the serial-port device map and the driver setup's key, which every test
-  # of the prefix shares.
+  # These tests write the serial-port device map and the driver setup's record, which other
+  # tests of the prefix use too.
   add_executable(port_discovery_test ${CMAKE_CURRENT_LIST_DIR}/tests/port_discovery_test.cpp)
   target_link_libraries(port_discovery_test PRIVATE lumo_devport ${LUMO_GTEST_MAIN})
   lumo_warnings(port_discovery_test)
   gtest_discover_tests(port_discovery_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 120 RESOURCE_LOCK serialcomm)
+                       TEST_LIST port_discovery_cases PROPERTIES TIMEOUT 120)
+  # Two locks: a list value, which the discovery's own properties cannot carry.
+  set(locks ${CMAKE_CURRENT_BINARY_DIR}/port_discovery_locks.cmake)
+  file(WRITE ${locks} "foreach(t IN LISTS port_discovery_cases)\n"
+                      "  set_tests_properties(\${t} PROPERTIES RESOURCE_LOCK \"serialcomm;qdrkey\")\n"
+                      "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks})
 endif()
