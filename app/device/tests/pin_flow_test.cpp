@@ -1,0 +1,287 @@
+// The card check end to end over the link and the modem simulator: the handshake, the PIN state,
+// wrong PINs with tries left, a blocked PIN and the PUK, a rejected card, and the request
+// builders on a running link. This test plays the main window's part: it sends the handshake on
+// link start, asks for the PIN state once accepted, and answers the PIN and PUK prompts from a
+// script; the message boxes that the I/O thread shows are found, read and closed with OK.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "card_state.h"
+#include "event_window.h"
+#include "ioman.h"
+#include "proto_answers.h"
+#include "proto_codes.h"
+#include "proto_config.h"
+#include "proto_requests.h"
+#include "sim_client.h"
+
+namespace {
+
+class PinFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        g_cardReady = 0;
+        g_pinVerifyMode = 0;
+        g_pinStatus.Set(PinStatus{0, 0, 0});
+        io = std::make_unique<CIOMan>();
+        io->InstallProtocol();
+        io->SetPortLookup(nullptr);
+        io->SetComNumber(sim.ComNumber());
+        win.SetLink(io.get());
+        win.SetHandler([this](UINT code, LPARAM lParam) { PlayMainWindow(code, lParam); });
+        io->SetMainWindow(win.Handle());
+    }
+
+    void TearDown() override {
+        if (io) io->Stop();
+        io->SetMainWindow(nullptr);
+        io.reset();
+    }
+
+    // The main window's part of the start-up chain and the PIN prompts.
+    void PlayMainWindow(UINT code, LPARAM lParam) {
+        switch (code) {
+        case kEvLinkStarted:
+            io->SendHandshake();
+            break;
+        case kEvHandshakeAnswer:
+            if (lParam == 1) io->RequestPinStatus();
+            break;
+        case kEvCardCheck:
+            if (g_pinVerifyMode && g_pinStatus.Get().lockState == 0 && g_cardReady)
+                PostMessageA(win.Handle(), WM_LUMO_CMD, kEvPinPrompt, 0);
+            break;
+        case kEvPinPrompt:
+            if (lParam == 0) {
+                if (pins.empty()) return;
+                io->SetOldPin(pins.front().c_str());
+                pins.pop_front();
+            }
+            io->VerifyPin();
+            break;
+        case kEvPukPrompt:
+            if (puks.empty()) return;
+            io->UnblockPin(puks.front().first.c_str(), puks.front().second.c_str());
+            puks.pop_front();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Runs the link until done() holds, closing every message box on the way; returns the texts
+    // of the boxes joined by " | ".
+    std::string RunUntil(const std::function<bool()>& done, DWORD ms = 15000) {
+        std::string boxes;
+        bool ok = EventWindow::PumpUntil(
+            [&] {
+                std::string text = EventWindow::TakeBox();
+                if (!text.empty()) boxes += (boxes.empty() ? "" : " | ") + text;
+                return done();
+            },
+            ms);
+        EXPECT_TRUE(ok) << "timed out; events: " << win.Joined() << "; boxes: " << boxes;
+        return boxes;
+    }
+
+    bool Has(const std::string& what) { return win.Joined().find(what) != std::string::npos; }
+
+    // Pumps until done() or ms, closing any message box of the I/O thread.
+    static bool PumpClosingBoxes(const std::function<bool()>& done, DWORD ms) {
+        return EventWindow::PumpUntil(
+            [&] {
+                EventWindow::TakeBox();
+                return done();
+            },
+            ms);
+    }
+
+    unsigned Unanswered() { return unsigned(std::strtoul(sim.Dump()["rx.unknown"].c_str(), nullptr, 10)); }
+
+    // An answer of code pushed by the simulator, for a request it has no handler for.
+    void PushAnswer(uint16_t code) {
+        PacketBytes p = MakePacket(code, AnswerMinLength(code) ? AnswerMinLength(code) : 4);
+        std::string hex;
+        char buf[3];
+        for (uint8_t b : p) {
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            hex += buf;
+        }
+        ASSERT_TRUE(sim.Command("send " + hex));
+    }
+
+    std::string SimValue(const std::string& name) { return sim.Dump()["state." + name]; }
+
+    SimClient sim;
+    std::unique_ptr<CIOMan> io;
+    EventWindow win;
+    std::deque<std::string> pins;
+    std::deque<std::pair<std::string, std::string>> puks;
+};
+
+}  // namespace
+
+TEST_F(PinFlow, WrongPinWithTriesLeftThenTheRightOne) {
+    pins = {"1111", "1234"};
+    io->Start(0);
+    std::string boxes = RunUntil([&] { return Has("timer 4098"); });
+    EXPECT_EQ(boxes, "Invalid PIN code. Left PIN count(s) is 2.");
+    // The prompt comes again and the settings are asked to open at the card page, both posted.
+    EXPECT_TRUE(Has("post 28674 0; command 1006"));
+    EXPECT_TRUE(io->DefaultHost().OpenCardPage());
+    EXPECT_EQ(g_pinVerifyMode, 0);
+    EXPECT_EQ(g_cardReady, 1);
+    EXPECT_EQ(SimValue("pin_left"), "3");
+    EXPECT_STREQ(io->Answers().OldPin(), "");
+}
+
+TEST_F(PinFlow, BlockedPinAndThePuk) {
+    pins = {"1111", "2222", "3333"};
+    puks = {{"12345678", "4321"}};
+    io->Start(0);
+    std::string boxes = RunUntil([&] { return Has("send 28679"); });
+    EXPECT_EQ(boxes,
+              "Invalid PIN code. Left PIN count(s) is 2. | Invalid PIN code. Left PIN count(s) is 1. | "
+              "RUIM Card is Blocked.Please enter PUK code | Success to unblock PIN.");
+    EXPECT_TRUE(Has("post 28675 0"));
+    EXPECT_EQ(g_pinVerifyMode, 0);
+    EXPECT_EQ(SimValue("pin"), "4321");
+    EXPECT_EQ(SimValue("puk_left"), "10");
+}
+
+TEST_F(PinFlow, UnblockAfterAWrongPuk) {
+    ASSERT_TRUE(sim.Command("set pin_left 0"));
+    puks = {{"00000000", "5678"}, {"12345678", "5678"}};
+    io->Start(0);
+    std::string boxes = RunUntil([&] { return Has("send 28679"); });
+    EXPECT_EQ(boxes, "Fail to unblock PIN. Left PUK-count(s) is(are) 9. | Success to unblock PIN.");
+    // No PIN tries left at the card check: straight to the PUK prompt.
+    EXPECT_TRUE(Has("post 28675 0"));
+    EXPECT_FALSE(Has("28674"));
+    EXPECT_FALSE(io->Answers().PukLastChance());
+}
+
+TEST_F(PinFlow, LastPukTriesRejectTheCard) {
+    ASSERT_TRUE(sim.Command("set pin_left 0"));
+    ASSERT_TRUE(sim.Command("set puk_left 2"));
+    puks = {{"00000000", "5678"}, {"11111111", "5678"}};
+    io->Start(0);
+    std::string boxes = RunUntil([&] { return Has("post 28682"); });
+    EXPECT_EQ(boxes, "Fail to unblock PIN. Left PUK-count(s) is(are) 1. | RUIM Card has been rejected.");
+    EXPECT_EQ(g_cardReady, 0);
+    EXPECT_EQ(g_pinVerifyMode, 0);
+    EXPECT_TRUE(io->DefaultHost().CardRejected());
+    EXPECT_EQ(SimValue("card_rejected"), "1");
+}
+
+TEST_F(PinFlow, UnreadableCard) {
+    ASSERT_TRUE(sim.Command("set card_present 0"));
+    io->Start(0);
+    RunUntil([&] { return Has("send 28673"); });
+    EXPECT_EQ(g_cardReady, 0);
+    EXPECT_FALSE(Has("28674"));
+}
+
+TEST_F(PinFlow, HandshakeUsesTheAccessTextSetting) {
+    const char* key = "Software\\Norvane\\lumo\\Settings";
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, kDeviceAccessValue, REG_SZ, "QQ1234", 7);
+    io->Start(0);
+    RunUntil([&] { return Has("post 262"); });
+    EXPECT_TRUE(Has("post 262 0"));
+    io->Stop();
+    win.Clear();
+
+    ASSERT_TRUE(sim.Command("set access_text QQ1234"));
+    io->Start(0);
+    RunUntil([&] { return Has("post 262"); });
+    EXPECT_TRUE(Has("post 262 1"));
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, key, kDeviceAccessValue);
+}
+
+// Every builder on a running link: the request reaches the modem, and a busy state is announced
+// (event 4352) for exactly the requests that begin one.
+TEST_F(PinFlow, BuildersOnARunningLink) {
+    win.SetHandler(nullptr);
+    io->SetWatchdogIntervals(500, 500);  // requests the simulator leaves unanswered do not hold the line
+    io->Start(0);
+    ASSERT_TRUE(EventWindow::PumpUntil([&] { return Has("send 258"); }, 5000));
+    uint8_t block[161] = {};
+    struct Row {
+        const char* name;
+        std::function<bool()> build;
+        uint16_t code;
+        int busy;  // -1: none
+    };
+    const Row table[] = {
+        {"DeleteBookEntry", [&] { return io->DeleteBookEntry(0, 3); }, 70, 0x5000},
+        {"WriteCardGroupName", [&] { return io->WriteCardGroupName(2, "Work"); }, 71, -1},
+        {"SendSmsHeader", [&] { return io->SendSmsHeader(1, 1, 9, 0, 0, 0, block); }, 95, -1},
+        {"SendSmsBody", [&] { return io->SendSmsBody(1, 1, 9, block); }, 96, -1},
+        {"SaveSmsHeader", [&] { return io->SaveSmsHeader(9, 0, 2, 1, block); }, 98, 0x4000},
+        {"SaveSmsBody", [&] { return io->SaveSmsBody(9, 0, 2, 1, block); }, 99, -1},
+        {"ReadSmsSlot", [&] { return io->ReadSmsSlot(0, 0, 0); }, 101, 0x2000},
+        {"DeleteSmsSlot", [&] { return io->DeleteSmsSlot(0, 0, 0); }, 102, 0x6000},
+        {"SetSmsReadStatus", [&] { return io->SetSmsReadStatus(0, 0, 0, 1); }, 104, -1},
+        {"Dial", [&] { return io->Dial("5551234"); }, 30, -1},
+        {"SendDtmf", [&] { return io->SendDtmf('1'); }, 33, -1},
+        {"SendUserRegistration", [&] { return io->SendUserRegistration("MERO", ""); }, 5, -1},
+        {"SendUserLogin", [&] { return io->SendUserLogin("MERO", ""); }, 9, -1},
+        {"RequestSmsSlotMap", [&] { return io->RequestSmsSlotMap(1); }, 91, -1},
+        {"RequestSmsCapacity", [&] { return io->RequestSmsCapacity(0); }, 92, -1},
+        {"RequestCardSmsMap", [&] { return io->RequestCardSmsMap(); }, 93, -1},
+        {"RequestDeviceUser", [&] { return io->RequestDeviceUser(); }, 6, -1},
+        {"RequestDeviceText8", [&] { return io->RequestDeviceText8(); }, 8, -1},
+        {"RequestActivationState", [&] { return io->RequestActivationState(); }, 16, -1},
+        {"RequestServiceInfo", [&] { return io->RequestServiceInfo(); }, 17, -1},
+        {"RequestDeviceBookMap", [&] { return io->RequestDeviceBookMap(); }, 61, -1},
+        {"RequestCardBookCapacity", [&] { return io->RequestCardBookCapacity(); }, 62, -1},
+        {"RequestCardBookMap", [&] { return io->RequestCardBookMap(); }, 63, -1},
+        {"RequestNewSmsList", [&] { return io->RequestNewSmsList(); }, 107, -1},
+        {"EndCall", [&] { return io->EndCall(); }, 31, -1},
+        {"AnswerCall", [&] { return io->AnswerCall(); }, 32, -1},
+        {"RejectCard", [&] { return io->RejectCard(); }, 126, -1},
+        {"RequestPowerDown", [&] { return io->RequestPowerDown(); }, 14, -1},
+        {"SetPinLock", [&] { return io->SetPinLock(0, "1234"); }, 122, -1},
+        {"VerifyPin", [&] { return io->VerifyPin(); }, 123, -1},
+        {"ChangePin", [&] { return io->ChangePin(); }, 124, -1},
+        {"UnblockPin", [&] { return io->UnblockPin("12345678", "1234"); }, 125, -1},
+        {"QueueBuiltRequest 64", [&] { return io->QueueBuiltRequest(MakeBookWrite(64, 0, 1, 0, block, 0)); }, 64, 0x3000},
+        {"QueueBuiltRequest 67", [&] { return io->QueueBuiltRequest(MakeBookRead(67, 0, 1)); }, 67, 0x2000},
+    };
+    for (const Row& r : table) {
+        win.Clear();
+        unsigned before = sim.Received(r.code);
+        unsigned unanswered = Unanswered();
+        EXPECT_TRUE(r.build()) << r.name;
+        std::string busy = r.busy < 0 ? "" : "send 4352 " + std::to_string(r.busy);
+        PumpClosingBoxes([&] { return sim.Received(r.code) > before; }, 5000);
+        EXPECT_GT(sim.Received(r.code), before) << r.name;
+        if (Unanswered() > unanswered) PushAnswer(r.code);
+        std::string events = win.Joined();
+        if (r.busy < 0)
+            EXPECT_EQ(events.find("4352"), std::string::npos) << r.name << ": " << events;
+        else
+            EXPECT_EQ(events.rfind(busy, 0), 0u) << r.name << ": " << events;
+    }
+
+    // The start-up burst, in its order.
+    PumpClosingBoxes([] { return false; }, 300);
+    ASSERT_TRUE(io->RequestStartupInfo());
+    ASSERT_TRUE(PumpClosingBoxes([&] {
+        std::vector<unsigned> h = sim.History();
+        return h.size() >= 7 && h.back() == kReqEndCall;
+    }, 8000));
+    std::vector<unsigned> h = sim.History();
+    EXPECT_EQ(std::vector<unsigned>(h.end() - 7, h.end()), (std::vector<unsigned>{6, 2, 3, 12, 8, 10, 31}));
+}
