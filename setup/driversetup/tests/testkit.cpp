@@ -470,7 +470,7 @@ bool Screenshot(HWND window, const char *name)
     // and moved into place when complete.
     char geometry[64];
     snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-    std::string script = "/usr/bin/import -window root -crop " + std::string(geometry) + " +repage png:'" + out +
+    std::string script = "exec </dev/null >/dev/null 2>&1; /usr/bin/import -window root -crop " + std::string(geometry) + " +repage png:'" + out +
                          ".part' && mv '" + out + ".part' '" + out + "'";
     std::wstring line = L"Z:\\bin\\sh -c \"" + Widen(script) + L"\"";
     STARTUPINFOW startup{};

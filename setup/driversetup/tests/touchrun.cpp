@@ -1,4 +1,5 @@
-// Stands in for a program the setup tools start: it records that it ran by writing
+// Stands in for a program the setup tools start (a window program that opens no
+// window, so no console is made for it): it records that it ran by writing
 // "<its own path>.ran" with its command line and current folder, then ends.
 #include <windows.h>
 
