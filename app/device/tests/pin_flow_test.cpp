@@ -31,6 +31,11 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(sim.Connect(&why)) << why;
+        // One simulator serves every case of this program: each starts from the same card.
+        for (const char* line : {"set pin_lock 0", "set pin 1234", "set puk 12345678", "set pin_left 3",
+                                 "set puk_left 10", "set card_present 1", "set card_rejected 0", "reset"})
+            ASSERT_TRUE(sim.Command(line)) << line;
+        ASSERT_TRUE(sim.Command(std::string("set access_text ") + kDefaultDeviceAccessText));
         g_cardReady = 0;
         g_pinVerifyMode = 0;
         g_pinStatus.Set(PinStatus{0, 0, 0});
@@ -133,6 +138,7 @@ protected:
 }  // namespace
 
 TEST_F(PinFlow, WrongPinWithTriesLeftThenTheRightOne) {
+    ASSERT_TRUE(sim.Command("set pin_lock 1"));
     pins = {"1111", "1234"};
     io->Start(0);
     std::string boxes = RunUntil([&] { return Has("timer 4098"); });
@@ -147,6 +153,7 @@ TEST_F(PinFlow, WrongPinWithTriesLeftThenTheRightOne) {
 }
 
 TEST_F(PinFlow, BlockedPinAndThePuk) {
+    ASSERT_TRUE(sim.Command("set pin_lock 1"));
     pins = {"1111", "2222", "3333"};
     puks = {{"12345678", "4321"}};
     io->Start(0);
@@ -183,6 +190,15 @@ TEST_F(PinFlow, LastPukTriesRejectTheCard) {
     EXPECT_EQ(g_pinVerifyMode, 0);
     EXPECT_TRUE(io->DefaultHost().CardRejected());
     EXPECT_EQ(SimValue("card_rejected"), "1");
+}
+
+TEST_F(PinFlow, PinLockOffNeedsNoPrompt) {
+    io->Start(0);
+    RunUntil([&] { return Has("send 28673"); });
+    PumpClosingBoxes([] { return false; }, 300);
+    EXPECT_EQ(g_cardReady, 1);
+    EXPECT_NE(g_pinStatus.Get().lockState, 0);
+    EXPECT_FALSE(Has("28674"));
 }
 
 TEST_F(PinFlow, UnreadableCard) {
