@@ -231,7 +231,8 @@ int DriverFileCheck(const WCHAR *folder)
 extern "C" int QDRInstall(const char *setupFolder)
 {
     WCHAR folder[QDR_PATH_UNITS];
-    if (!AnsiToWide(setupFolder, folder, QDR_PATH_UNITS) || !SetupFolderFits(folder)) {
+    /* No folder at all would make the package paths relative to the drive's root. */
+    if (!AnsiToWide(setupFolder, folder, QDR_PATH_UNITS) || !folder[0] || !SetupFolderFits(folder)) {
         QdrTrace(L"QDRInstall - setup folder missing or too long \n");
         return InstallFailed();
     }
@@ -295,7 +296,7 @@ extern "C" int QDRUnInstall(void)
     }
     folder[size / sizeof(WCHAR)] = 0;
 
-    if (!SetupFolderFits(folder) || !DriverFileCheck(folder)) {
+    if (!folder[0] || !SetupFolderFits(folder) || !DriverFileCheck(folder)) {
         QdrTrace(L"QDR_UnInstall - DriverFileCheck Fail \n");
         return UnInstallCannotProceed();
     }

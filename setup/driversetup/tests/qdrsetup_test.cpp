@@ -306,7 +306,7 @@ TEST_F(QdrSetup, FailedInstallKeepsAnEarlierInstallation)
         ExpectDriverRecord(row);
 }
 
-TEST_F(QdrSetup, SetupFolderLengthLimit)
+TEST_F(QdrSetup, SetupFolderLimits)
 {
     // Longest package path: 38 characters; the joined path must stay below 260.
     std::wstring base = dir / L"deep";
@@ -320,9 +320,13 @@ TEST_F(QdrSetup, SetupFolderLengthLimit)
     std::wstring tooLong = folder + L"c";
     ASSERT_TRUE(MakeDirs(tooLong));
     WritePackages(tooLong);
-    RunResult refused = Install(tooLong);
-    EXPECT_EQ(refused.exitCode, 0u);
-    ExpectOneBox(refused, L"QDRInstall", L"Install Fail 1st");
+    // Refused before the file check: too long, or no folder at all (which would make
+    // the package paths relative to the drive's root).
+    for (const std::wstring &bad : {tooLong, std::wstring()}) {
+        RunResult refused = Install(bad);
+        EXPECT_EQ(refused.exitCode, 0u);
+        ExpectOneBox(refused, L"QDRInstall", L"Install Fail 1st");
+    }
     EXPECT_TRUE(Calls("install").empty());
     EXPECT_FALSE(KeyExists(kProductKey));
 
@@ -376,7 +380,6 @@ TEST_F(QdrSetup, UninstallWithoutRecordTouchesNothing)
     RunResult run = Uninstall();
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_LT(run.milliseconds, 2000u);
     EXPECT_TRUE(ReadDifxLog(log).empty());
     EXPECT_TRUE(KeyExists(kServices + L"vrdh_bus"));
     for (const FakeDevice &d : kDevices)

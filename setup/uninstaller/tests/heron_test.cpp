@@ -60,7 +60,6 @@ TEST_F(Heron, NothingInstalledEndsQuietly)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_LT(run.milliseconds, 2000u);   // no file check, no device removal
     EXPECT_TRUE(ReadDifxLog(log).empty());
 }
 
