@@ -582,8 +582,10 @@ Routine Description:
 
 --*/
 {
+    PDEVICE_OBJECT children[BUS_TABLE_CHILDREN];
     PBUS_TABLE_ENTRY entry;
     POWER_STATE powerState;
+    ULONG count = 0;
     ULONG i;
 
     FdoExtension->DevicePowerState = PowerDeviceD3;
@@ -596,17 +598,24 @@ Routine Description:
     }
     InterlockedExchange(&FdoExtension->Removing, 1);
 
+    //
+    // The registry is written at passive level, so outside the entry's lock;
+    // the children stay until this device's removal deletes them.
+    //
     entry = BusFindTableEntry(FdoExtension->Self);
     if (entry != NULL) {
         ExAcquireFastMutex(&entry->Lock);
         if (!entry->Removed) {
             for (i = 0; i < BUS_TABLE_CHILDREN; i++) {
                 if (entry->Children[i] != NULL) {
-                    BusDeletePortDeviceMap(entry->Children[i]);
+                    children[count++] = entry->Children[i];
                 }
             }
         }
         ExReleaseFastMutex(&entry->Lock);
+    }
+    for (i = 0; i < count; i++) {
+        BusDeletePortDeviceMap(children[i]);
     }
 }
 

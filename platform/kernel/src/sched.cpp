@@ -761,12 +761,20 @@ NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK access, POBJECT_TY
 
 LONG_PTR ObfReferenceObject(PVOID object)
 {
+    LONG_PTR count = 0;
+    if (ReferenceDevice(object, +1, &count)) {
+        return count;
+    }
     auto *thread = (Thread *)((PKTHREAD)object)->Host;
     return ++thread->references;
 }
 
 LONG_PTR ObfDereferenceObject(PVOID object)
 {
+    LONG_PTR count = 0;
+    if (ReferenceDevice(object, -1, &count)) {
+        return count;
+    }
     auto *thread = (Thread *)((PKTHREAD)object)->Host;
     if (thread->references <= 0) {
         Fault("object %p dereferenced more often than referenced", object);

@@ -921,3 +921,4 @@ NTSTATUS WmiCompleteRequest(PDEVICE_OBJECT device, PIRP irp, NTSTATUS status, UL
 
 #include <khost/usb.h>
 #include <khost/ntddser.h>
+#include <khost/pnp_bus.h>

@@ -55,6 +55,20 @@ void ExReleaseFastMutex(PFAST_MUTEX mutex);
      sizeof(USBD_PIPE_INFORMATION))
 #endif
 
+/*
+ * Bytes of a select-configuration or select-interface request.
+ */
+#ifndef GET_SELECT_CONFIGURATION_REQUEST_SIZE
+#define GET_SELECT_CONFIGURATION_REQUEST_SIZE(totalInterfaces, totalPipes) \
+    (sizeof(struct _URB_SELECT_CONFIGURATION) + \
+     ((totalInterfaces) - 1) * sizeof(USBD_INTERFACE_INFORMATION) + \
+     ((totalPipes) - (totalInterfaces)) * sizeof(USBD_PIPE_INFORMATION))
+#endif
+#ifndef GET_SELECT_INTERFACE_REQUEST_SIZE
+#define GET_SELECT_INTERFACE_REQUEST_SIZE(totalPipes) \
+    (sizeof(struct _URB_SELECT_INTERFACE) + ((totalPipes) - 1) * sizeof(USBD_PIPE_INFORMATION))
+#endif
+
 int _vsnprintf(char *buffer, size_t count, const char *format, va_list args);
 
 #ifdef __cplusplus
