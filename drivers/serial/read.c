@@ -179,9 +179,11 @@ Routine Description:
         }
         if (constant == MAXULONG) {
             //
-            // Wait for data (or cancellation) for as long as the constant says.
+            // No time limit: the read waits for data or cancellation, and
+            // holds no timer (so it does not hold up cleanup).
             //
-            return SerialRelativeMs(MAXULONG);
+            due.QuadPart = SERIAL_READ_NO_TIMEOUT;
+            return due;
         }
         if (multiplier == MAXULONG) {
             return SerialRelativeMs(constant);
@@ -226,6 +228,25 @@ SerialGetReadDue(
 }
 
 static VOID
+SerialArmReadTimer(
+    PSERIAL_DEVICE_EXTENSION Extension,
+    LARGE_INTEGER DueTime
+    )
+/*++
+
+Routine Description:
+
+    Arms the read timer for the read that just became current. Device lock held.
+
+--*/
+{
+    Extension->ReadTimeout = DueTime;
+    if (DueTime.QuadPart != SERIAL_READ_NO_TIMEOUT) {
+        SerialSetTimer(Extension, Extension->ReadTimer, Extension->ReadTimerDpc, DueTime);
+    }
+}
+
+static VOID
 SerialStartNextRead(
     PSERIAL_DEVICE_EXTENSION Extension
     )
@@ -252,8 +273,7 @@ Routine Description:
     ExFreePool(node);
 
     InterlockedExchangePointer((PVOID *)&Extension->CurrentReadIrp, irp);
-    Extension->ReadTimeout = SerialGetReadDue(irp);
-    SerialSetTimer(Extension, Extension->ReadTimer, Extension->ReadTimerDpc, Extension->ReadTimeout);
+    SerialArmReadTimer(Extension, SerialGetReadDue(irp));
 }
 
 static PIRP
@@ -412,8 +432,7 @@ Routine Description:
 
     if (current) {
         InterlockedExchangePointer((PVOID *)&extension->CurrentReadIrp, Irp);
-        extension->ReadTimeout = SerialGetReadDue(Irp);
-        SerialSetTimer(extension, extension->ReadTimer, extension->ReadTimerDpc, extension->ReadTimeout);
+        SerialArmReadTimer(extension, SerialGetReadDue(Irp));
     } else {
         SerialQueueInsertNode(&extension->ReadQueue, node);
     }

@@ -125,6 +125,11 @@ Environment:
 #define SERIAL_RING_CAPACITY            (SERIAL_RING_DATA_SIZE - 1)
 
 //
+// Due time of a read without a time limit (never a relative due time).
+//
+#define SERIAL_READ_NO_TIMEOUT          0x7FFFFFFFFFFFFFFFLL
+
+//
 // The bulk-in reader pauses while the ring holds more than this, which leaves
 // room for the transfer in flight.
 //

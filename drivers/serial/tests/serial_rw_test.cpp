@@ -83,6 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadTimeoutCase{50, 0, 0, 10, 0},              // interval only: 100 ns
                       ReadTimeoutCase{50, 0, 30, 10, 30}));
 
+TEST_F(ReadWriteTest, ReadWithoutTimeLimitWaitsForDataAndDoesNotHoldCleanup)
+{
+    SetTimeouts(MAXULONG, 0, MAXULONG);
+    khost::IrpRef first = k.Read(port, 10);
+    k.Advance(60000);
+    EXPECT_FALSE(first->done);
+    Receive("late");
+    EXPECT_EQ(Text(first->data), "late");
+
+    khost::IrpRef second = k.Read(port, 10);
+    uint64_t start = k.NowMs();
+    EXPECT_EQ(k.Cleanup(port)->status, STATUS_SUCCESS);
+    EXPECT_EQ(k.NowMs(), start);
+    EXPECT_FALSE(second->done);
+    k.Cancel(second);
+    EXPECT_EQ(second->status, STATUS_CANCELLED);
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
+    opened = false;
+}
+
 TEST_F(ReadWriteTest, WaitingReadCompletesWithTheFirstData)
 {
     SetTimeouts(MAXULONG, MAXULONG, 500);
