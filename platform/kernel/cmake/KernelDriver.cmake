@@ -19,8 +19,9 @@ function(lumo_kernel_driver name)
   # Kernel code: no red zone (interrupts share the stack), no user-mode stack protector.
   # GCC 12 misreads the gs-relative read of KeGetCurrentThread as an out-of-bounds access.
   target_compile_options(${name} PRIVATE -mno-red-zone -fno-stack-protector -Wno-array-bounds)
-  # A native driver whose entry is DriverEntry, linked against the kernel's import libraries only.
-  target_link_options(${name} PRIVATE -nostdlib -nostartfiles -Wl,--subsystem,native
+  # A native driver whose entry is DriverEntry, linked against the kernel's import libraries only,
+  # without symbols or debug sections in the image.
+  target_link_options(${name} PRIVATE -nostdlib -nostartfiles -s -Wl,--subsystem,native
                       -Wl,--entry,DriverEntry -Wl,--dynamicbase -Wl,--nxcompat)
   target_link_libraries(${name} PRIVATE ntoskrnl hal usbd wmilib)
   lumo_warnings(${name})
