@@ -304,6 +304,38 @@ TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
     EXPECT_EQ(Fdo()->Children[1], nullptr);
 }
 
+TEST_F(BusTest, RestartKeepsTheChildrenWithTheNewPipes)
+{
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+    std::vector<PDEVICE_OBJECT> children = Children();
+    ASSERT_EQ(children.size(), 4u);
+    USBD_PIPE_HANDLE before = Pdo(children[0])->Pipes[1].PipeHandle;
+    size_t blocks = k.LivePoolBlocks(kPoolTag);
+
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_QUERY_STOP_DEVICE)->status, STATUS_SUCCESS);
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_STOP_DEVICE)->status, STATUS_SUCCESS);
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+
+    EXPECT_EQ(device.SelectCount(), 2);
+    EXPECT_EQ(Children(), children);
+    EXPECT_NE(Pdo(children[0])->Pipes[1].PipeHandle, before);
+    EXPECT_EQ(k.LivePoolBlocks(kPoolTag), blocks);
+}
+
+TEST(BusTrace, LongLinesEndInALineFeed)
+{
+    khost::KHost k;
+    ULONG level = BusDebugLevel;
+    BusDebugLevel = 3;
+    std::string longText(2000, 'x');
+    BusDebugPrint(1, "%s %u\n", longText.c_str(), 7u);
+    BusDebugPrint(3, "Device Descriptor bLength = %X\n", 18);
+    BusDebugPrint(4, "not formatted %s\n", "at all");
+    BusDebugLevel = level;
+    EXPECT_TRUE(k.Clean());
+}
+
 TEST_F(BusTest, HundredAndFirstBusDeviceIsRefused)
 {
     for (int i = 0; i < BUS_MAX_DEVICES; i++) {
