@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "oscode.h"
 #include "testkit.h"
 
 using namespace setuptest;
@@ -171,10 +172,10 @@ protected:
         EXPECT_EQ(run.boxes[0].text, text);
     }
 
-    void ExpectDriverRecord(int row, const wchar_t *os = L"XP_VISTA_7")
+    void ExpectDriverRecord(int row, const std::wstring &os = L"XP_VISTA_7", const wchar_t *width = L"64bit")
     {
         SCOPED_TRACE(row);
-        std::wstring base = std::wstring(L"\\Drivers\\") + os + L"\\64bit\\" + kPackageNames[row];
+        std::wstring base = L"\\Drivers\\" + os + L"\\" + width + L"\\" + kPackageNames[row];
         const struct {
             const wchar_t *name;
             std::wstring text;
@@ -470,6 +471,47 @@ TEST_F(QdrSetup, UnsupportedWindowsInstallsNothing)
     ExpectOneBox(run, L"QDRInstall", L"Install Fail 1st");
     EXPECT_TRUE(ReadDifxLog(log).empty());
     EXPECT_FALSE(KeyExists(kProductKey));
+}
+
+// The 32-bit library of the win32 tree, where Wine can run 32-bit programs (else skipped).
+TEST_F(QdrSetup, ThirtyTwoBitLibraryInstallsAndRemoves)
+{
+    const std::string tree = LUMO_WIN32_TREE;
+    TempDir dir32(L"qdr32");
+    for (const char *file : {"/setup/driversetup/pontis.dll", "/platform/difx/difxapi.dll",
+                             "/setup/driversetup/tests/qdrprobe.exe"})
+        if (!CopyInto((tree + file).c_str(), dir32.Path()))
+            GTEST_SKIP() << "no 32-bit build beside this one";
+    auto probe32 = [&](const std::wstring &args) {
+        return RunProgram(L"\"" + (dir32 / L"qdrprobe.exe") + L"\" \"" + (dir32 / L"pontis.dll") + L"\" " + args,
+                          dir32.Path());
+    };
+    RunResult version = probe32(L"version");
+    if (!version.started)
+        GTEST_SKIP() << "this Wine runs no 32-bit programs";
+    const char *os = qdr::OsFolderFor(version.exitCode, qdr::Build::Win32);
+    if (!os)
+        GTEST_SKIP() << "the 32-bit library has no packages for OS code " << version.exitCode;
+
+    MakeFakeDevices();
+    for (const wchar_t *service : kServiceNames)
+        ASSERT_TRUE(CreateKey(kServices + service));
+    const std::wstring osFolder = Widen(os);
+    WritePackages(dir32.Path(), osFolder.c_str(), L"32bit");
+    SetEnvironmentVariableW(L"LUMO_DIFX_LOG", (dir32 / L"difx.log").c_str());
+
+    EXPECT_EQ(probe32(L"install \"" + dir32.Path() + L"\"").exitCode, 1u);
+    for (int row = 0; row < 4; ++row)
+        ExpectDriverRecord(row, osFolder, L"32bit");
+
+    RunResult removed = probe32(L"uninstall");
+    EXPECT_EQ(removed.exitCode, 1u);
+    EXPECT_FALSE(KeyExists(kProductKey));
+    // The filter's own service goes too; the two port rows remove one port each.
+    for (const wchar_t *service : kServiceNames)
+        EXPECT_FALSE(KeyExists(kServices + service)) << Narrow(service);
+    for (const FakeDevice &d : kDevices)
+        EXPECT_EQ(DeviceExists(DeviceInstance(d)), !d.ours) << Narrow(d.instance);
 }
 
 } // namespace
