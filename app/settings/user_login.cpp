@@ -1,0 +1,154 @@
+// CUserConfig: login, the login cycle with the modem, user switch, loading and saving a user's data.
+#include "user_config.h"
+
+#include "proto_requests.h"
+#include "secret_text.h"
+#include "user_lists.h"
+
+namespace {
+
+const char kNetworkFile[] = "network.dat";
+
+}  // namespace
+
+// Makes an existing folder current; creates a missing one (which does not become current).
+bool CUserConfig::EnterOrCreate(const CString& folder)
+{
+    if (SetCurrentDirectoryA(folder)) return true;
+    return CreateDirectoryA(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+int CUserConfig::Login()
+{
+    // With the link up the modem reports its user and Relogin takes over.
+    if (m_host && m_host->IsLinkUp()) return 1;
+    GetCurrentUserName(m_userName);
+    if (m_haveDataFolder) {
+        CString folder = m_dataFolder + "\\" + m_userName;
+        if (EnterOrCreate(folder)) m_userFolder = folder;
+    }
+    if (!m_userFolder.IsEmpty() && HasNetworkFile(m_userName)) SetCurrentUser(m_userName, false);
+    return 1;
+}
+
+void CUserConfig::Relogin()
+{
+    if (!m_deviceUserName.IsEmpty()) {
+        m_loginRetries = 0;
+        SetCurrentUser(m_deviceUserName, true);
+        SetCurrentUserPass("");
+        if (m_host) m_host->QueueRequest(MakeUserRegistration(m_userName, m_userPassword));
+        return;
+    }
+    // The modem has no user yet: log in and ask again, a bounded number of times in a row so a
+    // modem that never takes the login does not keep the link busy for ever.
+    if (m_loginRetries >= kMaxLoginRetries) return;
+    ++m_loginRetries;
+    GetCurrentUserName(m_userName);
+    if (m_host) {
+        m_host->QueueRequest(MakeUserLogin(m_userName, m_userPassword));
+        m_host->QueueRequest(MakeHeaderOnly(6));
+    }
+}
+
+void CUserConfig::SetCurrentUser(const CString& /*name*/, bool save)
+{
+    if (save && !m_userFolder.IsEmpty()) SaveAll();
+    // This edition has one user whatever name is asked for.
+    AfxGetApp()->WriteProfileString("Settings", "Current_User", LUMO_USER_NAME);
+    CString previous = m_userName;
+    m_userName = LUMO_USER_NAME;
+    if (previous != m_userName) m_userDataLoaded = false;
+    m_userFolder.Empty();
+    if (m_haveDataFolder) {
+        CString folder = m_dataFolder + "\\" + m_userName;
+        if (EnterOrCreate(folder)) m_userFolder = folder;
+    }
+    LoadAll();
+}
+
+void CUserConfig::SetCurrentUserPass(const CString& password)
+{
+    CString section = m_userName + "\\Settings";
+    if (password.IsEmpty()) {
+        AfxGetApp()->WriteProfileString(section, "Current_User_pass", "");
+    } else {
+        std::string stored = ProtectSecret(password.GetString());
+        if (!stored.empty()) AfxGetApp()->WriteProfileString(section, "Current_User_pass", stored.c_str());
+    }
+    m_userPassword = password;
+}
+
+void CUserConfig::LoadAll()
+{
+    CString groupName = m_host ? m_host->DefaultGroupName() : CString();
+    LoadUserLists(m_userFolder, groupName);
+    LoadModemSettings();
+    LoadCallSettings();
+    LoadSmsSettings();
+    LoadGeneralSettings();
+    LoadLockSettings();
+    m_userDataLoaded = true;
+
+    // A lock code entered before the user's data was loaded wins over the stored one.
+    if (m_lockCodePending) {
+        m_lockCodePending = false;
+        StoreLockCodeNow(m_pendingLockCode);
+        SecureZeroMemory(m_pendingLockCode, sizeof m_pendingLockCode);
+    }
+
+    if (!m_host || !m_host->HasMainWindow()) return;
+    CString appName;
+    GetApplicationName(appName);
+    CString title;
+    title.Format("%s - [%s:%s]", appName.GetString(), m_host->DeviceTextA().GetString(), m_userName.GetString());
+    m_host->SetTitle(title);
+    m_host->LoadForms();
+}
+
+bool CUserConfig::SaveAll()
+{
+    // Nothing of a user is written before that user's data was read, so empty lists and zero
+    // blocks never replace what is stored.
+    if (!m_userDataLoaded || m_userName.IsEmpty()) return false;
+    UserListsReport report = SaveUserLists();
+    SaveModemSettings();
+    SaveCallSettings();
+    SaveSmsSettings();
+    SaveGeneralSettings();
+    SaveLockSettings();
+    if (m_host && m_host->HasMainWindow()) m_host->SaveForms();
+    return report.AllOk();
+}
+
+bool CUserConfig::HasNetworkFile(const CString& name)
+{
+    if (!m_haveDataFolder) return false;
+    CString folder = m_dataFolder + "\\" + name;
+    if (!EnterOrCreate(folder)) return false;
+    HANDLE file = CreateFileA(folder + "\\" + kNetworkFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+int CUserConfig::ListUserFolders(CString& names)
+{
+    if (!m_haveDataFolder) return 0;
+    names.Empty();
+    int count = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(m_dataFolder + "\\*", &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+        if (!HasNetworkFile(found.cFileName)) continue;
+        if (count > 0) names += "|";
+        names += found.cFileName;
+        ++count;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return count;
+}
