@@ -1,0 +1,453 @@
+// The device link end to end: CIOMan with its I/O thread and ring, over a real COM port that the
+// modem simulator plays (see simrun), delivering its events to a stand-in main window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ioman.h"
+#include "link_host_window.h"
+#include "proto_config.h"
+#include "proto_requests.h"
+#include "sim_client.h"
+
+namespace {
+
+constexpr size_t kStatusRecordSize = 49;
+
+class Link : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(m_sim.Command("reset"));
+        m_livePackets = LivePacketCount();
+        m_io = std::make_unique<CIOMan>();
+        m_host = std::make_unique<LinkHostWindow>(*m_io);
+        ASSERT_TRUE(m_host->Create());
+        m_io->SetPortLookup(nullptr);
+        m_io->SetComNumber(m_sim.ComNumber());
+        m_io->SetAnswerHandler(kReqStatus, [this](const uint8_t* p, size_t n) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_status.assign(p, p + n);
+            }
+            m_io->SendEvent(kEvStatus, 0);
+        });
+        m_io->SetAnswerHandler(kReqHandshake, [this](const uint8_t* p, size_t n) {
+            m_io->SendEvent(kEvHandshakeAnswer, n > 4 && p[4] == 0 ? 1 : 0);
+        });
+    }
+
+    void TearDown() override
+    {
+        if (m_io)
+            m_io->Stop();
+        m_host.reset();
+        m_io.reset();
+        if (m_port)
+            m_port.reset();
+        EXPECT_EQ(LivePacketCount(), m_livePackets) << "request packets leaked";
+    }
+
+    bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) { return LinkHostWindow::PumpUntil(done, ms); }
+    bool WaitForEvent(UINT code, size_t count = 1, DWORD ms = 5000)
+    {
+        return WaitFor([&] { return m_host->Count(code) >= count; }, ms);
+    }
+
+    void StartLink()
+    {
+        m_io->Start(0);
+        ASSERT_TRUE(m_io->IsLinkUp());
+        ASSERT_TRUE(WaitForEvent(kEvLinkUp));
+    }
+
+    // Asks for a status answer and waits until the status event has arrived count times in all.
+    bool StatusRoundTrip(size_t count, DWORD ms = 5000)
+    {
+        m_io->RequestStatusPoll();
+        return WaitForEvent(kEvStatus, count, ms);
+    }
+
+    std::vector<UINT> EventCodes() const
+    {
+        std::vector<UINT> codes;
+        for (const LinkHostWindow::Event& e : m_host->Events())
+            codes.push_back(e.code);
+        return codes;
+    }
+
+    std::vector<uint8_t> LastStatus()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_status;
+    }
+
+    SimClient m_sim;
+    long m_livePackets = 0;
+    std::unique_ptr<CSerial> m_port;  // a test's port, outlives the link
+    std::unique_ptr<CIOMan> m_io;
+    std::unique_ptr<LinkHostWindow> m_host;
+    std::mutex m_lock;
+    std::vector<uint8_t> m_status;
+};
+
+TEST_F(Link, UpStatusAndHandshakeRoundTrips)
+{
+    StartLink();
+    // Both start events were sent synchronously, in order, before Start returned.
+    const std::vector<LinkHostWindow::Event> start = m_host->Events();
+    ASSERT_GE(start.size(), 2u);
+    EXPECT_EQ(start[0].code, UINT(kEvLinkStarted));
+    EXPECT_EQ(start[1].code, UINT(kEvLinkUp));
+
+    ASSERT_TRUE(StatusRoundTrip(1));
+    const std::vector<uint8_t> status = LastStatus();
+    ASSERT_EQ(status.size(), kStatusRecordSize);
+    EXPECT_EQ(status[0], 0x4B);
+    EXPECT_EQ(status[2], 0x01);
+    EXPECT_EQ(status[16], 2);  // idle
+    for (const LinkHostWindow::Event& e : m_host->Events()) {
+        if (e.code == kEvStatus) {
+            EXPECT_TRUE(e.sent);
+        }
+    }
+
+    // The handshake with the program's default device-access text, and with a wrong one.
+    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake(kDefaultDeviceAccessText)));
+    ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer));
+    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake("WRONG1")));
+    ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer, 2));
+    std::vector<LPARAM> answers;
+    for (const LinkHostWindow::Event& e : m_host->Events())
+        if (e.code == kEvHandshakeAnswer)
+            answers.push_back(e.lParam);
+    EXPECT_EQ(answers, (std::vector<LPARAM>{1, 0}));
+
+    // Starting a link that is up changes nothing.
+    const size_t before = m_host->Events().size();
+    m_io->Start(0);
+    LinkHostWindow::Pump(100);
+    EXPECT_EQ(m_host->Events().size(), before);
+
+    EXPECT_EQ(m_sim.Received(kReqStatus), 1u);
+    EXPECT_EQ(m_sim.Received(kReqHandshake), 2u);
+    EXPECT_EQ(m_io->GetCounters().resends, 0u);
+
+    m_io->Stop();
+    EXPECT_FALSE(m_io->IsLinkUp());
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+    m_io->Stop();
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+}
+
+TEST_F(Link, RequestsRefusedWhileDownAreFreed)
+{
+    EXPECT_FALSE(m_io->QueueRequest(kReqStatus, CopyPacket(MakeHeaderOnly(kReqStatus).data(), 4), 4));
+    EXPECT_EQ(LivePacketCount(), m_livePackets);
+
+    StartLink();
+    m_io->Stop();
+    EXPECT_FALSE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceUser)));
+    EXPECT_EQ(LivePacketCount(), m_livePackets);
+    // Nothing written after the stop.
+    EXPECT_EQ(m_sim.Received(kReqDeviceUser), 0u);
+
+    // A port that cannot be opened leaves the link down without any event.
+    m_host->ClearEvents();
+    m_io->SetComNumber(255);
+    m_io->Start(0);
+    EXPECT_FALSE(m_io->IsLinkUp());
+    LinkHostWindow::Pump(100);
+    EXPECT_TRUE(m_host->Events().empty());
+}
+
+TEST_F(Link, RingHoldsAtMost4095)
+{
+    ASSERT_TRUE(m_sim.Command("silence on"));
+    StartLink();
+    // One request in flight: the thread now waits for its answer and takes nothing else.
+    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceUser)));
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceUser) == 1; }));
+
+    unsigned accepted = 0;
+    while (m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText8)) && accepted < 5000)
+        ++accepted;
+    EXPECT_EQ(accepted, CIOMan::kRingSize - 1);
+    EXPECT_EQ(m_io->QueuedCount(), CIOMan::kRingSize - 1);
+    EXPECT_EQ(LivePacketCount(), m_livePackets + long(accepted));
+    // Full: refused again, and the refused packet is freed.
+    EXPECT_FALSE(m_io->QueueRequest(kReqDeviceText8, CopyPacket(MakeHeaderOnly(kReqDeviceText8).data(), 4), 4));
+    EXPECT_EQ(m_io->QueuedCount(), CIOMan::kRingSize - 1);
+    EXPECT_EQ(LivePacketCount(), m_livePackets + long(accepted));
+
+    // Stopping frees everything still queued.
+    m_io->Stop();
+    EXPECT_EQ(m_io->QueuedCount(), 0u);
+    EXPECT_EQ(LivePacketCount(), m_livePackets);
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+}
+
+TEST_F(Link, StatusPollGoesBeforeQueuedRequests)
+{
+    ASSERT_TRUE(m_sim.Command("delay 400"));
+    StartLink();
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) == 1; }));
+    // While the first status answer is on its way: a queued request, then a poll.
+    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake(kDefaultDeviceAccessText)));
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer));
+    EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqStatus, kReqStatus, kReqHandshake}));
+    EXPECT_EQ(m_host->Count(kEvStatus), 2u);
+}
+
+struct WatchdogCase {
+    const char* name;
+    bool fast;
+};
+
+class LinkWatchdog : public Link, public testing::WithParamInterface<WatchdogCase> {};
+
+// A modem that does not answer gets the same frame again at every expiry of the watchdog (the
+// fast or the normal interval as the flag says), until an answer arrives.
+TEST_P(LinkWatchdog, ResendsUntilAnswered)
+{
+    const bool fast = GetParam().fast;
+    m_io->SetWatchdogIntervals(fast ? 60000 : 300, fast ? 300 : 60000);
+    m_io->SetFastWatchdog(fast);
+    ASSERT_TRUE(m_sim.Command("silence on"));
+    StartLink();
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) >= 4; }, 8000));
+    EXPECT_GE(m_host->WatchdogExpiries(), 3u);
+    EXPECT_GE(m_io->GetCounters().resends, 3u);
+    EXPECT_EQ(m_host->Count(kEvStatus), 0u);
+
+    ASSERT_TRUE(m_sim.Command("silence off"));
+    ASSERT_TRUE(WaitForEvent(kEvStatus, 1, 5000));
+    // Answered: the watchdog stays quiet from now on.
+    const unsigned sent = m_sim.Received(kReqStatus);
+    LinkHostWindow::Pump(1200);
+    EXPECT_EQ(m_sim.Received(kReqStatus), sent);
+    EXPECT_EQ(m_host->Count(kEvStatus), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkWatchdog, testing::Values(WatchdogCase{"fast", true}, WatchdogCase{"normal", false}),
+                         [](const testing::TestParamInfo<WatchdogCase>& info) { return std::string(info.param.name); });
+
+struct FaultCase {
+    const char* name;
+    const char* command;
+    unsigned requestsSent;  // status requests the modem gets before the answer comes through
+};
+
+class LinkFaults : public Link, public testing::WithParamInterface<FaultCase> {};
+
+// Answers damaged on the line: what the decoder drops is covered by the watchdog's re-send,
+// what it can reassemble goes through at once.
+TEST_P(LinkFaults, AnswerComesThrough)
+{
+    const FaultCase& c = GetParam();
+    m_io->SetWatchdogIntervals(500, 500);
+    StartLink();
+    ASSERT_TRUE(m_sim.Command(c.command));
+    ASSERT_TRUE(StatusRoundTrip(1, 8000));
+    EXPECT_EQ(LastStatus().size(), kStatusRecordSize);
+    EXPECT_EQ(m_sim.Received(kReqStatus), c.requestsSent);
+    if (c.requestsSent > 1) {
+        EXPECT_GE(m_io->GetCounters().dropped, 1u);
+    }
+    // The link goes on normally afterwards.
+    ASSERT_TRUE(StatusRoundTrip(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkFaults,
+                         testing::Values(FaultCase{"split", "split 3", 1}, FaultCase{"split_late", "split 50", 1},
+                                         FaultCase{"oversize_frame_first", "oversize", 1},
+                                         FaultCase{"junk_before", "junk 5", 2}, FaultCase{"bad_fcs", "badfcs", 2}),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A port whose first write does not go out: failed, or short (nothing written, yet no error).
+class FlakyWritePort : public CSerial {
+public:
+    explicit FlakyWritePort(bool reportError) : m_reportError(reportError) {}
+    LONG Write(const void* data, DWORD length, DWORD* written, LPOVERLAPPED overlapped, DWORD timeout) override
+    {
+        if (m_failures < 1) {
+            ++m_failures;
+            if (written != nullptr)
+                *written = 0;
+            return m_reportError ? Fail(ERROR_GEN_FAILURE) : 0;
+        }
+        return CSerial::Write(data, length, written, overlapped, timeout);
+    }
+
+private:
+    bool m_reportError;
+    int m_failures = 0;
+};
+
+class LinkWrites : public Link, public testing::WithParamInterface<bool> {};
+
+// A frame the port did not take is written again when the watchdog expires.
+TEST_P(LinkWrites, LostWriteIsRetried)
+{
+    m_port = std::make_unique<FlakyWritePort>(GetParam());
+    m_io->UsePort(m_port.get());
+    m_io->SetWatchdogIntervals(400, 400);
+    StartLink();
+    ASSERT_TRUE(StatusRoundTrip(1, 5000));
+    EXPECT_EQ(m_io->GetCounters().writeFailures, 1u);
+    EXPECT_EQ(m_sim.Received(kReqStatus), 1u);
+    m_io->Stop();
+    m_io->UsePort(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkWrites, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "failed" : "short");
+                         });
+
+// Another process's (or our own) event of the old global stop name cannot stop the link.
+TEST_F(Link, ForeignStopEventIsIgnored)
+{
+    HANDLE foreign = CreateEventW(nullptr, TRUE, TRUE, L"Overlapped_Stop_Event");
+    ASSERT_NE(foreign, nullptr);
+    StartLink();
+    ASSERT_TRUE(StatusRoundTrip(1));
+    EXPECT_TRUE(m_io->IsLinkUp());
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 0u);
+    m_io->Stop();
+    EXPECT_EQ(WaitForSingleObject(foreign, 0), DWORD(WAIT_OBJECT_0));  // not ours to touch
+    CloseHandle(foreign);
+}
+
+enum class StopFrom { Handler, ModalDialog, WhileSendIsPending };
+
+struct StopCase {
+    const char* name;
+    StopFrom from;
+};
+
+class LinkStop : public Link, public testing::WithParamInterface<StopCase> {
+protected:
+    static INT_PTR CALLBACK StopDialogProc(HWND dlg, UINT msg, WPARAM, LPARAM lParam)
+    {
+        if (msg == WM_INITDIALOG) {
+            SetWindowLongPtrW(dlg, DWLP_USER, lParam);
+            SetTimer(dlg, 1, 100, nullptr);
+            return TRUE;
+        }
+        if (msg == WM_TIMER) {
+            KillTimer(dlg, 1);
+            auto* self = reinterpret_cast<LinkStop*>(GetWindowLongPtrW(dlg, DWLP_USER));
+            self->m_io->Stop();
+            self->m_stoppedInside = true;
+            EndDialog(dlg, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    void RunModalDialog()
+    {
+        struct {
+            DLGTEMPLATE dlg;
+            WORD menu, windowClass, title;
+        } tpl = {};
+        tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        tpl.dlg.cx = 120;
+        tpl.dlg.cy = 40;
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, &LinkStop::StopDialogProc,
+                                reinterpret_cast<LPARAM>(this));
+    }
+
+    bool m_stoppedInside = false;
+};
+
+// Stopping the link while the I/O thread waits for the main window to handle one of its events
+// completes, delivers that event, and reports the link down exactly once; the link starts again.
+TEST_P(LinkStop, CompletesAndLinkRestarts)
+{
+    const StopFrom from = GetParam().from;
+    StartLink();
+    bool inHandler = false;
+    m_host->SetHandler([&](const LinkHostWindow::Event& e) {
+        if (e.code != kEvStatus || inHandler || m_io->GetCounters().answers > 1)
+            return;
+        inHandler = true;
+        if (from == StopFrom::Handler) {
+            m_io->Stop();
+            m_stoppedInside = true;
+        } else if (from == StopFrom::ModalDialog) {
+            RunModalDialog();
+        }
+        // The handler goes on after the stop; the I/O thread is still waiting for it.
+        if (from != StopFrom::WhileSendIsPending) {
+            EXPECT_FALSE(m_io->IsLinkUp());
+        }
+        inHandler = false;
+    });
+
+    m_io->RequestStatusPoll();
+    if (from == StopFrom::WhileSendIsPending) {
+        // Handle no messages until the I/O thread is blocked delivering the answer.
+        const DWORD until = GetTickCount() + 5000;
+        while (m_io->GetCounters().answers == 0 && GetTickCount() < until)
+            Sleep(20);
+        ASSERT_EQ(m_io->GetCounters().answers, 1u);
+        m_io->Stop();
+        m_stoppedInside = true;
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return m_stoppedInside; }, 8000));
+    }
+    EXPECT_FALSE(m_io->IsLinkUp());
+    // The status event was delivered before the link went down, and only one 259 came.
+    const std::vector<UINT> codes = EventCodes();
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+    EXPECT_EQ(m_host->Count(kEvStatus), 1u);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), UINT(kEvLinkDown));
+
+    m_host->SetHandler(nullptr);
+    LinkHostWindow::Pump(100);
+    m_host->ClearEvents();
+    m_io->Start(0);
+    ASSERT_TRUE(m_io->IsLinkUp());
+    ASSERT_TRUE(StatusRoundTrip(1));
+    m_io->Stop();
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkStop,
+                         testing::Values(StopCase{"from_handler", StopFrom::Handler},
+                                         StopCase{"from_modal_dialog", StopFrom::ModalDialog},
+                                         StopCase{"while_send_pending", StopFrom::WhileSendIsPending}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// The modem goes away under the link: the I/O thread's loop ends on its own and reports the link
+// down once; when the modem is back, a plain Start reopens the port.
+TEST_F(Link, UnpluggedModemEndsTheLoop)
+{
+    StartLink();
+    ASSERT_TRUE(StatusRoundTrip(1));
+    ASSERT_TRUE(m_sim.Command("unplug"));
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitForEvent(kEvLinkDown, 1, 8000));
+    EXPECT_FALSE(m_io->IsLinkUp());
+    m_io->Stop();
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+
+    ASSERT_TRUE(m_sim.Command("plug"));
+    m_host->ClearEvents();
+    m_io->Start(0);
+    ASSERT_TRUE(m_io->IsLinkUp());
+    ASSERT_TRUE(StatusRoundTrip(1));
+}
+
+}  // namespace

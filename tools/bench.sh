@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs the device link's benchmarks: the frame codec natively (an optimised tree
+# without sanitizers), and request/answer round trips through the whole link (the program's side
+# under Wine, the modem simulator over a pseudo-terminal). They print figures only.
+#
+#   tools/bench.sh [ROUND-TRIPS]
+set -uo pipefail
+source "$(dirname "$0")/env.sh"
+count=${1:-2000}
+
+"$root/tools/setup.sh" >/dev/null || exit 1
+build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+build_tree win64 toolchain-mingw64.cmake >/dev/null || exit 1
+# The codec's figures come from its own optimised tree (only the benchmark is built there).
+opt="$bdir/bench-host"
+if [ ! -f "$opt/build.ninja" ]; then
+  cmake -S "$root" -B "$opt" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Release -DLUMO_SANITIZE=OFF >/dev/null || exit 1
+fi
+cmake --build "$opt" --target codec_bench >/dev/null || exit 1
+
+echo "== frame codec (native, optimised)"
+"$opt/bench/codec_bench"
+
+trap stop_all EXIT
+ensure_display || { echo "bench: no X display"; exit 1; }
+start_wine "$bdir/win64/wine"
+echo "== device link round trips (program under Wine, simulator over a pty)"
+"$bdir/win64/simrun" "$bdir/win64/bench/link_bench.exe" "$count"

@@ -1,0 +1,104 @@
+// modemsim: the status request (1) and the device-access handshake (7).
+#include <ctime>
+#include <string>
+
+#include "modem.h"
+
+namespace {
+
+constexpr size_t kStatusRecordSize = 49;
+constexpr size_t kAccessTextMax = 6;
+
+void Put16(Bytes& p, size_t at, uint16_t v)
+{
+    p[at] = uint8_t(v);
+    p[at + 1] = uint8_t(v >> 8);
+}
+
+void Put32(Bytes& p, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+void Put64(Bytes& p, size_t at, int64_t v)
+{
+    const uint64_t u = uint64_t(v);
+    Put32(p, at, uint32_t(u));
+    Put32(p, at + 4, uint32_t(u >> 32));
+}
+
+// Answer 1: the 49-byte status record, with the modem's clock set to the local time.
+void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
+{
+    Bytes p = MakeAnswer(1, kStatusRecordSize);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    p[4] = s.deviceMode;
+    Put16(p, 5, uint16_t(local.tm_year + 1900));
+    p[7] = uint8_t(local.tm_mon + 1);
+    p[8] = uint8_t(local.tm_mday);
+    p[9] = uint8_t(local.tm_hour);
+    p[10] = uint8_t(local.tm_min);
+    p[11] = uint8_t(local.tm_sec);
+    p[13] = s.signal;
+    p[14] = s.missedCalls;
+    p[15] = s.subState;
+    p[16] = s.phoneState;
+    p[17] = s.dataService;
+    Put16(p, 18, s.txRate);
+    Put16(p, 20, s.rxRate);
+    Put64(p, 22, s.sentBytes);
+    Put64(p, 30, s.receivedBytes);
+    Put16(p, 38, s.connHours);
+    p[40] = s.connMinutes;
+    p[41] = s.connSeconds;
+    Put32(p, 43, s.eventFlags);
+    p[47] = s.statusBits;
+    out.Add(std::move(p));
+}
+
+// Answer 7: byte 4 is 0 when the request carries the modem's device-access text (length in
+// byte 4, text from byte 5), 1 otherwise.
+void OnHandshake(ModemState& s, const uint8_t* request, size_t length, Answers& out)
+{
+    bool accepted = false;
+    if (length >= 5) {
+        const size_t textLength = request[4];
+        if (textLength <= kAccessTextMax && 5 + textLength <= length)
+            accepted = std::string(reinterpret_cast<const char*>(request + 5), textLength) == s.accessText;
+    }
+    out.Add(MakeAnswer(7, {uint8_t(accepted ? 0 : 1)}));
+}
+
+}  // namespace
+
+MODEMSIM_HANDLER(1, OnStatus);
+MODEMSIM_HANDLER(7, OnHandshake);
+
+MODEMSIM_INT_SETTING("device_mode", deviceMode);
+MODEMSIM_INT_SETTING("signal", signal);
+MODEMSIM_INT_SETTING("missed_calls", missedCalls);
+MODEMSIM_INT_SETTING("sub_state", subState);
+MODEMSIM_INT_SETTING("phone_state", phoneState);
+MODEMSIM_INT_SETTING("data_service", dataService);
+MODEMSIM_INT_SETTING("tx_rate", txRate);
+MODEMSIM_INT_SETTING("rx_rate", rxRate);
+MODEMSIM_INT_SETTING("sent_bytes", sentBytes);
+MODEMSIM_INT_SETTING("received_bytes", receivedBytes);
+MODEMSIM_INT_SETTING("conn_hours", connHours);
+MODEMSIM_INT_SETTING("conn_minutes", connMinutes);
+MODEMSIM_INT_SETTING("conn_seconds", connSeconds);
+MODEMSIM_INT_SETTING("event_flags", eventFlags);
+MODEMSIM_INT_SETTING("status_bits", statusBits);
+
+static const SettingRegistration accessTextSetting(
+    "access_text",
+    [](ModemState& s, const std::string& v) {
+        if (v.size() > kAccessTextMax)
+            return false;
+        s.accessText = v;
+        return true;
+    },
+    [](const ModemState&) { return std::string("(set)"); });
