@@ -162,6 +162,9 @@ Routine Description:
         switch (stack->Parameters.QueryId.IdType) {
         case BusQueryDeviceID:
         case BusQueryHardwareIDs:
+            if (pdoExtension->DeviceDescriptor == NULL) {
+                break;
+            }
             text = BusQueryHardwareIds(pdoExtension);
             break;
         case BusQueryCompatibleIDs:

@@ -387,6 +387,12 @@ Routine Description:
         Urb->UrbHeader.Status = USBD_STATUS_INVALID_PARAMETER;
         return STATUS_INVALID_PARAMETER;
     }
+    if (PdoExtension->DeviceDescriptor == NULL || PdoExtension->ConfigDescriptor == NULL) {
+        //
+        // A child whose enumeration failed half-way (it is never reported).
+        //
+        return STATUS_UNSUCCESSFUL;
+    }
 
     switch (request->DescriptorType) {
     case USB_DEVICE_DESCRIPTOR_TYPE:
