@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "card_state.h"
+
 // Build configuration: the lock code a new profile starts with, and the autostart value name.
 #ifndef LUMO_DEFAULT_LOCK_CODE
 #define LUMO_DEFAULT_LOCK_CODE "5813"
@@ -170,6 +172,11 @@ public:
     LockSettings m_lock;
     int m_fastWatchdog = 0;
     int m_skipLockPromptOnce = 0;
+    // The card's PIN state and the start-up PIN check, written by the device link's I/O thread
+    // and read here; the storage stays with the link's card state so both threads share one
+    // atomic value.
+    AtomicPinStatus& g_pinStatus = ::g_pinStatus;
+    std::atomic<int>& g_pinVerifyMode = ::g_pinVerifyMode;
     int m_cardRejected = 0;
     int m_uimPageActive = 0;
 

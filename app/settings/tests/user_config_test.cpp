@@ -564,3 +564,17 @@ TEST_F(UserConfig, OptionChangesSentToTheModem)
 }
 
 }  // namespace
+
+TEST(UserConfigCard, PinStateIsTheLinksCardState)
+{
+    CUserConfig cfg;
+    ::g_pinStatus.Set(PinStatus{0, 2, 9});
+    ::g_pinVerifyMode = 1;
+    EXPECT_EQ(cfg.g_pinStatus.Get().pinLeft, 2);
+    EXPECT_EQ(cfg.g_pinVerifyMode.load(), 1);
+    cfg.g_pinVerifyMode = 0;
+    EXPECT_EQ(::g_pinVerifyMode.load(), 0);
+    EXPECT_EQ(cfg.m_lockChanged, 1);
+    EXPECT_EQ(cfg.m_skipSaveOnExit, 0);
+    EXPECT_EQ(cfg.m_cardRejected, 0);
+}
