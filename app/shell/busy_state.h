@@ -1,0 +1,80 @@
+// The busy state of the main window: long device operations nest in a count, one progress dialog
+// shows the first one, the forms are disabled and a time-out timer gives the user the program back.
+//
+// CBusyState holds the rules; the main window carries them out through IBusyWindow (its timer
+// 4608, the progress dialog, the forms, the status timer, message boxes and the Internet form).
+// UI thread only.
+#pragma once
+
+#include <cstdint>
+
+enum BusyKind : int {
+    kBusyNone = 0,
+    kBusyGeneric = 0x1000,
+    kBusyConnect = 0x2000,       // the start-up connection, device reads
+    kBusyBookWrite = 0x3000,
+    kBusySmsSave = 0x4000,
+    kBusyBookDelete = 0x5000,
+    kBusySmsDelete = 0x6000,
+    kBusyDial = 0x7000,          // cancellable
+    kBusyHangUp = 0x7100,
+};
+
+/** What one busy kind shows: dialog text id, time-out, Cancel, time-out message id (0: none). */
+struct BusyKindInfo {
+    int kind;
+    unsigned textId;
+    unsigned timeoutMs;
+    bool cancellable;
+    unsigned timeoutMessageId;
+};
+
+/** @brief The row of a kind; a kind outside the table takes the generic row's values. */
+const BusyKindInfo& GetBusyKindInfo(int kind);
+
+/** String every dialog text starts as before the kind's own is loaded. */
+constexpr unsigned kBusyDefaultTextId = 154;
+
+class IBusyWindow {
+public:
+    virtual ~IBusyWindow() = default;
+    virtual void ArmBusyTimer(unsigned ms) = 0;            // (re)starts timer 4608
+    virtual void KillBusyTimer() = 0;
+    /** @brief Creates and shows the progress dialog; false when it cannot be made. */
+    virtual bool OpenProgress(unsigned textId, bool cancellable, unsigned timeoutMs) = 0;
+    virtual bool HasProgress() = 0;
+    virtual void CloseProgress() = 0;                      // ends, destroys and releases it
+    virtual void EnableForms(bool enable) = 0;
+    virtual void StartStatusPoll() = 0;                    // timer 4096 and the poll flag
+    virtual bool IsStatusPollRunning() = 0;
+    virtual void ShowTimeoutMessage(unsigned messageId) = 0;
+    virtual void HangUpDataConnection() = 0;               // Internet form: stop the dial
+};
+
+class CBusyState {
+public:
+    explicit CBusyState(IBusyWindow& window) : m_window(window) {}
+
+    /** @brief Begins (true) or ends (false) one operation. */
+    void Begin(int kind);
+    void End();
+    /** @brief Timer 4608 fired (the caller has killed it). */
+    void OnTimeout();
+    /** @brief The progress dialog's Cancel. */
+    void Cancel();
+    /** @brief The device link was lost: back to idle without messages. */
+    void Reset();
+
+    int Kind() const { return m_kind; }
+    int Count() const { return m_count; }
+
+private:
+    void ToIdle();
+
+    IBusyWindow& m_window;
+    int m_kind = kBusyNone;
+    int m_count = 0;
+    // The start-up connection timed out before the status poll ran: the late end of that
+    // operation still starts the poll.
+    bool m_pollAfterLateEnd = false;
+};
