@@ -184,6 +184,13 @@ TEST_F(BusTest, ModemBecomesOneChildPerFunctionWithItsIdentifiers)
     }
     EXPECT_EQ(Pdo(children[0])->InterfaceCount, 2u);
     EXPECT_EQ(Pdo(children[0])->PipeTotal, 3u);
+    // Every interface was selected: each child holds the modem's pipe handles.
+    for (PDEVICE_OBJECT child : children) {
+        for (ULONG i = 0; i < Pdo(child)->PipeTotal; i++) {
+            EXPECT_NE(Pdo(child)->Pipes[i].PipeHandle, nullptr);
+        }
+    }
+    EXPECT_EQ(Pdo(children[3])->PipeTotal, 2u);
 
     // A later query reports the same children.
     EXPECT_EQ(Children(), children);
