@@ -1,5 +1,6 @@
 // The application framework for Windows programs: the portable core plus application, windows,
-// message maps, frames, dialogs and data exchange, message boxes and the registry profile.
+// message maps, frames, views, dialogs and data exchange, device contexts, controls, message
+// boxes and the registry profile.
 #pragma once
 
 #include <windows.h>
@@ -10,4 +11,7 @@
 #include "afx/wnd.h"
 #include "afx/winapp.h"
 #include "afx/frame.h"
+#include "afx/view.h"
+#include "afx/gdi.h"
+#include "afx/ctrls.h"
 #include "afx/dialog.h"

@@ -117,6 +117,44 @@ protected:                                                                      
      AFX_MSG_THUNK(*r = T->OnNcHitTest(CPoint(static_cast<short>(LOWORD(l)),               \
                                               static_cast<short>(HIWORD(l)))))},
 
+#define ON_WM_ENABLE()                                                                     \
+    {WM_ENABLE, 0, 0, 0, nullptr, AFX_MSG_THUNK(T->OnEnable(static_cast<BOOL>(w)))},
+#define ON_WM_ERASEBKGND()                                                                 \
+    {WM_ERASEBKGND, 0, 0, 0, nullptr,                                                      \
+     AFX_MSG_THUNK(*r = T->OnEraseBkgnd(reinterpret_cast<HDC>(w)))},
+#define ON_WM_GETMINMAXINFO()                                                              \
+    {WM_GETMINMAXINFO, 0, 0, 0, nullptr,                                                   \
+     AFX_MSG_THUNK(T->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO *>(l)))},
+#define ON_WM_LBUTTONDBLCLK()                                                              \
+    {WM_LBUTTONDBLCLK, 0, 0, 0, nullptr,                                                   \
+     AFX_MSG_THUNK(T->OnLButtonDblClk(static_cast<UINT>(w),                                \
+                                      CPoint(static_cast<short>(LOWORD(l)),                \
+                                             static_cast<short>(HIWORD(l)))))},
+#define ON_WM_SYSCOMMAND()                                                                 \
+    {WM_SYSCOMMAND, 0, 0, 0, nullptr,                                                      \
+     AFX_MSG_THUNK(T->OnSysCommand(static_cast<UINT>(w), l))},
+#define ON_WM_NCLBUTTONDBLCLK()                                                            \
+    {WM_NCLBUTTONDBLCLK, 0, 0, 0, nullptr,                                                 \
+     AFX_MSG_THUNK(T->OnNcLButtonDblClk(static_cast<UINT>(w),                              \
+                                        CPoint(static_cast<short>(LOWORD(l)),              \
+                                               static_cast<short>(HIWORD(l)))))},
+// Messages of the frame layout protocol.
+#define WM_SIZEPARENT 0x0361        // lParam: AFX_SIZEPARENTPARAMS*; a bar takes its space from it
+#define WM_INITIALUPDATE 0x0364     // sent to every view once the frame has been created
+
+// Ids of the frame's standard children.
+#define AFX_IDW_STATUS_BAR 0xE801
+#define AFX_IDW_PANE_FIRST 0xE900
+#define AFX_IDW_PANE_LAST 0xE9FF
+
+/** @brief What WM_SIZEPARENT carries: the rectangle left over so far, and where bars move. */
+struct AFX_SIZEPARENTPARAMS {
+    HDWP hDWP;          // null in a query: nothing moves
+    RECT rect;          // the parent's client area not yet taken by a bar
+    SIZE sizeTotal;     // the space the bars took
+    BOOL bStretch;      // bars take the whole width (or height)
+};
+
 /** @brief A point, as the mouse handlers receive it. */
 struct CPoint : public POINT {
     CPoint() { x = y = 0; }
@@ -221,6 +259,34 @@ public:
     /** @brief Runs data exchange with the controls (TRUE: controls to members); FALSE on a refusal. */
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
+    // Geometry, styles and hierarchy
+    void GetClientRect(LPRECT lpRect) const { ::GetClientRect(m_hWnd, lpRect); }
+    void GetWindowRect(LPRECT lpRect) const { ::GetWindowRect(m_hWnd, lpRect); }
+    void ScreenToClient(LPRECT lpRect) const;
+    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+    CWnd *SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+    LONG_PTR GetExStyle() const { return ::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE); }
+    /** @brief Changes style bits; with nFlags, also SetWindowPos(nFlags) so the frame is redrawn. */
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, HRGN hrgnUpdate = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE)
+    {
+        return ::RedrawWindow(m_hWnd, lpRectUpdate, hrgnUpdate, flags);
+    }
+    /** @brief The first frame window among the parents, or null. */
+    class CFrameWnd *GetParentFrame() const;
+    /** @brief Sends a message to every child (and with bDeep, to their children too). */
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE);
+
+    enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+    /** @brief Lays out the control bars with ids nIDFirst..nIDLast (WM_SIZEPARENT), then gives the
+     *  rest of the client area to the child nIDLeftOver. With reposQuery nothing moves and the
+     *  rest is returned in lpRectParam. */
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag = reposDefault,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr,
+                        BOOL bStretch = TRUE);
+
     // Default handlers that derived classes call as their base
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -228,6 +294,12 @@ public:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnPaint();
+    afx_msg void OnEnable(BOOL bEnable);
+    afx_msg BOOL OnEraseBkgnd(HDC hDC);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO *lpMMI);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
 
 protected:
     /** @brief WM_COMMAND: offers the command to the target chain; FALSE when nobody took it. */

@@ -1,9 +1,13 @@
-// CFrameWnd.
+// CFrameWnd and the multiple-document frames.
 #include "afxwin.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -19,7 +23,7 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT &cs)
     return TRUE;
 }
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd)
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, CCreateContext *pContext)
 {
     m_nIDResource = nIDResource;
     m_dwFrameStyle = dwDefaultStyle & FWS_ADDTOTITLE;
@@ -36,12 +40,81 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentW
     HMENU hMenu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
     m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
     if (!CreateEx(0, nullptr, title, dwDefaultStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  CW_USEDEFAULT, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, hMenu)) {
-        if (hMenu != nullptr)
+                  CW_USEDEFAULT, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr, hMenu, pContext)) {
+        if (hMenu != nullptr && ::IsMenu(hMenu))
             ::DestroyMenu(hMenu);
         return FALSE;
     }
+    // Views made without a context get their first update now that everything exists.
+    if (pContext == nullptr)
+        SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE);
     return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    CCreateContext *pContext = static_cast<CCreateContext *>(lpcs->lpCreateParams);
+    if (!OnCreateClient(lpcs, pContext))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext *pContext)
+{
+    if (pContext != nullptr && pContext->m_pNewViewClass != nullptr)
+        return CreateView(pContext, AFX_IDW_PANE_FIRST) != nullptr;
+    return TRUE;
+}
+
+CWnd *CFrameWnd::CreateView(CCreateContext *pContext, UINT nID)
+{
+    if (pContext == nullptr || pContext->m_pNewViewClass == nullptr ||
+        !pContext->m_pNewViewClass->IsDerivedFrom(RUNTIME_CLASS(CView)))
+        return nullptr;
+    CView *pView = static_cast<CView *>(pContext->m_pNewViewClass->CreateObject());
+    if (pView == nullptr)
+        return nullptr;
+    RECT rc = {0, 0, 0, 0};
+    if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rc, this, nID, pContext)) {
+        // A view that never got a window is not deleted by its window: do it here.
+        if (pView->m_hWnd == nullptr)
+            delete pView;
+        return nullptr;
+    }
+    return pView;
+}
+
+void CFrameWnd::SetActiveView(CView *pViewNew, BOOL bNotify)
+{
+    CView *pViewOld = m_pViewActive;
+    if (pViewNew == pViewOld)
+        return;
+    m_pViewActive = pViewNew;
+    if (!bNotify)
+        return;
+    if (pViewOld != nullptr && pViewOld->m_hWnd != nullptr)
+        pViewOld->OnActivateView(FALSE, pViewNew, pViewOld);
+    if (pViewNew != nullptr && pViewNew->m_hWnd != nullptr)
+        pViewNew->OnActivateView(TRUE, pViewNew, pViewOld);
+}
+
+void CFrameWnd::RecalcLayout(BOOL)
+{
+    if (m_bInRecalcLayout || m_hWnd == nullptr)
+        return;
+    m_bInRecalcLayout = TRUE;
+    RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposDefault);
+    m_bInRecalcLayout = FALSE;
+}
+
+void CFrameWnd::OnSize(UINT nType, int, int)
+{
+    Default();
+    if (nType != SIZE_MINIMIZED)
+        RecalcLayout();
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode)
@@ -75,3 +148,27 @@ void CFrameWnd::OnClose() { DestroyWindow(); }
 
 // Frames are created with new and go with their window.
 void CFrameWnd::PostNcDestroy() { delete this; }
+
+// ---------------------------------------------------------------------------------------------
+// Multiple-document frames
+
+CMDIFrameWnd::CMDIFrameWnd() = default;
+
+BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext *)
+{
+    CLIENTCREATESTRUCT ccs = {};
+    ccs.idFirstChild = 0xFF00;
+    m_hWndMDIClient = ::CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
+                                        0, 0, 0, 0, m_hWnd,
+                                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
+                                        AfxGetInstanceHandle(), &ccs);
+    return m_hWndMDIClient != nullptr;
+}
+
+LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefFrameProcA(m_hWnd, m_hWndMDIClient, message, wParam, lParam);
+}
+
+CMDIChildWnd::CMDIChildWnd() = default;

@@ -310,13 +310,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
                                   cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance,
                                   cs.lpCreateParams);
     AfxUnhookWindowCreate();
-    if (hWnd == nullptr) {
-        // WM_CREATE may have refused after the hook attached us: nothing is left attached.
-        if (m_hWnd != nullptr)
-            Detach();
-        return FALSE;
-    }
-    return TRUE;
+    // A creation that failed after the hook attached us (WM_CREATE refused) destroyed the window
+    // again: its WM_NCDESTROY detached this object, which may have deleted itself there (frames
+    // and views do), so it is not touched any more.
+    return hWnd != nullptr;
 }
 
 BOOL CWnd::DestroyWindow()
