@@ -1,0 +1,226 @@
+// Status bar over the system's status bar control.
+#include "toolkit/statusbar.h"
+
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CXTPStatusBarIconPane, CWnd)
+IMPLEMENT_DYNAMIC(CXTPStatusBar, CWnd)
+
+// ---------------------------------------------------------------------------------------------
+// Icon pane
+
+BEGIN_MESSAGE_MAP(CXTPStatusBarIconPane, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CXTPStatusBarIconPane::CXTPStatusBarIconPane() = default;
+
+CXTPStatusBarIconPane::~CXTPStatusBarIconPane()
+{
+    if (m_hIcon != nullptr)
+        ::DestroyIcon(m_hIcon);
+}
+
+BOOL CXTPStatusBarIconPane::Create(LPCTSTR lpszText, CWnd *pParentWnd, UINT nID)
+{
+    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW),
+                                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    return CreateEx(0, cls, lpszText, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                    pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+}
+
+void CXTPStatusBarIconPane::SetIcon(HICON hIcon, int cx, int cy)
+{
+    if (m_hIcon != nullptr && m_hIcon != hIcon)
+        ::DestroyIcon(m_hIcon);
+    m_hIcon = hIcon;
+    m_cxIcon = cx;
+    m_cyIcon = cy;
+    if (m_hWnd != nullptr)
+        Invalidate(TRUE);
+}
+
+void CXTPStatusBarIconPane::DrawContent(CDC *pDC, RECT &rc)
+{
+    if (m_hIcon == nullptr)
+        return;
+    const int x = rc.left + ((rc.right - rc.left) - m_cxIcon) / 2;
+    const int y = rc.top + ((rc.bottom - rc.top) - m_cyIcon) / 2;
+    if (IsWindowEnabled())
+        pDC->DrawIcon(x, y, m_hIcon, m_cxIcon, m_cyIcon);
+    else
+        ::DrawStateA(pDC->m_hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(m_hIcon), 0, x, y, m_cxIcon, m_cyIcon,
+                     DST_ICON | DSS_DISABLED);
+}
+
+void CXTPStatusBarIconPane::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, ::GetSysColor(COLOR_BTNFACE));
+    DrawContent(&dc, rc);
+}
+
+BOOL CXTPStatusBarIconPane::OnEraseBkgnd(HDC) { return TRUE; }
+
+// ---------------------------------------------------------------------------------------------
+// Panes
+
+void CXTPStatusBarPane::SetWidth(int nWidth)
+{
+    m_nWidth = nWidth;
+    if (m_pBar != nullptr)
+        m_pBar->UpdatePanes();
+}
+
+void CXTPStatusBarPane::SetText(LPCTSTR lpszText)
+{
+    if (m_pBar != nullptr)
+        m_pBar->SetPaneText(m_nIndex, lpszText);
+    else
+        m_strText = lpszText;
+}
+
+void CXTPStatusBarPane::SetChild(CWnd *pChild)
+{
+    m_pChild = pChild;
+    if (m_pBar != nullptr)
+        m_pBar->UpdatePanes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bar
+
+BEGIN_MESSAGE_MAP(CXTPStatusBar, CWnd)
+    ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CXTPStatusBar::CXTPStatusBar() = default;
+
+CXTPStatusBar::~CXTPStatusBar()
+{
+    for (int i = 0; i < GetPaneCount(); ++i)
+        delete m_panes[i];
+    m_panes.RemoveAll();
+}
+
+BOOL CXTPStatusBar::Create(CWnd *pParentWnd, DWORD dwStyle, UINT nID)
+{
+    return CreateEx(0, STATUSCLASSNAMEA, nullptr, dwStyle, 0, 0, 0, 0,
+                    pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+}
+
+CXTPStatusBarPane *CXTPStatusBar::AddIndicator(UINT nID)
+{
+    CXTPStatusBarPane *pane = new CXTPStatusBarPane;
+    pane->m_pBar = this;
+    pane->m_nID = nID;
+    pane->m_nIndex = GetPaneCount();
+    m_panes.Add(pane);
+    UpdatePanes();
+    return pane;
+}
+
+CXTPStatusBarPane *CXTPStatusBar::GetPane(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetPaneCount() ? m_panes[nIndex] : nullptr;
+}
+
+CXTPStatusBarPane *CXTPStatusBar::FindPane(UINT nID) const
+{
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        if (m_panes[i]->m_nID == nID)
+            return m_panes[i];
+    }
+    return nullptr;
+}
+
+void CXTPStatusBar::SetPaneText(int nIndex, LPCTSTR lpszText)
+{
+    CXTPStatusBarPane *pane = GetPane(nIndex);
+    if (pane == nullptr)
+        return;
+    pane->m_strText = lpszText != nullptr ? lpszText : "";
+    if (m_hWnd != nullptr)
+        SendMessage(SB_SETTEXTA, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(pane->m_strText)));
+}
+
+CString CXTPStatusBar::GetPaneText(int nIndex) const
+{
+    CXTPStatusBarPane *pane = GetPane(nIndex);
+    return pane != nullptr ? pane->m_strText : CString();
+}
+
+BOOL CXTPStatusBar::GetPaneRect(int nIndex, RECT *pRect) const
+{
+    if (m_hWnd == nullptr || GetPane(nIndex) == nullptr)
+        return FALSE;
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, SB_GETRECT, static_cast<WPARAM>(nIndex),
+                                            reinterpret_cast<LPARAM>(pRect)));
+}
+
+void CXTPStatusBar::UpdatePanes()
+{
+    if (m_hWnd == nullptr || GetPaneCount() == 0)
+        return;
+    // Right edges; the last pane reaches to the end of the bar.
+    std::vector<int> edges(static_cast<size_t>(GetPaneCount()));
+    int x = 0;
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        x += m_panes[i]->m_nWidth;
+        edges[static_cast<size_t>(i)] = i == GetPaneCount() - 1 ? -1 : x;
+    }
+    SendMessage(SB_SETPARTS, static_cast<WPARAM>(edges.size()), reinterpret_cast<LPARAM>(edges.data()));
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        CXTPStatusBarPane *pane = m_panes[i];
+        SendMessage(SB_SETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(pane->m_strText)));
+        if (pane->m_pChild != nullptr && pane->m_pChild->m_hWnd != nullptr) {
+            RECT rc;
+            if (GetPaneRect(i, &rc))
+                pane->m_pChild->MoveWindow(rc.left + 1, rc.top + 1, rc.right - rc.left - 2, rc.bottom - rc.top - 2, TRUE);
+        }
+    }
+}
+
+SIZE CXTPStatusBar::CalcFixedLayout(BOOL, BOOL)
+{
+    // Room for one line of the bar's font, and never less than the system's own bar.
+    int height = 20;
+    if (m_hWnd != nullptr) {
+        HDC hdc = ::GetDC(m_hWnd);
+        HGDIOBJ old = ::SelectObject(hdc, reinterpret_cast<HGDIOBJ>(GetFont()));
+        TEXTMETRICA tm;
+        if (::GetTextMetricsA(hdc, &tm) && tm.tmHeight + 8 > height)
+            height = tm.tmHeight + 8;
+        ::SelectObject(hdc, old);
+        ::ReleaseDC(m_hWnd, hdc);
+    }
+    SIZE size = {32767, height};
+    return size;
+}
+
+LRESULT CXTPStatusBar::OnSizeParent(WPARAM, LPARAM lParam)
+{
+    AFX_SIZEPARENTPARAMS *p = reinterpret_cast<AFX_SIZEPARENTPARAMS *>(lParam);
+    if ((GetStyle() & WS_VISIBLE) == 0)
+        return 0;
+    const int height = CalcFixedLayout(TRUE, TRUE).cy;
+    const int width = p->rect.right - p->rect.left;
+    if (p->hDWP != nullptr)
+        p->hDWP = ::DeferWindowPos(p->hDWP, m_hWnd, nullptr, p->rect.left, p->rect.bottom - height, width, height,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    p->rect.bottom -= height;
+    p->sizeTotal.cy += height;
+    return 0;
+}
+
+void CXTPStatusBar::OnSize(UINT, int, int)
+{
+    Default();
+    UpdatePanes();
+}
