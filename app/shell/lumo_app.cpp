@@ -2,7 +2,7 @@
 #include "lumo_app.h"
 
 #include "about_dlg.h"
-#include "main_frame.h"
+#include "mainfrm.h"
 #include "message_box.h"
 #include "res_library.h"
 #include "shell_config.h"
@@ -125,8 +125,8 @@ BOOL CLumoApp::InitInstance()
     CMainFrame *pFrame = new CMainFrame;
     m_pMainWnd = pFrame;
     if (!pFrame->LoadFrame(128, 0x00CF8000)) {
+        // A frame whose window could not be made has deleted itself with it.
         m_pMainWnd = nullptr;
-        delete pFrame;
         CloseInstanceMutex();
         return FALSE;
     }
@@ -169,9 +169,8 @@ BOOL CLumoApp::InitInstance()
 
 bool CLumoApp::StartDeviceLink()
 {
-    // The I/O manager is started here once it is part of the program; until then the program
-    // runs with the link down.
-    return false;
+    CMainFrame *pFrame = dynamic_cast<CMainFrame *>(m_pMainWnd);
+    return pFrame != nullptr && pFrame->StartDeviceLink();
 }
 
 BOOL CLumoApp::DoLogin()

@@ -1,7 +1,7 @@
 // Message boxes with localised buttons, and closing the program's dialogs.
 #include "message_box.h"
 
-#include "main_frame.h"
+#include "mainfrm.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The language library (choice by language, fallback, failure), message boxes relabelled from its
 // strings (also on two threads at once), closing the program's dialogs, and DEFRES.KVX itself.
-#include "main_frame.h"
+#include "mainfrm.h"
 #include "message_box.h"
 #include "res_library.h"
 #include "ui_watch.h"

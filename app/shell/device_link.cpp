@@ -1,0 +1,4 @@
+// The program's one device link.
+#include "device_link.h"
+
+CIOMan g_ioman;

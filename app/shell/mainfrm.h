@@ -1,0 +1,270 @@
+// CMainFrame: the program's one top-level window.
+//
+// A multiple-document frame with a menu bar and one toolbar, a status bar, a notification-area
+// icon and a client area filled by the layout tree of seven tab forms, which every part of the
+// program reaches by form id (GetForm, GetFramework). It receives the device link's events
+// ("LUMO CMD MSG") and routes each to the form or main-window operation that owns it
+// (OnLumoCmdMsg). It can be compact (menu and toolbar only) or extended (the forms shown), and
+// hides into the notification area when minimised.
+#pragma once
+
+#include <atomic>
+
+#include "afxwin.h"
+#include "device_host.h"
+#include "rcframework.h"
+#include "toolkit/commandbars.h"
+#include "toolkit/statusbar.h"
+#include "toolkit/trayicon.h"
+
+class CIOMan;
+class CFormInbox;
+class CFormInternet;
+class CFormLog;
+class CFormPhoneBook;
+class CFormSMS;
+class CFormVoiceCall;
+
+/** @brief The registered window message "LUMO CMD MSG": the device link's events. */
+extern const UINT g_wmLumoCmd;
+
+/** @brief The command that shows and activates the window (tray menu, a second start). */
+#define ID_RESTORE_WINDOW 32795
+
+class CMainFrame : public CXTPMDIFrameWnd {
+    DECLARE_DYNCREATE(CMainFrame)
+public:
+    // Size of the window: always this wide; its client area is this high (below the caption
+    // and the menu) when compact, and when extended; the maximised size.
+    static constexpr int kWidth = 512;
+    static constexpr int kCompactClientHeight = 90;
+    static constexpr int kExtendedClientHeight = 420;
+    static constexpr int kMaxHeight = 420;
+
+    // Form ids of the layout tree.
+    static constexpr int kRootId = 1;
+    static constexpr int kFormInternet = 0x2000;
+    static constexpr int kFormVoiceCall = 0x3000;
+    static constexpr int kFormSms = 0x4000;
+    static constexpr int kFormPhoneBook = 0x5000;
+    static constexpr int kFormLog = 0x6000;
+    static constexpr int kFormSettings = 0x8000;
+    static constexpr int kFormInbox = 0xB000;
+
+    // Main-window timers.
+    static constexpr UINT_PTR kTimerStatusPoll = 4096;
+    static constexpr UINT_PTR kTimerConnecting = 4097;
+    static constexpr UINT_PTR kTimerBusy = 4608;
+    static constexpr UINT_PTR kTimerWatchdog = 4864;
+    static constexpr UINT_PTR kTimerHandshake = 5120;
+    static constexpr UINT_PTR kTimerArrival = 8192;
+    static constexpr UINT_PTR kTimerTrayRetry = 4356;
+
+    // Posted to itself after the user name changed: run the exit command, then see whether it ran.
+    static constexpr UINT kWmExitAfterUserChange = WM_APP + 0x4C1;
+
+    // A show or hide of the tray icon that the shell refuses is tried again this often, with
+    // this pause in between, before it is given up (a later request starts afresh).
+    static constexpr int kMaxTrayRetries = 30;
+    static UINT s_nTrayRetryMs;
+
+    /** @brief Where message boxes go; tests replace it to answer them. Null: ShowMessage. */
+    using MessageHook = int (*)(LPCTSTR lpszText, UINT nFlags);
+    static MessageHook s_pfnMessageHook;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT &cs) override;
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext *pContext) override;
+
+    // ---- Forms and sizes -----------------------------------------------------------------------
+    /** @brief The window of the layout-tree node with the id, or null without such a node. */
+    CWnd *GetForm(int nID);
+    RCFramework &GetFramework() { return m_framework; }
+    /** @brief Menu and toolbar only. */
+    void SetCompactSize();
+    /** @brief The forms shown (only a beep while no form was ever chosen). */
+    void SetExtendedSize();
+    /** @brief Compact when extended; extended when compact, the forms enabled and the card ready. */
+    void ToggleSize();
+    /** @brief Stops the tray animation, shows the tray icon of the device state, and hides the
+     *  tray icon while the window is visible. */
+    void UpdateTrayIcon();
+    /** @brief Puts the toolbar's animation back to its idle clip, playing while the link is up. */
+    void ResetIdleAnimation();
+    /** @brief Shows (TRUE) or hides the first three entries of the menu bar. */
+    void ShowMenuEntries(BOOL bFirst, BOOL bSecond, BOOL bThird);
+    /** @brief Whether an entry (0-based) of the menu bar is shown. */
+    BOOL IsMenuEntryVisible(int nIndex);
+    CXTPStatusBar &GetStatusBar() { return m_wndStatusBar; }
+    CXTTrayIcon &GetTrayIcon() { return m_trayIcon; }
+    /** @brief The icon the tray entry shows (142 modem ready, 195 no modem). */
+    UINT GetTrayIconId() const { return m_nTrayIconId; }
+    CAnimateCtrl &GetAnimation() { return m_animation; }
+
+    // ---- The device link -----------------------------------------------------------------------
+    /** @brief The link this window works with (the program's one by default). */
+    void SetDeviceLink(CIOMan *pLink) { m_pLink = pLink; }
+    CIOMan &Link() { return *m_pLink; }
+    /** @brief What the link reads and writes of this window (and, for now, of the settings). */
+    IDeviceLinkHost *GetLinkHost() { return &m_linkHost; }
+    /** @brief Makes this window the link's, and starts the link; TRUE when it is up. */
+    BOOL StartDeviceLink();
+
+    // ---- Operations the event handling calls that other work of the window fills in ----------
+    void BeginBusy(UINT nKind, BOOL bBegin);
+    void EnableForms(BOOL bEnable);
+    void UpdateStatus();
+    void OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState);
+    void OnIncomingCall(LPCTSTR lpszNumber);
+    void ShowCallerOnVoiceCallForm(CFormVoiceCall *pForm, LPCTSTR lpszNumber, BOOL bWaiting);
+    void OnSmsReceived(int nTotal, int nNormal, int nInteractive, int nUrgent, int nEmergency, int nPage);
+    void OnVoiceMailReceived(int nCount);
+    void CloseNewMessagePopup();
+    void PlayAlert(BOOL bStopOnly);
+    BOOL ShowVoiceCallForm(BOOL bAskLock);
+    void OnViewVoiceCall();
+    void ShowInbox(int nBox);
+    void OnHandshakeAnswer(BOOL bAccepted);
+    void OnCardCheck(const BYTE *pRecord);
+    void VerifyRuimPin();
+    void VerifyRuimPuk();
+    void OnConnectingOrReducedStart();
+    void OnActivationStateAnswer(const BYTE *pRecord);
+    void OnCardRejected();
+    void OnDeviceUserReported();
+    void OnUserRegistered(BOOL bAccepted);
+    void OnChainTimer(UINT_PTR nIDEvent);
+    /** @brief Stops every alert sound (wave, the MIDI tune, an MP3 ring). */
+    void StopAlertSounds();
+
+    /** @brief The settings' flag that the exit saves nothing (set when the user name changed). */
+    void SetSkipSaveOnExit(BOOL bSkip) { m_bSkipSaveOnExit = bSkip; }
+    BOOL GetSkipSaveOnExit() const { return m_bSkipSaveOnExit; }
+
+    // ---- Fields read and written by several parts of the program ------------------------------
+    int m_bExtendedSize = 0;
+    int m_bFormsEnabled = 0;
+    int m_nBusyKind = 0;
+    int m_nBusyCount = 0;
+    CDialog *m_pProgressDlg = nullptr;
+    int m_bActivationNeeded = 0;
+    int m_bConnecting = 0;
+    int m_prevPhoneState = 1;
+    int m_prevSubState = 0;
+    CString m_lastCallTime;
+    int m_callTimerStopped = 0;
+    int m_nAfterCallTicks = 0;
+    int m_bShowLastCall = 0;
+    int m_bDialTextInUse = 0;
+    int m_nActivationState = 0;   // 0 normal, 1 activation needed, 2 card locked, 3 modem locked
+    int m_nCurrentFormId = -1;
+    BYTE m_prevFlagsPhoneState = 0;
+    DWORD m_prevEventFlags = 0;
+    int m_dataIconId = 0;
+    std::atomic<BYTE> m_bNotPoweringDown{1};
+    BYTE m_dataAnimShown = 0;
+    std::atomic<BYTE> m_statusPollRunning{0};
+    int m_nEmergencyCount = 0;
+    char m_szEmergency[3][10] = {};
+    BYTE m_bShowIdleCallText = 1;
+    int m_bExitConfirmed = 0;
+    BYTE m_bOpenCardPage = 0;
+    UINT m_nMp3DeviceId = 0;      // the MCI device of an MP3 ring; 0 when none is open
+    int m_nOsClass = 0;
+
+    // Flags of the user's settings that the event handling reads; the settings object keeps them.
+    BOOL m_bLockChanged = FALSE;  // the lock options changed since the last status answer
+    BYTE m_nLockOptions = 0;      // lock bits (0x01 locked, 0x04 outgoing calls, ...)
+
+    /** @brief The Windows version class (0 unknown or unsupported, 1-3 Windows 9x, 4 NT 4,
+     *  5-7 Windows 2000 to Server 2003, 8 Windows 6.x). */
+    static int OsClassOf(const OSVERSIONINFOEXA &info);
+
+protected:
+    // The link's view of this window.
+    class LinkHost : public IDeviceLinkHost {
+    public:
+        explicit LinkHost(CMainFrame &frame) : m_frame(frame) {}
+        void SetDeviceUserName(const char *name) override;
+        void SetOptionBit(OptionBlock block, uint8_t bit, bool set) override;
+        void SetSmsSaveLocation(uint8_t location) override;
+        void SetCardRejected(bool rejected) override;
+        std::string CurrentUserName() override;
+        bool IsStatusPollRunning() override { return m_frame.m_statusPollRunning.load() != 0; }
+        bool IsNotPoweringDown() override { return m_frame.m_bNotPoweringDown.load() != 0; }
+        void SetNotPoweringDown(bool notPoweringDown) override { m_frame.m_bNotPoweringDown.store(notPoweringDown ? 1 : 0); }
+        void SetOpenCardPage(bool open) override { m_frame.m_bOpenCardPage = open ? 1 : 0; }
+        void ShowMessage(const char *text) override;
+
+    private:
+        CMainFrame &m_frame;
+    };
+
+    // Forms by id, or null.
+    CFormInternet *InternetForm();
+    CFormVoiceCall *VoiceCallForm();
+    CFormSMS *SmsForm();
+    CFormPhoneBook *PhoneBookForm();
+    CFormLog *LogForm();
+    CFormInbox *InboxForm();
+
+    /** @brief A message box through the hook, or ShowMessage. */
+    int Message(LPCTSTR lpszText, UINT nFlags = MB_OK);
+    int Message(UINT nIDPrompt, UINT nFlags = MB_OK);
+    /** @brief An icon of the language library at the system's small-icon size. */
+    static HICON LoadSmallIcon(UINT nID);
+    void SetTrayIcon(UINT nIconID);
+    BOOL CreateStatusBar();
+    BOOL CreateCommandBars();
+
+    // Event handling.
+    void OnUserNameChanged();
+    void OnLinkUp();
+    void OnLinkDown();
+    void OnDriversMissing();
+    void OnStatusAnswer();
+    void OnCallerEvent(LPCTSTR lpszNumber, BOOL bWaiting);
+    void OnBringForward(LPARAM nSource);
+    void OnRingIndex(int nIndex);
+    void OnTrayIconRequest(LPARAM lParam);
+    void OnNewMessageHeader(const BYTE *pRecord);
+    void OnActivationResult(const BYTE *pRecord);
+    void OnEmergencyNumbers(const BYTE *pRecord);
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO *lpMMI);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnRestore();
+    afx_msg void OnAppExit();
+    afx_msg LRESULT OnLumoCmdMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUninitCommandsPopup(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnExitAfterUserChange(WPARAM wParam, LPARAM lParam);
+
+    CIOMan *m_pLink;
+    LinkHost m_linkHost;
+    HFONT m_hStatusFont = nullptr;      // Arial, height -11
+    HFONT m_hStatusBarFont = nullptr;   // the status bar's own copy
+    CXTPStatusBar m_wndStatusBar;
+    CXTPStatusBarIconPane m_paneSignal;
+    CXTPStatusBarIconPane m_paneRoaming;
+    CXTPStatusBarIconPane m_paneData;
+    CXTPStatusBarIconPane m_paneUnread;
+    CXTPStatusBarIconPane m_paneMissed;
+    CAnimateCtrl m_animation;
+    CXTTrayIcon m_trayIcon;
+    CPtrList m_popupList;
+    void *m_currentPopup = nullptr;
+    RCFramework m_framework;
+    UINT m_nTrayIconId = 0;             // the icon the tray shows
+    int m_nTrayRetries = 0;
+    LPARAM m_nTrayRetryParam = 0;
+    BOOL m_bSkipSaveOnExit = FALSE;
+    HANDLE m_hInstanceSection = nullptr;   // "LUMOTellaro", holding this window's handle
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,97 @@
+// Operations of the main window that the event handling already calls and whose work is still
+// to come: the busy control, the status display, popups and sounds, the device event flags, form
+// switching and the device start-up chain. Each tells the form-call record that it ran.
+#include "mainfrm.h"
+
+#include <mmsystem.h>
+
+#include "form_trace.h"
+
+void CMainFrame::BeginBusy(UINT nKind, BOOL bBegin)
+{
+    TraceFormCall("CMainFrame::BeginBusy %#x %d", nKind, bBegin);
+}
+
+void CMainFrame::EnableForms(BOOL bEnable) { TraceFormCall("CMainFrame::EnableForms %d", bEnable); }
+
+void CMainFrame::UpdateStatus() { TraceFormCall("CMainFrame::UpdateStatus"); }
+
+void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
+{
+    TraceFormCall("CMainFrame::OnDeviceFlags %#lx %u", static_cast<unsigned long>(dwFlags), nPhoneState);
+}
+
+void CMainFrame::OnIncomingCall(LPCTSTR lpszNumber)
+{
+    TraceFormCall("CMainFrame::OnIncomingCall %s", lpszNumber != nullptr ? lpszNumber : "(none)");
+}
+
+void CMainFrame::ShowCallerOnVoiceCallForm(CFormVoiceCall *, LPCTSTR lpszNumber, BOOL bWaiting)
+{
+    TraceFormCall("CMainFrame::ShowCallerOnVoiceCallForm %s %d", lpszNumber != nullptr ? lpszNumber : "(none)",
+                  bWaiting);
+}
+
+void CMainFrame::OnSmsReceived(int nTotal, int nNormal, int nInteractive, int nUrgent, int nEmergency, int nPage)
+{
+    TraceFormCall("CMainFrame::OnSmsReceived %d %d %d %d %d %d", nTotal, nNormal, nInteractive, nUrgent, nEmergency,
+                  nPage);
+}
+
+void CMainFrame::OnVoiceMailReceived(int nCount) { TraceFormCall("CMainFrame::OnVoiceMailReceived %d", nCount); }
+
+void CMainFrame::CloseNewMessagePopup() { TraceFormCall("CMainFrame::CloseNewMessagePopup"); }
+
+void CMainFrame::PlayAlert(BOOL bStopOnly) { TraceFormCall("CMainFrame::PlayAlert %d", bStopOnly); }
+
+BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
+{
+    TraceFormCall("CMainFrame::ShowVoiceCallForm %d", bAskLock);
+    return FALSE;
+}
+
+void CMainFrame::OnViewVoiceCall() { TraceFormCall("CMainFrame::OnViewVoiceCall"); }
+
+void CMainFrame::ShowInbox(int nBox) { TraceFormCall("CMainFrame::ShowInbox %d", nBox); }
+
+void CMainFrame::OnHandshakeAnswer(BOOL bAccepted) { TraceFormCall("CMainFrame::OnHandshakeAnswer %d", bAccepted); }
+
+void CMainFrame::OnCardCheck(const BYTE *pRecord)
+{
+    TraceFormCall("CMainFrame::OnCardCheck %u", pRecord != nullptr ? pRecord[8] : 0u);
+}
+
+void CMainFrame::VerifyRuimPin() { TraceFormCall("CMainFrame::VerifyRuimPin"); }
+
+void CMainFrame::VerifyRuimPuk() { TraceFormCall("CMainFrame::VerifyRuimPuk"); }
+
+void CMainFrame::OnConnectingOrReducedStart() { TraceFormCall("CMainFrame::OnConnectingOrReducedStart"); }
+
+void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
+{
+    TraceFormCall("CMainFrame::OnActivationStateAnswer %u", pRecord != nullptr ? pRecord[4] : 0u);
+}
+
+void CMainFrame::OnCardRejected() { TraceFormCall("CMainFrame::OnCardRejected"); }
+
+void CMainFrame::OnDeviceUserReported() { TraceFormCall("CMainFrame::OnDeviceUserReported"); }
+
+void CMainFrame::OnUserRegistered(BOOL bAccepted) { TraceFormCall("CMainFrame::OnUserRegistered %d", bAccepted); }
+
+void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
+{
+    TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
+}
+
+void CMainFrame::StopAlertSounds()
+{
+    // Wave sounds, the MIDI tune, wave sounds again (a tune's end may start one), an MP3 ring.
+    ::PlaySoundA(nullptr, nullptr, SND_PURGE);
+    ::mciSendStringA("stop MidiDemo", nullptr, 0, nullptr);
+    ::PlaySoundA(nullptr, nullptr, SND_PURGE);
+    if (m_nMp3DeviceId != 0) {
+        ::mciSendCommandA(m_nMp3DeviceId, MCI_CLOSE, MCI_WAIT, 0);
+        m_nMp3DeviceId = 0;
+    }
+    TraceFormCall("CMainFrame::StopAlertSounds");
+}

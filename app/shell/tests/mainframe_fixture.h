@@ -1,0 +1,199 @@
+// The main window in a test program: the language library, an application object with a
+// registry key of its own, a recorder of the form and main-window calls, the tray's shell call
+// and message boxes answered by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "afxwin.h"
+#include "form_trace.h"
+#include "mainfrm.h"
+
+namespace mainframe_test {
+
+// Every call of a form or main-window handler, as one line each.
+inline std::vector<std::string> &Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+inline void RecordCall(void *, const char *line) { Calls().push_back(line); }
+
+// Message boxes: their texts, answered with OK.
+inline std::vector<std::string> &Boxes()
+{
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+inline int AnswerBox(LPCTSTR text, UINT)
+{
+    Boxes().push_back(text != nullptr ? text : "");
+    return IDOK;
+}
+
+// The shell's notification-area calls: the message and the entry's icon; the shell refuses the
+// first `refusals` calls.
+struct TrayCall {
+    DWORD message;
+    HICON icon;
+};
+inline std::vector<TrayCall> &TrayCalls()
+{
+    static std::vector<TrayCall> calls;
+    return calls;
+}
+inline int &TrayRefusals()
+{
+    static int refusals = 0;
+    return refusals;
+}
+inline BOOL FakeNotifyIcon(DWORD message, NOTIFYICONDATAA *data)
+{
+    TrayCalls().push_back({message, data->hIcon});
+    if (TrayRefusals() > 0) {
+        --TrayRefusals();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+inline void Pump(DWORD ms = 0)
+{
+    const DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (ms > 0)
+            Sleep(5);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+}
+
+// Handles messages until the condition holds or the time is up; returns the condition.
+inline bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
+{
+    const DWORD end = GetTickCount() + timeoutMs;
+    while (!done()) {
+        if (static_cast<LONG>(end - GetTickCount()) <= 0)
+            return false;
+        Pump(10);
+    }
+    return true;
+}
+
+inline bool Called(const std::string &line)
+{
+    return std::find(Calls().begin(), Calls().end(), line) != Calls().end();
+}
+
+inline int CountCalls(const std::string &prefix)
+{
+    return static_cast<int>(std::count_if(Calls().begin(), Calls().end(),
+                                          [&](const std::string &c) { return c.compare(0, prefix.size(), prefix) == 0; }));
+}
+
+// The program's language library, loaded once for the whole test program.
+inline bool LoadLanguageLibrary()
+{
+    static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
+    if (lib != nullptr)
+        AfxSetResourceHandle(lib);
+    return lib != nullptr;
+}
+
+// Seams of the window set for a test and put back afterwards.
+struct Seams {
+    Seams()
+    {
+        Calls().clear();
+        Boxes().clear();
+        TrayCalls().clear();
+        TrayRefusals() = 0;
+        SetFormCallRecorder(&RecordCall, nullptr);
+        CMainFrame::s_pfnMessageHook = &AnswerBox;
+        CXTTrayIcon::s_pfnNotifyIcon = &FakeNotifyIcon;
+        CMainFrame::s_nTrayRetryMs = 1;
+    }
+    ~Seams()
+    {
+        SetFormCallRecorder(nullptr, nullptr);
+        CMainFrame::s_pfnMessageHook = nullptr;
+        CMainFrame::s_nTrayRetryMs = 1000;
+    }
+};
+
+// Creates a main window (of class T) as the application object does, shown and compact.
+template <class T = CMainFrame>
+T *CreateMainFrame()
+{
+    T *frame = new T;
+    AfxGetApp()->m_pMainWnd = frame;
+    if (!frame->LoadFrame(128, 0x00CF8000)) {
+        AfxGetApp()->m_pMainWnd = nullptr;
+        return nullptr;
+    }
+    frame->SetCompactSize();
+    frame->ShowWindow(SW_SHOW);
+    frame->UpdateWindow();
+    Pump(50);
+    return frame;
+}
+
+inline void DestroyMainFrame(CWnd *frame)
+{
+    if (frame != nullptr && frame->m_hWnd != nullptr && IsWindow(frame->m_hWnd))
+        frame->DestroyWindow();
+    AfxGetApp()->m_pMainWnd = nullptr;
+    Pump(20);
+}
+
+// Saves the screen area of a window (or the given part of the screen) as <folder>/<name>.png (a
+// Unix folder). ImageMagick's
+// import reads the X screen that Wine draws on; it runs through the Unix shell, and writes under
+// another name first so that a half-written picture is never taken for the result.
+inline bool SaveScreenshot(HWND window, const std::string &folder, const std::string &name,
+                           const RECT *area = nullptr)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(1500);   // what a window painted reaches the X server a little later
+    RECT r;
+    if (area != nullptr)
+        r = *area;
+    else if (!GetWindowRect(window, &r))
+        return false;
+    const std::string out = folder + "/" + name + ".png";
+    std::string winOut = "Z:" + out;
+    for (char &c : winOut)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(winOut.c_str());
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
+    const std::string script = "exec </dev/null >/dev/null 2>&1; mkdir -p '" + folder +
+                               "' && /usr/bin/import -window root -crop " + geometry + " +repage png:'" + out +
+                               ".part' && mv '" + out + ".part' '" + out + "'";
+    std::string line = "Z:\\bin\\sh -c \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return PumpUntil([&] { return GetFileAttributesA(winOut.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
+}
+
+inline LRESULT SendEvent(CWnd *frame, UINT code, const void *record)
+{
+    return frame->SendMessage(g_wmLumoCmd, code, reinterpret_cast<LPARAM>(record));
+}
+
+}  // namespace mainframe_test

@@ -1,0 +1,265 @@
+// The main window's event handling end to end: the modem simulator sends an answer, the device
+// link turns it into an event, and the handler that owns it records the call. Also the link
+// going down (the modem unplugged) and coming up again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "card_state.h"
+#include "device_link.h"
+#include "form_inbox.h"
+#include "form_phonebook.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "proto_answers.h"
+#include "resource.h"
+#include "sim_client.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_mainframe_link_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+// One answer: its code and the bytes set in it (offset, value); the rest of the packet, up to
+// the length its handling reads, is zero.
+struct Byte {
+    size_t offset;
+    BYTE value;
+};
+
+std::string Hex(uint16_t code, const std::vector<Byte> &bytes, size_t length = 0)
+{
+    if (length == 0)
+        length = AnswerMinLength(code);
+    std::vector<BYTE> p(length, 0);
+    p[0] = 0x4B;
+    p[2] = static_cast<BYTE>(code);
+    p[3] = static_cast<BYTE>(code >> 8);
+    for (const Byte &b : bytes)
+        p[b.offset] = b.value;
+    std::string hex;
+    char two[3];
+    for (BYTE c : p) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    return hex;
+}
+
+std::vector<Byte> Text(size_t offset, const char *text)
+{
+    std::vector<Byte> bytes;
+    for (size_t i = 0; text[i] != '\0'; ++i)
+        bytes.push_back({offset + i, static_cast<BYTE>(text[i])});
+    return bytes;
+}
+
+std::vector<Byte> Join(std::vector<Byte> a, const std::vector<Byte> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class MainFrameLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        g_ioman.SetWatchdogIntervals(2000, 1000);
+        const int com = sim.ComNumber();
+        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        frame = CreateMainFrame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(frame->StartDeviceLink());
+        // The start-up events went by: the handshake was sent and the animation plays.
+        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        Calls().clear();
+        Boxes().clear();
+    }
+    void TearDown() override
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+    }
+    // Sends an answer and waits until the call is recorded.
+    bool SendAndWait(const std::string &hex, const std::string &call, DWORD timeoutMs = 8000)
+    {
+        std::string error;
+        if (!sim.Command("send " + hex, nullptr, &error)) {
+            ADD_FAILURE() << "send: " << error;
+            return false;
+        }
+        return PumpUntil([&] { return Called(call); }, timeoutMs);
+    }
+
+    Seams seams;
+    SimClient sim;
+    CMainFrame *frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
+{
+    g_cardReady.store(1);
+    const std::string map25 = "81" + std::string(48, '0');
+    struct Row {
+        const char *what;
+        std::string hex;
+        std::string call;
+    } rows[] = {
+        {"volume (8193)", Hex(34, {{4, 3}}), "CFormVoiceCall::SyncVolumeSlider 3"},
+        {"incoming call (8192)", Hex(38, Join({{4, 5}, {37, 1}}, Text(5, "12345"))),
+         "CMainFrame::ShowCallerOnVoiceCallForm 12345 0"},
+        {"incoming call, popup", Hex(38, Join({{4, 5}, {37, 1}}, Text(5, "12345"))), "CMainFrame::OnIncomingCall 12345"},
+        {"waiting call (8195)", Hex(38, Join({{4, 4}}, Text(5, "7788"))), "CMainFrame::ShowCallerOnVoiceCallForm 7788 1"},
+        {"status (4096)", Hex(1, {{16, 2}}), "CMainFrame::UpdateStatus"},
+        {"status flags", Hex(1, {{16, 2}, {43, 0x02}}), "CMainFrame::OnDeviceFlags 0x2 2"},
+        {"call list count (12291)", Hex(180, {{4, 1}, {5, 7}}), "CFormLog::OnCallLogCount 1 7"},
+        {"call list map (12289)", Hex(182, {{4, 2}, {5, 0x0f}}), "CFormLog::OnCallLogSlots 2 0f00000000"},
+        {"call list entry (12290)", Hex(183, {{4, 1}, {5, 9}, {52, 5}}), "CFormLog::OnCallLogEntry 9 1 5"},
+        {"device book map (20481)", Hex(61, {{4, 0x81}}), "CFormPhoneBook::OnBookSlotMap 0 " + map25},
+        {"card book map (20737)", Hex(63, {{4, 0x81}}), "CFormPhoneBook::OnBookSlotMap 1 81" + std::string(62, '0')},
+        {"entry main (20482)", Hex(67, {{4, 1}, {5, 12}}), "CFormPhoneBook::OnBookEntryMain 1 12 134"},
+        {"entry numbers (20483)", Hex(68, {{4, 0}, {5, 3}}), "CFormPhoneBook::OnBookEntryNumbers 0 3 164"},
+        {"entry memo (20484)", Hex(69, {{4, 1}, {5, 4}}), "CFormPhoneBook::OnBookEntryMemo 1 4 101"},
+        {"group name (20496)", Hex(72, Join({{4, 2}, {37, 4}}, Text(5, "Work"))), "CFormPhoneBook::OnGroupName 2 Work"},
+        {"entry written (20738)", Hex(64, {{4, 1}, {5, 7}, {7, 1}}), "CFormPhoneBook::OnBookWriteResult 1 7 1 0"},
+        {"write ends busy (4353)", Hex(64, {{4, 1}, {5, 8}}), "CMainFrame::BeginBusy 0x3000 0"},
+        {"numbers written (20739)", Hex(65, {{4, 0}, {5, 2}}), "CFormPhoneBook::OnBookPartWriteResult 0 2 0 0"},
+        {"memo written (20740)", Hex(66, {{4, 0}, {5, 6}, {8, 3}}), "CFormPhoneBook::OnBookPartWriteResult 0 6 0 3"},
+        {"entry deleted (20741)", Hex(70, {{4, 1}, {5, 11}}), "CFormPhoneBook::OnBookDeleteResult 1 11 0 0"},
+        {"device box map (24577)", Hex(91, {{4, 1}, {5, 0x81}}), "CFormInbox::OnDeviceSlotMap 1 " + map25},
+        {"card box map (28676)", Hex(93, {{4, 0}, {5, 0x03}}), "CFormInbox::OnCardSlotMap 0 03" + std::string(18, '0')},
+        {"box count (24579)", Hex(94, {{4, 1}, {5, 2}, {6, 9}}), "CFormInbox::OnBoxCount 1 2 9"},
+        {"header (24580)", Hex(100, {{4, 0}, {5, 1}, {6, 17}, {8, 1}, {9, 2}}), "CFormInbox::OnMessageHeader 0 1 17 1 2"},
+        {"PC header: first box", Hex(100, {{4, 2}, {5, 3}, {6, 5}}), "CFormInbox::FillList 1"},
+        {"body (24581)", Hex(101, {{4, 1}, {5, 0}, {6, 3}, {8, 65}}), "CFormInbox::OnMessageBody 1 0 3 65"},
+        {"send result (24582)", Hex(97, {{4, 0x10}, {8, 4}, {9, 1}, {10, 1}}), "CFormSMS::OnSendResult 16 4 1 1 1"},
+        {"new list (24584)", Hex(107, {{4, 5}, {5, 6}, {84, 2}}), "CFormInbox::OnNewMessageList 2 0506"},
+        {"cancelled (24585)", Hex(103, {}), "CFormSMS::OnCancelResult"},
+        {"voice mail (24586)", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))), "CMainFrame::OnVoiceMailReceived 2"},
+        {"voice-mail notice", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))),
+         "CFormInbox::OnVoiceMailNotice 2 0000000000000000 555"},
+        {"header sent (24592)", Hex(95, {{4, 0x22}, {8, 0}}), "CFormSMS::OnSendAck 34 0"},
+        {"body sent (24593)", Hex(96, {{4, 0x23}, {8, 1}}), "CFormSMS::OnSendAck 35 1"},
+        {"saved (24595)", Hex(99, {}), "CFormInbox::OnSaveResult 99"},
+        {"deleted (24596)", Hex(102, {}), "CFormInbox::OnDeleteResult 102"},
+        {"delete ends busy", Hex(102, {}), "CMainFrame::BeginBusy 0x6000 0"},
+        {"card check (28673)", Hex(120, {{8, 1}}), "CMainFrame::OnCardCheck 1"},
+        {"activation state (28678)", Hex(16, {{4, 2}}), "CMainFrame::OnActivationStateAnswer 2"},
+        {"ring index (4355)", Hex(200, {{4, 6}}), "CMainFrame::OnRingIndex 6"},
+        {"device user (16385)", Hex(6, Join({{4, 4}}, Text(5, "MERO"))), "CMainFrame::OnDeviceUserReported"},
+        {"registration (16386)", Hex(5, {}), "CMainFrame::OnUserRegistered 1"},
+        {"card rejected (28682)", Hex(126, {}), "CMainFrame::OnCardRejected"},
+    };
+    for (const Row &row : rows) {
+        Calls().clear();
+        EXPECT_TRUE(SendAndWait(row.hex, row.call)) << row.what << ": expected " << row.call;
+    }
+
+    // Answers that end in the main window's own state or in a message box.
+    CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(0x5000));
+    CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(0xB000));
+    ASSERT_NE(nullptr, book);
+    ASSERT_NE(nullptr, inbox);
+    sim.Command("send " + Hex(62, {{4, 0x0A}, {5, 0x51}}));   // 20746, capacity 20746
+    EXPECT_TRUE(PumpUntil([&] { return book->m_cardCapacity == 250; }, 8000));
+    sim.Command("send " + Hex(92, {{4, 200}, {5, 50}}));      // 24600, box 200: ignored
+    sim.Command("send " + Hex(92, {{4, 2}, {5, 60}}));        // 24600, box 2
+    EXPECT_TRUE(PumpUntil([&] { return inbox->m_boxCapacity[2] == 60; }, 8000));
+    EXPECT_EQ(0, inbox->m_boxCapacity[0]);
+    EXPECT_EQ(0, inbox->m_boxCapacity[1]);
+    sim.Command("send " + Hex(17, Join(Join({{34, 2}}, Text(4, "911")), Text(14, "112"))));   // 28680
+    EXPECT_TRUE(PumpUntil([&] { return frame->m_nEmergencyCount == 2; }, 8000));
+    EXPECT_STREQ("112", frame->m_szEmergency[1]);
+
+    Boxes().clear();
+    sim.Command("send " + Hex(71, {{5, 1}}));   // 20742: the card refused the group name
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    CString text;
+    text.LoadString(IDS_CARD_GROUP_FAILED);
+    EXPECT_EQ(std::string(text), Boxes().back());
+    Boxes().clear();
+    sim.Command("send " + Hex(73, {}));         // 20744
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    text.LoadString(IDS_PB_DEVICE_NOTICE);
+    EXPECT_EQ(std::string(text), Boxes().back());
+    Boxes().clear();
+    sim.Command("send " + Hex(106, {{4, 7}}));  // 24598
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    EXPECT_NE(std::string::npos, Boxes().back().find("7"));
+
+    // Failed answers go nowhere.
+    Calls().clear();
+    sim.Command("send " + Hex(91, {{4, 1}, {30, 1}}));
+    sim.Command("send " + Hex(180, {{4, 1}, {7, 1}}));
+    sim.Command("send " + Hex(183, {{52, 3}}));
+    sim.Command("send " + Hex(34, {{4, 2}}));   // sentinel: handled after the three
+    ASSERT_TRUE(PumpUntil([&] { return Called("CFormVoiceCall::SyncVolumeSlider 2"); }, 8000));
+    EXPECT_EQ(0, CountCalls("CFormInbox::OnDeviceSlotMap"));
+    EXPECT_EQ(0, CountCalls("CFormLog::"));
+}
+
+TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
+{
+    ASSERT_TRUE(frame->GetAnimation().m_hWnd != nullptr);
+    EXPECT_EQ(static_cast<UINT>(IDI_DEVICE_READY), frame->GetTrayIconId()) << "link up";
+
+    // Unplugged: the removal stops the link, which reports it down; the window forgets the
+    // device and hides in the notification area.
+    ASSERT_TRUE(sim.Command("unplug"));
+    g_ioman.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return Called("CFormInbox::ResetSlots"); }, 15000));
+    EXPECT_TRUE(Called("CFormPhoneBook::RemoveDeviceTabs"));
+    EXPECT_TRUE(Called("CFormInternet::HangUp 1"));
+    EXPECT_FALSE(g_ioman.IsLinkUp());
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_EQ(static_cast<UINT>(IDI_NO_DEVICE), frame->GetTrayIconId());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frame->IsMenuEntryVisible(i));
+
+    // Plugged in and started again: the handshake goes out, the animation plays again.
+    Calls().clear();
+    ASSERT_TRUE(sim.Command("plug"));
+    ASSERT_TRUE(frame->StartDeviceLink());
+    EXPECT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+    EXPECT_EQ(static_cast<UINT>(IDI_DEVICE_READY), frame->GetTrayIconId());
+    EXPECT_GE(sim.Received(7), 2u) << "a handshake after each start";
+}
+
+// The main window as the user sees it with the modem up: the forms shown, the Internet form in
+// front. The picture is kept as a test artefact.
+TEST_F(MainFrameLinkTest, ScreenshotOfTheMainWindow)
+{
+    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    frame->SetWindowText("Tellaro - [MERO]");
+    frame->m_bFormsEnabled = 1;
+    g_cardReady.store(1);
+    frame->SetExtendedSize();
+    frame->GetStatusBar().SetPaneText(1, "Connected to the modem");
+    frame->GetStatusBar().SetPaneText(11, "17-12-2026 10:30:00");
+    // Without a window manager nobody draws the caption: the picture starts at the menu bar.
+    RECT area, client;
+    GetWindowRect(frame->m_hWnd, &area);
+    GetClientRect(frame->m_hWnd, &client);
+    MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    area.top = client.top - GetSystemMetrics(SM_CYMENU);
+    ASSERT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "mainframe", &area));
+}
