@@ -20,13 +20,11 @@
 
 #include "control.h"
 #include "modem.h"
+#include "proto_config.h"
 
 extern char** environ;
 
 namespace {
-
-// The program's default device-access text; the modem must hold the same one.
-const char kDefaultAccessText[] = "NV7Q2K";
 
 // Device-map value names of the modem's three ports (instance 0001).
 const char kSerialCommKey[] = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -54,7 +52,7 @@ struct Options {
     bool autoCom = false;
     std::string control;
     std::string winerun;    // set: write the device-map values through it
-    std::string accessText = kDefaultAccessText;
+    std::string accessText = kDefaultDeviceAccessText;  // the program's default
     std::string readyFile;
     bool verbose = false;
 };
