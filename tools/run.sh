@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the device link against the simulated modem: builds what is missing, starts Xvfb when there
-# is no display, a persistent Wine server, modemsim with a default modem on COM7 (its ports written
-# to the serial-port device map), and the link's demo, which looks the port up as the program
-# does, starts the link, sends the handshake and a status request every second, and prints every
-# event it receives. Then everything is stopped again.
+# Runs the program against the simulated modem: builds what is missing, starts Xvfb when there is
+# no display, a persistent Wine server, modemsim with a default modem on COM7 (its ports written
+# to the serial-port device map), and lumo.exe, which finds the port, starts its link and shows
+# its main window. With a display the window stays until it is closed; without one, a screenshot
+# of the main window is saved after SECONDS and its place printed. Then everything is stopped.
 #
 #   tools/run.sh [SECONDS]          LUMO_RUN_COM=N picks another COM port.
 set -uo pipefail
@@ -43,9 +43,31 @@ if [ ! -f "$work/ready" ]; then
   exit 1
 fi
 
-echo "run: link demo for $seconds seconds"
-LUMO_WINERUN_LIVE=1 "$bdir/win64/winerun" "$bdir/win64/app/device/linkdemo.exe" --seconds "$seconds"
-rc=$?
+echo "run: lumo.exe with the modem on COM$com"
+LUMO_WINERUN_LIVE=1 "$bdir/win64/winerun" "$bdir/win64/bin/lumo.exe" >"$work/lumo.log" 2>&1 &
+lumo=$!
+rc=0
+if [ -n "$xvfb_pid" ]; then
+  # No display of the caller's: a picture of the main window once the link had time to come up.
+  wid=""
+  for _ in $(seq 120); do
+    wid=$(xdotool search --name '^(Tellaro|LUMO)' 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    sleep 0.25
+  done
+  sleep "$seconds"
+  shot="$bdir/screenshots/run-mainframe.png"
+  mkdir -p "$(dirname "$shot")"
+  if [ -n "$wid" ] && import -window "$wid" "$shot" 2>/dev/null; then
+    echo "run: screenshot of the main window: $shot"
+    echo "run: to see it live, run this script where DISPLAY is set"
+  else
+    echo "run: the main window did not appear"; cat "$work/lumo.log"; rc=1
+  fi
+else
+  echo "run: close the main window to end"
+  wait "$lumo"
+fi
 
 echo "run: what the modem received:"
 "$root/tools/modemsim/simctl" "$work/control" dump | grep -E '^rx\.(frames|dropped|code)'

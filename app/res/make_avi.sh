@@ -7,7 +7,7 @@ out=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-W=80; H=40; N=8; FPS=8
+W=80; H=52; N=8; FPS=8
 F=$((W * H * 3))
 
 le16() { printf "$(printf '\\%03o\\%03o' $(($1 & 255)) $((($1 >> 8) & 255)))"; }
@@ -22,15 +22,15 @@ while [ $i -lt $N ]; do
   lit=$((i % 4))
   set -- -size ${W}x${H} gradient:'#2c6fb8-#123a66' -fill none -stroke '#0b2747' -strokewidth 1 \
     -draw "rectangle 0,0 $((W - 1)),$((H - 1))" \
-    -stroke white -strokewidth 2 -draw "line 40,17 40,34" -draw "line 34,34 46,34" \
-    -fill white -stroke none -draw "circle 40,15 40,12" -fill none
+    -stroke white -strokewidth 2 -draw "line 40,22 40,44" -draw "line 33,44 47,44" \
+    -fill white -stroke none -draw "circle 40,20 40,17" -fill none
   r=1
   while [ $r -le 3 ]; do
     col='#4f86bf'
     [ $r -le $lit ] && col='#e8f4ff'
-    rad=$((r * 5 + 1))
+    rad=$((r * 6 + 1))
     set -- "$@" -stroke "$col" -strokewidth 2 \
-      -draw "ellipse 40,15 $rad,$rad -40,40" -draw "ellipse 40,15 $rad,$rad 140,220"
+      -draw "ellipse 40,20 $rad,$rad -40,40" -draw "ellipse 40,20 $rad,$rad 140,220"
     r=$((r + 1))
   done
   convert "$@" -flip -depth 8 BGR:"$tmp/f$i.raw"
