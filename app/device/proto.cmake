@@ -6,9 +6,10 @@ set(LUMO_DEVPROTO_MSGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/proto_pin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proto_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_state.cpp)
-add_library(lumo_devproto_msgs STATIC ${LUMO_DEVPROTO_MSGS_SOURCES})
-target_include_directories(lumo_devproto_msgs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-lumo_warnings(lumo_devproto_msgs)
+# They are part of the link's portable library; lumo_devproto_msgs names that library too.
+target_sources(lumo_devproto PRIVATE ${LUMO_DEVPROTO_MSGS_SOURCES})
+add_library(lumo_devproto_msgs INTERFACE)
+target_link_libraries(lumo_devproto_msgs INTERFACE lumo_devproto)
 
 lumo_add_gtest(proto_msgs_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/proto_requests_test.cpp

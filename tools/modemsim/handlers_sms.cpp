@@ -1,0 +1,95 @@
+// modemsim: sending a message (requests 95 and 96, the outcome as answer 97 right behind the
+// acknowledgement of the body), cancelling it (103), and the control
+// commands for the unsolicited answers 73, 74 (phone-book notices), 94 (a box's message count)
+// and 106 (message notice). The message boxes and the phone book are handlers_messages.cpp's and
+// handlers_phonebook.cpp's.
+#include <cstring>
+#include <string>
+
+#include "control.h"
+#include "device_settings.h"
+#include "proto_requests.h"
+
+namespace {
+
+// The modem keeps no copy of what it sent: the outcome names the PC's sent box.
+constexpr uint8_t kSentCopyStorage = 2;
+constexpr uint8_t kSentBox = 1;
+
+Bytes SendAck(uint16_t code, const uint8_t* r) {
+    Bytes p = SimAnswer(code);
+    std::memcpy(&p[4], r + 8, 4);  // the reference
+    return p;
+}
+
+void OnSendHeader(ModemState&, const uint8_t* r, size_t n, Answers& out) {
+    if (n >= RequestLength(95)) out.Add(SendAck(95, r));
+}
+
+void OnSendBody(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
+    if (n < RequestLength(96)) return;
+    out.Add(SendAck(96, r));
+    Bytes result = SimAnswer(97);
+    std::memcpy(&result[4], r + 8, 4);
+    result[9] = kSentCopyStorage;
+    result[10] = kSentBox;
+    result[11] = Device(s).sendStatus;
+    out.Add(result);
+}
+
+void OnCancel(ModemState&, const uint8_t*, size_t, Answers& out) { out.Add(SimAnswer(103)); }
+
+// Control: "book-notice 73|74".
+bool OnBookNotice(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
+                  std::string& error) {
+    unsigned long code = 0;
+    if (!ArgNumber(args, 1, code) || (code != 73 && code != 74)) {
+        error = "usage: book-notice 73|74";
+        return false;
+    }
+    ctx.modem.Push(SimAnswer(uint16_t(code)), ctx.nowMs);
+    return true;
+}
+
+// Control: "box-count STORAGE BOX COUNT" sends answer 94.
+bool OnBoxCount(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
+                std::string& error) {
+    unsigned long storage = 0, box = 0, count = 0;
+    if (!ArgNumber(args, 1, storage) || !ArgNumber(args, 2, box) || !ArgNumber(args, 3, count) || storage > 255 ||
+        box > 255 || count > 65535) {
+        error = "usage: box-count STORAGE BOX COUNT";
+        return false;
+    }
+    Bytes p = SimAnswer(94);
+    p[4] = uint8_t(storage);
+    p[5] = uint8_t(box);
+    PutU16(&p[6], uint16_t(count));
+    ctx.modem.Push(p, ctx.nowMs);
+    return true;
+}
+
+// Control: "sms-notice N" sends answer 106.
+bool OnSmsNotice(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
+                 std::string& error) {
+    unsigned long value = 0;
+    if (!ArgNumber(args, 1, value) || value > 255) {
+        error = "usage: sms-notice N";
+        return false;
+    }
+    Bytes p = SimAnswer(106);
+    p[4] = uint8_t(value);
+    ctx.modem.Push(p, ctx.nowMs);
+    return true;
+}
+
+}  // namespace
+
+MODEMSIM_HANDLER(95, OnSendHeader);
+MODEMSIM_HANDLER(96, OnSendBody);
+MODEMSIM_HANDLER(103, OnCancel);
+
+MODEMSIM_COMMAND("book-notice", OnBookNotice, "73|74: send that phone-book notice");
+MODEMSIM_COMMAND("box-count", OnBoxCount, "STORAGE BOX COUNT: send answer 94");
+MODEMSIM_COMMAND("sms-notice", OnSmsNotice, "N: send answer 106");
+
+MODEMSIM_DEVICE_INT_SETTING("send_status", sendStatus);
