@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     const DWORD start = GetTickCount();
     host.SetHandler([&](const LinkHostWindow::Event& e) {
         std::printf("[%6.2f s] event %5u  %-26s lParam %lld%s\n", (GetTickCount() - start) / 1000.0, e.code,
-                    EventName(e.code), static_cast<long long>(e.lParam), e.sent ? "" : " (posted)");
+                    EventName(e.code), static_cast<long long>(e.lParam), e.sent ? "  (sent by the I/O thread)" : "");
         if (e.code == kEvLinkStarted)
             io.SendHandshake();  // queued before Start returns, as the main window does
         if (e.code == kEvHandshakeAnswer)
