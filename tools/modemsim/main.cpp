@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "control.h"
+#include "device_settings.h"
 #include "modem.h"
 #include "proto_config.h"
 
@@ -54,6 +55,7 @@ struct Options {
     std::string winerun;    // set: write the device-map values through it
     std::string accessText = kDefaultDeviceAccessText;  // the program's default
     std::string readyFile;
+    std::string stateFile;  // set: the modem's state to start from (see device_settings.h)
     bool verbose = false;
 };
 
@@ -61,7 +63,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: modemsim --prefix WINEPREFIX --com N|auto [--control PATH] [--serialcomm WINERUN]\n"
-                 "                [--access-text TEXT] [--ready-file FILE] [--verbose]\n");
+                 "                [--access-text TEXT] [--ready-file FILE] [--state FILE] [--verbose]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o)
@@ -98,6 +100,9 @@ bool ParseOptions(int argc, char** argv, Options& o)
                 return false;
         } else if (arg == "--access-text") {
             if (!value(o.accessText) || o.accessText.size() > 6)
+                return false;
+        } else if (arg == "--state") {
+            if (!value(o.stateFile))
                 return false;
         } else if (arg == "--ready-file") {
             if (!value(o.readyFile))
@@ -458,6 +463,10 @@ int main(int argc, char** argv)
     ControlChannel control;
 
     std::string error;
+    if (!options.stateFile.empty() && !LoadStateFile(state, options.stateFile, error)) {
+        std::fprintf(stderr, "modemsim: %s\n", error.c_str());
+        return 1;
+    }
     if (!line.Open(error)) {
         std::fprintf(stderr, "modemsim: %s\n", error.c_str());
         return 1;
