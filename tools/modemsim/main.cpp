@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -455,6 +456,9 @@ int main(int argc, char** argv)
     // closing a line then hangs up only this session, which takes no notice.
     signal(SIGHUP, SIG_IGN);
     setsid();
+    // Ends with whoever started it (a test's runner killed on a time-out, say), so that no
+    // simulator is left holding a COM port.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     ModemState state;
     state.accessText = options.accessText;
