@@ -145,6 +145,19 @@ TEST_F(Link, UpStatusAndHandshakeRoundTrips)
     EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
 }
 
+// A restart (resume from suspend) reopens the port and starts a new thread without reporting the
+// link down in between.
+TEST_F(Link, RestartReopensWithoutLinkDown)
+{
+    StartLink();
+    ASSERT_TRUE(StatusRoundTrip(1));
+    m_io->Start(1);
+    ASSERT_TRUE(m_io->IsLinkUp());
+    EXPECT_EQ(EventCodes(), (std::vector<UINT>{kEvLinkStarted, kEvLinkUp, kEvStatus, kEvLinkStarted, kEvLinkUp}));
+    ASSERT_TRUE(StatusRoundTrip(2));
+    EXPECT_EQ(m_host->Count(kEvLinkDown), 0u);
+}
+
 TEST_F(Link, RequestsRefusedWhileDownAreFreed)
 {
     EXPECT_FALSE(m_io->QueueRequest(kReqStatus, CopyPacket(MakeHeaderOnly(kReqStatus).data(), 4), 4));
