@@ -229,88 +229,60 @@ LONG CSerial::SetupReadTimeouts(int kind)
     return 0;
 }
 
-DWORD CSerial::GetBaudrate()
+// Reads the port's line settings for the Get functions; on failure the error is recorded.
+bool CSerial::ReadState(DCB& dcb)
 {
     m_lastError = 0;
     if (m_hPort == nullptr) {
         Fail(ERROR_INVALID_HANDLE);
-        return kGetError;
+        return false;
     }
-    DCB dcb;
     std::memset(&dcb, 0, sizeof dcb);
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(m_hPort, &dcb)) {
         Fail(LONG(::GetLastError()));
-        return kGetError;
+        return false;
     }
+    return true;
+}
+
+DWORD CSerial::GetBaudrate()
+{
+    DCB dcb;
+    if (!ReadState(dcb))
+        return kGetError;
     return dcb.BaudRate;
 }
 
 DWORD CSerial::GetDataBits()
 {
-    m_lastError = 0;
-    if (m_hPort == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-        return kGetError;
-    }
     DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_hPort, &dcb)) {
-        Fail(LONG(::GetLastError()));
+    if (!ReadState(dcb))
         return kGetError;
-    }
     return dcb.ByteSize;
 }
 
 DWORD CSerial::GetParity()
 {
-    m_lastError = 0;
-    if (m_hPort == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-        return kGetError;
-    }
     DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_hPort, &dcb)) {
-        Fail(LONG(::GetLastError()));
+    if (!ReadState(dcb))
         return kGetError;
-    }
     return dcb.fParity ? dcb.Parity : NOPARITY;
 }
 
 DWORD CSerial::GetStopBits()
 {
-    m_lastError = 0;
-    if (m_hPort == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-        return kGetError;
-    }
     DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_hPort, &dcb)) {
-        Fail(LONG(::GetLastError()));
+    if (!ReadState(dcb))
         return kGetError;
-    }
     return dcb.StopBits;
 }
 
 DWORD CSerial::GetHandshaking()
 {
-    m_lastError = 0;
-    if (m_hPort == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-        return kGetError;
-    }
     DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_hPort, &dcb)) {
-        Fail(LONG(::GetLastError()));
+    if (!ReadState(dcb))
         return kGetError;
-    }
     if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE && dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
         return kHandshakeHardware;
     if (dcb.fOutX && dcb.fInX)
@@ -330,18 +302,9 @@ DWORD CSerial::GetEventMask()
 
 BYTE CSerial::GetEventChar()
 {
-    m_lastError = 0;
-    if (m_hPort == nullptr) {
-        Fail(ERROR_INVALID_HANDLE);
-        return 0;
-    }
     DCB dcb;
-    std::memset(&dcb, 0, sizeof dcb);
-    dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_hPort, &dcb)) {
-        Fail(LONG(::GetLastError()));
+    if (!ReadState(dcb))
         return 0;
-    }
     return BYTE(dcb.EvtChar);
 }
 

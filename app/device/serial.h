@@ -75,6 +75,7 @@ protected:
     enum class Op { Wait, Write, Read };
 
     LONG Fail(LONG error) { m_lastError = error; return error; }
+    bool ReadState(DCB& dcb);
     // The common scheme of WaitEvent, Write and Read.
     LONG Transfer(Op op, void* data, DWORD length, DWORD* count, LPOVERLAPPED overlapped, DWORD timeout);
     // Cancels the port's operations (overlapped: one of them; null: all). A pending event wait
