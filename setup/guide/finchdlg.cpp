@@ -11,6 +11,7 @@
 
 #include "bitmapregion.h"
 #include "resource.h"
+#include "../common/minimized_icon.h"
 
 namespace {
 
@@ -197,18 +198,7 @@ BOOL CFinchDlg::OnEraseBkgnd(HDC dc)
 // Draws the icon centred while the window is minimised.
 BOOL CFinchDlg::OnPaint()
 {
-    if (!IsIconic(m_hWnd))
-        return FALSE;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    SendMessageW(m_hWnd, WM_ICONERASEBKGND, (WPARAM)dc, 0);
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-    DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(m_hWnd, &paint);
-    return TRUE;
+    return PaintIconWhileMinimized(m_hWnd, m_hIcon);
 }
 
 // The window has no caption: a press anywhere drags it as if the caption were taken.

@@ -11,6 +11,7 @@
 
 #include "qdrsetup.h"
 #include "resource.h"
+#include "../common/minimized_icon.h"
 
 namespace {
 
@@ -89,18 +90,7 @@ private:
     /* Draws the icon centred while the dialog is minimised. */
     BOOL OnPaint()
     {
-        if (!IsIconic(m_hWnd))
-            return FALSE;
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(m_hWnd, &paint);
-        SendMessageA(m_hWnd, WM_ICONERASEBKGND, (WPARAM)dc, 0);
-        RECT client;
-        GetClientRect(m_hWnd, &client);
-        int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-        int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-        DrawIcon(dc, x, y, m_hIcon);
-        EndPaint(m_hWnd, &paint);
-        return TRUE;
+        return PaintIconWhileMinimized(m_hWnd, m_hIcon);
     }
 
     HWND m_hWnd = NULL;

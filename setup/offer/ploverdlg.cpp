@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "resource.h"
+#include "../common/minimized_icon.h"
 
 namespace {
 
@@ -177,18 +178,7 @@ void CPloverDlg::OnSysCommand(WPARAM)
 // Draws the icon centred while the page is minimised.
 BOOL CPloverDlg::OnPaint()
 {
-    if (!IsIconic(m_hWnd))
-        return FALSE;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    SendMessageW(m_hWnd, WM_ICONERASEBKGND, (WPARAM)dc, 0);
-    RECT client;
-    GetClientRect(m_hWnd, &client);
-    int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-    DrawIcon(dc, x, y, m_hIcon);
-    EndPaint(m_hWnd, &paint);
-    return TRUE;
+    return PaintIconWhileMinimized(m_hWnd, m_hIcon);
 }
 
 // Starts the accelerator's installer from this program's own folder, by its full
