@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -86,8 +87,27 @@ public:
         }
     }
 
-    // The text of a message box of the link that is open now, or "" when there is none.
-    static HWND FindBox() { return FindWindowExA(nullptr, nullptr, "#32770", "LUMO"); }
+    // A message box of the link that this process shows now, or null. Other programs on the
+    // same desktop (tests running beside this one) show boxes of their own: those are left alone.
+    static HWND FindBox() {
+        struct Search {
+            HWND found = nullptr;
+        } search;
+        EnumWindows(
+            [](HWND wnd, LPARAM lParam) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(wnd, &pid);
+                char cls[16] = {}, caption[16] = {};
+                GetClassNameA(wnd, cls, sizeof cls);
+                GetWindowTextA(wnd, caption, sizeof caption);
+                if (pid != GetCurrentProcessId() || strcmp(cls, "#32770") != 0 || strcmp(caption, "LUMO") != 0)
+                    return TRUE;
+                reinterpret_cast<Search*>(lParam)->found = wnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
     static std::string BoxText(HWND box) {
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
