@@ -10,7 +10,7 @@ ensure_display || { echo "test: no X display"; exit 1; }
 start_wine "$bdir/win64/wine"
 
 # Windows tests share one display and one Wine server; a test that fails is run once more on its
-# own schedule before it counts as failed (the first failure stays in the log).
+# own before it counts as failed (the first failure stays in the log).
 passed=0; failed=0; status=0
 run_ctest() {   # dir label
   local log="$bdir/$2-ctest.log"
