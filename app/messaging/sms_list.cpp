@@ -117,14 +117,7 @@ void CSMSList::Serialize(CArchive& ar)
         return;
     }
     const DWORD_PTR count = ar.ReadCount();
-    if (CFile* file = ar.GetFile()) {
-        if (static_cast<ULONGLONG>(count) > file->GetLength() / kMinMessageBytes) {
-            CString detail;
-            detail.Format("%llu messages cannot fit in %llu bytes", static_cast<unsigned long long>(count),
-                          static_cast<unsigned long long>(file->GetLength()));
-            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
-        }
-    }
+    CheckRecordCount(ar, count, kMinMessageBytes, "messages");
     CSMSMsg msg;
     for (DWORD_PTR i = 0; i < count; ++i) {
         msg.Serialize(ar);

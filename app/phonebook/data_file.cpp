@@ -57,6 +57,17 @@ DataFileResult SaveThroughTemp(const CString& path, const std::function<void(CFi
 
 } // namespace
 
+void CheckRecordCount(CArchive& ar, DWORD_PTR count, ULONGLONG minRecordBytes, LPCSTR what)
+{
+    CFile* file = ar.GetFile();
+    if (file == nullptr || static_cast<ULONGLONG>(count) <= file->GetLength() / minRecordBytes)
+        return;
+    CString detail;
+    detail.Format("%llu %s cannot fit in %llu bytes", static_cast<unsigned long long>(count), what,
+                  static_cast<unsigned long long>(file->GetLength()));
+    AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
+}
+
 CString DataFilePath(const CString& folder, LPCSTR fileName)
 {
     CString path = folder;

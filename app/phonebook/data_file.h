@@ -45,6 +45,13 @@ DataFileResult CheckUserFolder(const CString& folder, LPCSTR fileName);
  */
 DataFileResult LoadArchiveFile(const CString& path, const std::function<void(CArchive&, ULONGLONG)>& read);
 
+/**
+ * Throws a damaged-archive exception when @p count records of at least @p minRecordBytes each
+ * cannot fit in the archive's file: a hostile count is refused before anything is read.
+ * @p what names the records in the message ("contacts", "messages").
+ */
+void CheckRecordCount(CArchive& ar, DWORD_PTR count, ULONGLONG minRecordBytes, LPCSTR what);
+
 /** Writes @p path through a storing archive with a 4096-byte buffer, by way of a temporary file. */
 DataFileResult SaveArchiveFile(const CString& path, const std::function<void(CArchive&)>& write);
 

@@ -181,14 +181,7 @@ void CPersonList::Serialize(CArchive& ar)
     }
     const DWORD_PTR count = ar.ReadCount();
     // A count the file cannot hold is damage, found before anything is read.
-    if (CFile* file = ar.GetFile()) {
-        if (static_cast<ULONGLONG>(count) > file->GetLength() / kMinPersonBytes) {
-            CString detail;
-            detail.Format("%llu contacts cannot fit in %llu bytes", static_cast<unsigned long long>(count),
-                          static_cast<unsigned long long>(file->GetLength()));
-            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
-        }
-    }
+    CheckRecordCount(ar, count, kMinPersonBytes, "contacts");
     CPerson person;
     for (DWORD_PTR i = 0; i < count; ++i) {
         person.Serialize(ar);
