@@ -61,10 +61,6 @@ void CMainFrame::OnCardCheck(const BYTE *pRecord)
     TraceFormCall("CMainFrame::OnCardCheck %u", pRecord != nullptr ? pRecord[8] : 0u);
 }
 
-void CMainFrame::VerifyRuimPin() { TraceFormCall("CMainFrame::VerifyRuimPin"); }
-
-void CMainFrame::VerifyRuimPuk() { TraceFormCall("CMainFrame::VerifyRuimPuk"); }
-
 void CMainFrame::OnConnectingOrReducedStart() { TraceFormCall("CMainFrame::OnConnectingOrReducedStart"); }
 
 void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
