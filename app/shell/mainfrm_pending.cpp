@@ -70,10 +70,6 @@ void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
 
 void CMainFrame::OnCardRejected() { TraceFormCall("CMainFrame::OnCardRejected"); }
 
-void CMainFrame::OnDeviceUserReported() { TraceFormCall("CMainFrame::OnDeviceUserReported"); }
-
-void CMainFrame::OnUserRegistered(BOOL bAccepted) { TraceFormCall("CMainFrame::OnUserRegistered %d", bAccepted); }
-
 void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
 {
     TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
