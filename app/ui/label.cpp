@@ -1,6 +1,8 @@
 // CLabel.
 #include "label.h"
 
+#include "web_open.h"
+
 IMPLEMENT_DYNAMIC(CLabel, CStatic)
 
 namespace {
@@ -12,9 +14,14 @@ BEGIN_MESSAGE_MAP(CLabel, CStatic)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-CLabel::CLabel() : m_crText(::GetSysColor(COLOR_BTNTEXT)) {}
+CLabel::CLabel() : m_crText(::GetSysColor(COLOR_WINDOWTEXT))
+{
+    ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof m_lf, &m_lf);
+    m_hFont = ::CreateFontIndirectA(&m_lf);
+}
 
 CLabel::~CLabel()
 {
@@ -22,26 +29,36 @@ CLabel::~CLabel()
         ::DeleteObject(m_hFont);
 }
 
+void CLabel::Redraw()
+{
+    if (m_hWnd != nullptr)
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
 void CLabel::ApplyFont()
 {
-    if (m_hWnd == nullptr)
-        return;
-    LOGFONTA lf = {};
-    HFONT base = GetFont();
-    if (base == nullptr)
-        base = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-    ::GetObjectA(base, sizeof lf, &lf);
-    lf.lfWeight = m_bBold ? FW_BOLD : FW_NORMAL;
-    HFONT font = ::CreateFontIndirectA(&lf);
+    HFONT font = ::CreateFontIndirectA(&m_lf);
+    if (font == nullptr)
+        return;   // the old font stays
+    // The control's own font too, so that anything measuring its text measures this one.
+    if (m_hWnd != nullptr)
+        SetFont(font, FALSE);
     if (m_hFont != nullptr)
         ::DeleteObject(m_hFont);
     m_hFont = font;
-    Invalidate(TRUE);
+    Redraw();
 }
 
 CLabel &CLabel::SetFontBold(BOOL bBold)
 {
-    m_bBold = bBold;
+    m_lf.lfWeight = bBold ? FW_BOLD : FW_NORMAL;
+    ApplyFont();
+    return *this;
+}
+
+CLabel &CLabel::SetFontHeight(int nHeight)
+{
+    m_lf.lfHeight = -nHeight;
     ApplyFont();
     return *this;
 }
@@ -49,8 +66,7 @@ CLabel &CLabel::SetFontBold(BOOL bBold)
 CLabel &CLabel::SetTextColor(COLORREF crText)
 {
     m_crText = crText;
-    if (m_hWnd != nullptr)
-        Invalidate(TRUE);
+    Redraw();
     return *this;
 }
 
@@ -58,7 +74,7 @@ CLabel &CLabel::SetText(LPCTSTR lpszText)
 {
     m_strFlashText = lpszText;
     if (m_hWnd != nullptr)
-        SetWindowText(m_bFlashing && m_bBlankPhase ? "" : lpszText);
+        SetWindowText(m_bTimerRunning && m_nBlinkPhase == 1 ? "" : lpszText);
     return *this;
 }
 
@@ -66,30 +82,46 @@ CLabel &CLabel::FlashText(BOOL bActivate)
 {
     if (m_hWnd == nullptr)
         return *this;
-    if (bActivate) {
-        if (!m_bFlashing)
-            GetWindowText(m_strFlashText);
-        m_bFlashing = TRUE;
-        m_bBlankPhase = FALSE;
-        SetTimer(kBlinkTimer, kBlinkMs);
-    } else {
+    if (m_bBlinking) {
+        SetWindowText(m_strFlashText);
         KillTimer(kBlinkTimer);
-        if (m_bFlashing)
-            SetWindowText(m_strFlashText);
-        m_bFlashing = FALSE;
-        m_bBlankPhase = FALSE;
+        m_bTimerRunning = FALSE;
     }
+    if (bActivate) {
+        GetWindowText(m_strFlashText);
+        m_nBlinkPhase = 0;
+        m_bBlinking = TRUE;
+        m_bTimerRunning = SetTimer(kBlinkTimer, kBlinkMs) != 0;
+    }
+    return *this;
+}
+
+CLabel &CLabel::SetLink(BOOL bLink)
+{
+    m_bLink = bLink;
+    // A static control lets clicks through to its parent unless it asks to be notified.
+    if (m_hWnd != nullptr && bLink)
+        ModifyStyle(0, SS_NOTIFY);
     return *this;
 }
 
 void CLabel::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent != kBlinkTimer || !m_bFlashing) {
-        Default();
-        return;
+    if (nIDEvent == kBlinkTimer && m_bTimerRunning) {
+        m_nBlinkPhase ^= 1;
+        SetWindowText(m_nBlinkPhase == 1 ? "" : static_cast<LPCTSTR>(m_strFlashText));
     }
-    m_bBlankPhase = !m_bBlankPhase;
-    SetWindowText(m_bBlankPhase ? "" : static_cast<LPCTSTR>(m_strFlashText));
+    Default();
+}
+
+void CLabel::OnLButtonDown(UINT, CPoint)
+{
+    if (m_bLink) {
+        CString text;
+        GetWindowText(text);
+        OpenWebAddress(::GetAncestor(m_hWnd, GA_ROOT), text, SW_SHOWNORMAL);
+    }
+    Default();
 }
 
 BOOL CLabel::OnEraseBkgnd(HDC) { return TRUE; }

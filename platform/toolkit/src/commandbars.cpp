@@ -108,6 +108,77 @@ void CXTPControl::OnExecute()
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(m_nID, 0), 0);
 }
 
+CXTPControlCustom::CXTPControlCustom() = default;
+
+CXTPControlCustom::~CXTPControlCustom() { Unhook(); }
+
+void CXTPControlCustom::SetControl(CWnd *pWnd)
+{
+    Unhook();
+    m_pControl = pWnd;
+    m_hWndControl = pWnd != nullptr ? pWnd->m_hWnd : nullptr;
+    m_szControl = {0, 0};
+    m_nControlID = 0;
+    if (m_hWndControl == nullptr || !::IsWindow(m_hWndControl))
+        return;
+    RECT rc;
+    ::GetWindowRect(m_hWndControl, &rc);
+    m_szControl = {rc.right - rc.left, rc.bottom - rc.top};
+    m_nControlID = ::GetDlgCtrlID(m_hWndControl);
+    m_bHooked = ::SetWindowSubclass(m_hWndControl, &HookProc, reinterpret_cast<UINT_PTR>(this),
+                                    reinterpret_cast<DWORD_PTR>(this));
+}
+
+void CXTPControlCustom::Unhook()
+{
+    if (m_bHooked && ::IsWindow(m_hWndControl))
+        ::RemoveWindowSubclass(m_hWndControl, &HookProc, reinterpret_cast<UINT_PTR>(this));
+    m_bHooked = FALSE;
+    m_bPressed = FALSE;
+}
+
+LRESULT CALLBACK CXTPControlCustom::HookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR dwRefData)
+{
+    CXTPControlCustom *self = reinterpret_cast<CXTPControlCustom *>(dwRefData);
+    if (message == WM_NCDESTROY) {
+        // The window goes first: the hook goes with it.
+        self->Unhook();
+        self->m_hWndControl = nullptr;
+        return ::DefSubclassProc(hWnd, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    if (self->OnHookMessage(message, wParam, lParam, &result))
+        return result;
+    return ::DefSubclassProc(hWnd, message, wParam, lParam);
+}
+
+BOOL CXTPControlCustom::OnHookMessage(UINT message, WPARAM, LPARAM lParam, LRESULT *)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        m_bPressed = TRUE;
+        break;
+    case WM_LBUTTONUP: {
+        const BOOL pressed = m_bPressed;
+        m_bPressed = FALSE;
+        RECT rc;
+        ::GetClientRect(m_hWndControl, &rc);
+        const POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (pressed && GetEnabled() && IsVisible() && ::PtInRect(&rc, pt))
+            OnExecute();
+        break;
+    }
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+        m_bPressed = FALSE;
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
 CXTPControls::~CXTPControls() { RemoveAll(); }
 
 CXTPControl *CXTPControls::GetAt(int nIndex) const

@@ -1,4 +1,6 @@
-// Toolkit stand-in: skin files (good, damaged, foreign, missing) and the hyperlink control.
+// Toolkit stand-in: skin files (good, damaged, foreign, missing), the hyperlink control and the
+// custom command-bar control that hosts a window.
+#include "toolkit/commandbars.h"
 #include "toolkit/hyperlink.h"
 #include "toolkit/skin.h"
 
@@ -124,6 +126,87 @@ TEST(HyperLink, ClickOpensTheAddress)
     CXTHyperLink empty;
     EXPECT_FALSE(empty.GotoURL());
     EXPECT_TRUE(g_opened.empty());
+}
+
+// A custom control that counts how often it was executed.
+class CountingCustom : public CXTPControlCustom {
+public:
+    int executed = 0;
+    void OnExecute() override { ++executed; }
+};
+
+void Click(HWND hWnd, int x, int y)
+{
+    ::SendMessageA(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ::SendMessageA(hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST(CustomControl, RecordsTheHostedWindowAndIsExecutedByAClickOnIt)
+{
+    CStatic host;
+    RECT rc = {10, 10, 90, 40};
+    ASSERT_TRUE(host.Create("host", WS_POPUP | SS_NOTIFY, rc, nullptr, 0));
+    ::SetWindowLongPtrA(host.m_hWnd, GWLP_ID, 1008);
+
+    CountingCustom *control = new CountingCustom;
+    control->SetControl(&host);
+    EXPECT_EQ(host.m_hWnd, control->GetControlHandle());
+    EXPECT_EQ(80, control->GetControlSize().cx);
+    EXPECT_EQ(30, control->GetControlSize().cy);
+    EXPECT_EQ(1008, control->GetControlID());
+    EXPECT_TRUE(control->IsHooked());
+
+    // A click inside executes it; a release alone, a release outside or a click on a disabled
+    // control does not.
+    Click(host.m_hWnd, 5, 5);
+    EXPECT_EQ(1, control->executed);
+    ::SendMessageA(host.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(1, control->executed);
+    ::SendMessageA(host.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageA(host.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(200, 5));
+    EXPECT_EQ(1, control->executed);
+    control->SetEnabled(FALSE);
+    Click(host.m_hWnd, 5, 5);
+    EXPECT_EQ(1, control->executed);
+    control->SetEnabled(TRUE);
+
+    // The hosted window still gets its messages.
+    ::SendMessageA(host.m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed"));
+    CString text;
+    host.GetWindowText(text);
+    EXPECT_STREQ("changed", text);
+
+    // The control goes first: its hook goes with it and the window lives on.
+    delete control;
+    Click(host.m_hWnd, 5, 5);
+    EXPECT_TRUE(::IsWindow(host.m_hWnd));
+
+    // The window goes first: the control is left without a hook and can be deleted.
+    CountingCustom *second = new CountingCustom;
+    second->SetControl(&host);
+    ASSERT_TRUE(second->IsHooked());
+    host.DestroyWindow();
+    EXPECT_FALSE(second->IsHooked());
+    delete second;
+}
+
+TEST(CustomControl, AHandleThatIsNoWindowGivesAnEmptySize)
+{
+    CWnd gone;
+    CStatic host;
+    RECT rc = {0, 0, 50, 20};
+    ASSERT_TRUE(host.Create("x", WS_POPUP, rc, nullptr, 0));
+    HWND h = host.m_hWnd;
+    host.DestroyWindow();
+    gone.m_hWnd = h;   // a handle of a window that is gone
+    CountingCustom control;
+    control.SetControl(&gone);
+    EXPECT_EQ(0, control.GetControlSize().cx);
+    EXPECT_EQ(0, control.GetControlSize().cy);
+    EXPECT_FALSE(control.IsHooked());
+    gone.m_hWnd = nullptr;
+    control.SetControl(nullptr);
+    EXPECT_EQ(nullptr, control.GetControlHandle());
 }
 
 }  // namespace

@@ -107,6 +107,11 @@ protected:                                                                      
      AFX_MSG_THUNK(T->OnLButtonUp(static_cast<UINT>(w),                                    \
                                   CPoint(static_cast<short>(LOWORD(l)),                    \
                                          static_cast<short>(HIWORD(l)))))},
+#define ON_WM_LBUTTONDOWN()                                                                \
+    {WM_LBUTTONDOWN, 0, 0, 0, nullptr,                                                     \
+     AFX_MSG_THUNK(T->OnLButtonDown(static_cast<UINT>(w),                                  \
+                                    CPoint(static_cast<short>(LOWORD(l)),                  \
+                                           static_cast<short>(HIWORD(l)))))},
 #define ON_WM_SETCURSOR()                                                                  \
     {WM_SETCURSOR, 0, 0, 0, nullptr,                                                       \
      AFX_MSG_THUNK(*r = T->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w)),        \
@@ -298,6 +303,8 @@ public:
     afx_msg BOOL OnEraseBkgnd(HDC hDC);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO *lpMMI);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
 

@@ -3,6 +3,21 @@
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CAnimateCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CEdit, CWnd)
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
+
+namespace {
+
+// A child control of a system class.
+BOOL CreateChild(CWnd *pWnd, LPCSTR cls, LPCTSTR text, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID)
+{
+    return pWnd->CreateEx(0, cls, text, dwStyle, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                          pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
+                          reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+}
+
+}  // namespace
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
 {
@@ -54,4 +69,19 @@ BOOL CAnimateCtrl::Open(UINT nID)
 {
     return static_cast<BOOL>(SendMessage(ACM_OPENA, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
                                          reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(nID))));
+}
+
+BOOL CEdit::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID)
+{
+    return CreateChild(this, "EDIT", nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID)
+{
+    return CreateChild(this, "BUTTON", lpszCaption, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CSliderCtrl::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID)
+{
+    return CreateChild(this, TRACKBAR_CLASSA, nullptr, dwStyle, rect, pParentWnd, nID);
 }

@@ -108,5 +108,7 @@ void CWnd::OnEnable(BOOL) { Default(); }
 BOOL CWnd::OnEraseBkgnd(HDC) { return static_cast<BOOL>(Default()); }
 void CWnd::OnGetMinMaxInfo(MINMAXINFO *) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnNcLButtonDblClk(UINT, CPoint) { Default(); }

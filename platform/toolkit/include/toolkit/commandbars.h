@@ -56,13 +56,28 @@ protected:
     HMENU m_hPopup = nullptr;
 };
 
-/** @brief A control that shows a window of its own on a toolbar. */
+/**
+ * @brief A control that shows a window of its own on a toolbar. It records the hosted window's
+ * handle, size and id, and hooks its messages: a click on the window executes the control.
+ */
 class CXTPControlCustom : public CXTPControl {
     DECLARE_DYNAMIC(CXTPControlCustom)
 public:
-    /** @brief The hosted window (not owned; its owner destroys it). */
-    void SetControl(CWnd *pWnd) { m_pControl = pWnd; }
+    CXTPControlCustom();
+    /** @brief Takes the hook off the hosted window (when it is still there). */
+    ~CXTPControlCustom() override;
+
+    /**
+     * @brief The hosted window (not owned; its owner destroys it). Records its handle, its size (from
+     * its window rectangle; empty when the handle is not a window) and its id, and hooks its messages.
+     */
+    void SetControl(CWnd *pWnd);
     CWnd *GetControl() const { return m_pControl; }
+    HWND GetControlHandle() const { return m_hWndControl; }
+    SIZE GetControlSize() const { return m_szControl; }
+    int GetControlID() const { return m_nControlID; }
+    /** @brief Whether the hosted window's messages pass through this control. */
+    BOOL IsHooked() const { return m_bHooked; }
     /** @brief Room around the hosted window on the bar. */
     void SetBorders(int left, int top, int right, int bottom) { m_rcBorders = {left, top, right, bottom}; }
     const RECT &GetBorders() const { return m_rcBorders; }
@@ -71,9 +86,27 @@ public:
     BOOL HostsWindow() const { return m_bHostsWindow; }
 
 protected:
+    /**
+     * @brief A message of the hosted window, before the window sees it. TRUE when handled here (the
+     * window then does not see it; the result goes in *pResult). The base executes the control when
+     * the left button goes down and comes up again on the window, and lets every message through.
+     */
+    virtual BOOL OnHookMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult);
+
     CWnd *m_pControl = nullptr;
+    HWND m_hWndControl = nullptr;
+    SIZE m_szControl = {0, 0};
+    int m_nControlID = 0;
     RECT m_rcBorders = {0, 0, 0, 0};
     BOOL m_bHostsWindow = FALSE;
+
+private:
+    static LRESULT CALLBACK HookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR uIdSubclass,
+                                     DWORD_PTR dwRefData);
+    void Unhook();
+
+    BOOL m_bHooked = FALSE;
+    BOOL m_bPressed = FALSE;   // the left button went down on the window
 };
 
 /** @brief What XTP_WM_CREATECONTROL asks. */
