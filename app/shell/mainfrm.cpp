@@ -2,6 +2,7 @@
 // single-instance section, the form tree), sizes, the notification area and the timers.
 #include "mainfrm.h"
 
+#include "anim_custom_button.h"
 #include "card_state.h"
 #include "device_link.h"
 #include "form_inbox.h"
@@ -271,13 +272,13 @@ LRESULT CMainFrame::OnCreateControl(WPARAM, LPARAM lParam)
     XTPCreateControlInfo *info = reinterpret_cast<XTPCreateControlInfo *>(lParam);
     if (info == nullptr || info->nID != kAnimationId)
         return 0;
-    // The toolbar's animation: a window of this frame that the toolbar hosts.
+    // The toolbar's animation: a window of this frame that the toolbar hosts; a click on it opens
+    // the home page.
     RECT empty = {0, 0, 0, 0};
     if (m_animation.m_hWnd == nullptr && !m_animation.Create(kAnimationStyle, empty, this, kAnimationId))
         return 0;
     m_animation.Open(IDR_AVI_IDLE);
-    CXTPControlCustom *control = new CXTPControlCustom;
-    control->SetControl(&m_animation);
+    CXTPControlCustom *control = CAnimCustomButton::CreateForWindow(&m_animation);
     control->SetBorders(20, 0, 0, 11);
     control->SetHostsWindow(TRUE);
     info->pControl = control;

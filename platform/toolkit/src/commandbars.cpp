@@ -291,6 +291,8 @@ BEGIN_MESSAGE_MAP(CXTPToolBar, CXTPCommandBar)
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CXTPToolBar::CXTPToolBar() = default;
@@ -497,6 +499,38 @@ BOOL CXTPToolBar::OnEraseBkgnd(HDC hDC)
         dc.FillSolidRect(0, y, rc.right, 1, Mix(top, face, y, h));
     dc.FillSolidRect(0, rc.bottom - 1, rc.right, 1, ::GetSysColor(COLOR_BTNSHADOW));
     return TRUE;
+}
+
+CXTPControlCustom *CXTPToolBar::HostedControlAt(POINT ptClient) const
+{
+    POINT pt = ptClient;
+    ::ClientToScreen(m_hWnd, &pt);
+    for (int i = 0; i < m_controls.GetCount(); ++i) {
+        CXTPControlCustom *custom = DYNAMIC_DOWNCAST(CXTPControlCustom, m_controls.GetAt(i));
+        if (custom == nullptr || !custom->HostsWindow() || !custom->IsVisible() || !custom->GetEnabled())
+            continue;
+        HWND hosted = custom->GetControlHandle();
+        RECT rc;
+        if (hosted != nullptr && ::IsWindowVisible(hosted) && ::GetWindowRect(hosted, &rc) && ::PtInRect(&rc, pt))
+            return custom;
+    }
+    return nullptr;
+}
+
+// A hosted window that lets the mouse through (an animation does) is clicked through the bar.
+void CXTPToolBar::OnLButtonDown(UINT, CPoint point)
+{
+    m_pPressed = HostedControlAt(point);
+    Default();
+}
+
+void CXTPToolBar::OnLButtonUp(UINT, CPoint point)
+{
+    CXTPControlCustom *pressed = m_pPressed;
+    m_pPressed = nullptr;
+    Default();
+    if (pressed != nullptr && pressed == HostedControlAt(point))
+        pressed->OnExecute();
 }
 
 BOOL CXTPToolBar::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -5,7 +5,9 @@
 //
 // While a toolbar is loaded, its frame is asked for each button whether it wants a control of its
 // own there (XTP_WM_CREATECONTROL with an XTPCreateControlInfo in lParam; return 1 and set
-// pControl). Such a control may host a child window, which the toolbar then places on itself.
+// pControl). Such a control may host a child window, which the toolbar then places on itself; a
+// click on that window executes the control, whether the window takes the click itself (the
+// control hooks its messages) or lets it through to the bar (as an animation control does).
 #pragma once
 
 #include "afxwin.h"
@@ -205,9 +207,14 @@ protected:
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(HDC hDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    /** @brief The enabled, visible control whose hosted window lies under a point of the bar, or null. */
+    CXTPControlCustom *HostedControlAt(POINT ptClient) const;
 
     HWND m_hToolBar = nullptr;
+    CXTPControlCustom *m_pPressed = nullptr;   // the hosted window the left button went down on
     HIMAGELIST m_images[imageStateCount] = {};
     int m_nHeight = 0;
     SIZE m_sizeImage = {32, 32};

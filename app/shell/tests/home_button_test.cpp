@@ -1,0 +1,201 @@
+// The toolbar's home-page control: made around a window, it opens the home page from the registry
+// while the card is ready, and only when that is a web address; on the main window it hosts the
+// animation and a real click on the animation opens the page. The shell is never really asked.
+#include <string>
+#include <vector>
+
+#include "anim_custom_button.h"
+#include "card_state.h"
+#include "lumo_app.h"
+#include "mainframe_fixture.h"
+#include "shell_config.h"
+#include "web_open.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CLumoApp g_app;
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+struct ShellCall {
+    std::string verb, file;
+    bool hasParameters, hasDirectory;
+    int show;
+};
+std::vector<ShellCall> g_shellCalls;
+HINSTANCE RecordShell(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show)
+{
+    g_shellCalls.push_back({verb != nullptr ? verb : "", file != nullptr ? file : "", parameters != nullptr,
+                            directory != nullptr, show});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+// The home page setting; null removes it (the built-in address applies).
+void SetHomePage(const char *address) { g_app.WriteProfileString("Settings", "Customer_Site_URL", address); }
+
+class HomeButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_shellCalls.clear();
+        g_pfnShellOpen = &RecordShell;
+        g_cardReady.store(0);
+        SetHomePage(nullptr);
+    }
+    void TearDown() override
+    {
+        g_cardReady.store(0);
+        SetHomePage(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(HomeButtonTest, MadeAroundAWindowItTakesItsHandleSizeAndId)
+{
+    CStatic host;
+    RECT rc = {0, 0, 64, 40};
+    ASSERT_TRUE(host.Create("", WS_POPUP, rc, nullptr, 0));
+    ::SetWindowLongPtrA(host.m_hWnd, GWLP_ID, 1008);
+    CAnimCustomButton *control = CAnimCustomButton::CreateForWindow(&host);
+    ASSERT_NE(nullptr, control);
+    EXPECT_TRUE(control->IsKindOf(RUNTIME_CLASS(CXTPControlCustom)));
+    EXPECT_EQ(host.m_hWnd, control->GetControlHandle());
+    EXPECT_EQ(64, control->GetControlSize().cx);
+    EXPECT_EQ(40, control->GetControlSize().cy);
+    EXPECT_EQ(1008, control->GetControlID());
+    EXPECT_TRUE(control->IsHooked());
+    delete control;
+    host.DestroyWindow();
+
+    // Around no window: an empty size, nothing hooked.
+    CAnimCustomButton *none = CAnimCustomButton::CreateForWindow(nullptr);
+    EXPECT_EQ(0, none->GetControlSize().cx);
+    EXPECT_FALSE(none->IsHooked());
+    delete none;
+
+    // Creatable by its class name.
+    CObject *made = CRuntimeClass::CreateObject("CAnimCustomButton");
+    EXPECT_NE(nullptr, dynamic_cast<CAnimCustomButton *>(made));
+    delete made;
+}
+
+TEST_F(HomeButtonTest, OpensOnlyAWebAddressAndOnlyWhileTheCardIsReady)
+{
+    const struct {
+        const char *setting;   // null: none stored
+        const char *opened;    // null: nothing is opened
+    } cases[] = {
+        {nullptr, LUMO_URL_MAKER_HOME},
+        {"http://www.mero.example/home", "http://www.mero.example/home"},
+        {"https://secure.mero.example/", "https://secure.mero.example/"},
+        {"file:///C:/Windows/system32/calc.exe", nullptr},
+        {"C:\\Windows\\system32\\calc.exe", nullptr},
+        {"cmd.exe /c del /q C:\\data", nullptr},
+        {"\"C:\\Program Files\\x.exe\" --silent", nullptr},
+        {"\\\\server\\share\\setup.exe", nullptr},
+        {"", nullptr},
+    };
+    CAnimCustomButton control;
+    for (const auto &c : cases) {
+        const std::string what = c.setting != nullptr ? c.setting : "(none)";
+        SetHomePage(c.setting);
+
+        g_cardReady.store(0);
+        g_shellCalls.clear();
+        control.OnExecute();
+        EXPECT_TRUE(g_shellCalls.empty()) << what << ": card not ready";
+
+        g_cardReady.store(1);
+        control.OnExecute();
+        if (c.opened == nullptr) {
+            EXPECT_TRUE(g_shellCalls.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(1u, g_shellCalls.size()) << what;
+        EXPECT_EQ("open", g_shellCalls[0].verb);
+        EXPECT_EQ(c.opened, g_shellCalls[0].file);
+        EXPECT_FALSE(g_shellCalls[0].hasParameters);
+        EXPECT_FALSE(g_shellCalls[0].hasDirectory);
+        EXPECT_EQ(SW_SHOW, g_shellCalls[0].show);
+    }
+}
+
+// The main window's toolbar: the animation is the home-page control, and a click of the real mouse
+// on it opens the page.
+TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
+{
+    ASSERT_TRUE(LoadLanguageLibrary()) << "DEFRES.KVX in " LUMO_BIN;
+    Seams seams;
+    g_app.WriteProfileString("Settings", "WindowPos", nullptr);
+    CMainFrame *frame = CreateMainFrame();
+    ASSERT_NE(nullptr, frame);
+    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump(50);
+
+    CXTPToolBar *toolbar = frame->GetCommandBars()->GetAt(0);
+    ASSERT_NE(nullptr, toolbar);
+    CAnimCustomButton *button = DYNAMIC_DOWNCAST(CAnimCustomButton, toolbar->GetControls()->FindControl(1008));
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(frame->GetAnimation().m_hWnd, button->GetControlHandle());
+    EXPECT_EQ(1008, button->GetControlID());
+    EXPECT_TRUE(button->IsHooked());
+    EXPECT_TRUE(button->HostsWindow());
+    const RECT &b = button->GetBorders();
+    EXPECT_EQ(20, b.left);
+    EXPECT_EQ(0, b.top);
+    EXPECT_EQ(0, b.right);
+    EXPECT_EQ(11, b.bottom);
+
+    RECT anim;
+    GetWindowRect(frame->GetAnimation().m_hWnd, &anim);
+    const int x = (anim.left + anim.right) / 2, y = (anim.top + anim.bottom) / 2;
+    auto click = [&] {
+        SetCursorPos(x, y);
+        Pump(50);
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, in, sizeof(INPUT));
+    };
+
+    SetHomePage("https://www.mero.example/start");
+    click();
+    Pump(300);
+    EXPECT_TRUE(g_shellCalls.empty()) << "card not ready";
+
+    g_cardReady.store(1);
+    click();
+    ASSERT_TRUE(PumpUntil([] { return !g_shellCalls.empty(); }, 3000));
+    EXPECT_EQ("https://www.mero.example/start", g_shellCalls[0].file);
+
+    // A command line in the setting is never run.
+    g_shellCalls.clear();
+    SetHomePage("cmd.exe /c echo owned");
+    click();
+    Pump(300);
+    EXPECT_TRUE(g_shellCalls.empty());
+
+    // The compact window as the user sees it: menu bar and toolbar with the animation at its end.
+    // Without a window manager nobody draws the caption: the picture starts at the menu bar.
+    frame->GetAnimation().Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
+    RECT area, client;
+    GetWindowRect(frame->m_hWnd, &area);
+    GetClientRect(frame->m_hWnd, &client);
+    MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT *>(&client), 2);
+    area.top = client.top - GetSystemMetrics(SM_CYMENU);
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "home_button_toolbar", &area));
+
+    DestroyMainFrame(frame);
+}
