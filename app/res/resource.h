@@ -103,6 +103,50 @@
 #define IDS_CARD_GROUP_FAILED       167
 #define IDS_PB_DEVICE_NOTICE        20744   // answers 73 and 74 of the modem's phone book
 
+// ---- Strings of the user profile -------------------------------------------------------------------
+#define IDS_DEFAULT_GROUP           106     // the name of phone-book group 0
+
+// ---- Lock code and card PIN prompts ------------------------------------------------------------
+#define IDD_CHANGE_LOCKCODE         203
+#define IDD_PASSCHECK               277
+#define IDD_UNBLOCK_PIN             337
+#define IDD_VERIFY_PIN              338
+#define IDC_LOCK_CODE               1168    // the lock code typed
+#define IDC_LOCK_TEXT               1169
+#define IDC_LOCK_CURRENT            1174    // change of the lock code: current, new, repetition
+#define IDC_LOCK_NEW                1175
+#define IDC_LOCK_REPEAT             1176
+#define IDC_UNBLOCK_PUK             1196
+#define IDC_UNBLOCK_NEW_PIN         1175
+#define IDC_UNBLOCK_REPEAT          1197    // the new PIN once more
+#define IDC_VERIFY_PIN              1199
+#define IDS_LOCK_WRONG              47      // wrong code, the prompt checks it (link down)
+#define IDS_LOCK_CAPTION            48      // "Lock code": the prompt's caption, found by that text
+#define IDS_LOCK_TEXT               49
+#define IDS_LOCK_CURRENT_WRONG      81
+#define IDS_LOCK_REPEAT_DIFFERS     82
+#define IDS_LOCK_REFUSED            151     // wrong code, checked after the prompt (link up)
+#define IDS_LOCK_TOO_SHORT          190
+
+// ---- Busy state: progress dialog and its texts; the start-up handshake --------------------------
+#define IDD_PROGRESS                331
+#define IDC_PROGRESS_TEXT           1007
+#define IDC_PROGRESS_BAR            1185
+#define IDS_BUSY_DEFAULT            154     // every dialog text starts as this
+#define IDS_BUSY_CONNECT            155     // kind 0x2000, and its time-out message 156
+#define IDS_BUSY_CONNECT_TIMEOUT    156
+#define IDS_HANDSHAKE_REFUSED       163     // the modem refused the device-access handshake
+#define IDS_BUSY_GENERIC            168     // kind 0x1000
+#define IDS_BUSY_BOOK               169     // kinds 0x3000 and 0x5000
+#define IDS_BUSY_SMS                170     // kinds 0x4000 and 0x6000
+#define IDS_BUSY_DIAL               171     // kind 0x7000
+#define IDS_BUSY_HANGUP             172     // kind 0x7100
+#define IDS_BUSY_GENERIC_TIMEOUT    173     // time-out messages of the kinds 0x1000, 0x3000 to 0x6000
+#define IDS_BUSY_BOOK_WRITE_TIMEOUT 174
+#define IDS_BUSY_SMS_SAVE_TIMEOUT   175
+#define IDS_BUSY_BOOK_DELETE_TIMEOUT 176
+#define IDS_BUSY_SMS_DELETE_TIMEOUT 177
+
 #ifndef IDC_STATIC
 #define IDC_STATIC                  (-1)
 #endif

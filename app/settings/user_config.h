@@ -134,6 +134,13 @@ public:
     void LoadAll();
     /** @brief Saves every per-user item that was loaded; nothing before the first LoadAll. */
     bool SaveAll();
+    /**
+     * @brief The save at exit: nothing before the first LoadAll; then the lists and, unless
+     *        m_skipSaveOnExit is set or there is no user folder, the settings blocks and what the
+     *        forms keep.
+     * @return the text of the files that could not be written, empty when all went well
+     */
+    CString SaveAtExit();
     bool HasNetworkFile(const CString& name);
     int ListUserFolders(CString& names);
     bool IsUserDataLoaded() const { return m_userDataLoaded; }
@@ -148,6 +155,35 @@ public:
     void ApplySkinColor(int index);
     /** @brief The colour shift of a scheme; false for index 0 and any unknown index (no filter). */
     static bool SkinColorShift(int index, int& red, int& green, int& blue);
+
+    // Lock code (lock_code.cpp)
+    /** Lock types of CheckLockCode: the action about to run. */
+    enum LockType {
+        kLockAll = 0,            // any action of the locked program
+        kLockData = 1,           // connecting to the Internet
+        kLockOutgoing = 2,       // a call to a domestic number
+        kLockInternational = 3,  // a call to an international number
+        kLockAnswer = 4,         // answering a call
+        kLockMessages = 5,       // the message forms
+        kLockAlways = 6          // the Lock settings page: always asks
+    };
+    /**
+     * @brief Asks for the lock code when the lock options guard the action of this type.
+     * @return true when the action may go on (not guarded, or the right code was typed; the
+     *         right code also lifts the "locked" state)
+     */
+    bool CheckLockCode(int type, CWnd* parent = nullptr);
+    /** @brief Type 3 for a number that starts with "+" or the call settings' prefix, else 2. */
+    int OutgoingCallLockType(const char* number) const;
+
+    // The card's PIN and PUK prompts (pin_prompts.cpp), for events 28674 and 28675
+    void VerifyRuimPin();
+    void VerifyRuimPuk();
+    /**
+     * @brief A PIN or PUK prompt is open: the device link's request to open the settings at the
+     *        card page (WM_COMMAND 1006) is dropped meanwhile, since the prompt itself asks again.
+     */
+    static bool IsCardPromptOpen();
 
     void SetHost(IUserConfigHost* host) { m_host = host; }
     /** @brief Uses another data folder (tests; an empty folder means none). */
@@ -188,6 +224,7 @@ public:
 private:
     CString UserSection(const char* name) const;
     bool EnterOrCreate(const CString& folder);
+    void SaveBlocksAndForms();
 
     IUserConfigHost* m_host = nullptr;
     bool m_haveDataFolder = false;

@@ -49,6 +49,8 @@ public:
     /** @brief Creates the dialog modeless. */
     virtual BOOL Create(UINT nIDTemplate, CWnd *pParentWnd = nullptr);
     void EndDialog(int nResult);
+    /** @brief Moves the focus to a control of the dialog (as the Tab key would). */
+    void GotoDlgCtrl(CWnd *pWndCtrl);
 
     virtual BOOL OnInitDialog();
     virtual void OnOK();

@@ -217,6 +217,12 @@ void CDialog::EndDialog(int nResult)
         DestroyWindow();
 }
 
+void CDialog::GotoDlgCtrl(CWnd *pWndCtrl)
+{
+    if (m_hWnd != nullptr && pWndCtrl != nullptr)
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->m_hWnd), TRUE);
+}
+
 BOOL CDialog::OnInitDialog()
 {
     UpdateData(FALSE);

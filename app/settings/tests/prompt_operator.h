@@ -1,0 +1,208 @@
+// Test support: a user on another thread who answers the program's modal prompts from a script
+// (fills their fields and presses a button) and closes every message box with OK, noting what
+// each showed. The prompts run on the test's own thread, as the program runs them.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ui_watch.h"
+
+/** One answer to a prompt: the texts typed into its fields, then the button pressed. */
+struct PromptAnswer {
+    std::vector<std::pair<int, std::string>> fields;
+    int button = IDOK;
+    std::string shot;   // when set: a picture of the prompt (fields filled) under this name
+};
+
+inline PromptAnswer Type(int id, const std::string &text, int button = IDOK)
+{
+    return PromptAnswer{{{id, text}}, button, {}};
+}
+inline PromptAnswer Press(int button) { return PromptAnswer{{}, button, {}}; }
+
+/**
+ * @brief Saves the screen area of a window as folder/name.png (ImageMagick's import on the X
+ *        display that Wine draws on); true once the file is there.
+ */
+inline bool SaveWindowPicture(HWND window, const std::string &folder, const std::string &name)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(700);   // what a window painted reaches the X server a little later
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return false;
+    const std::string out = folder + "/" + name + ".png";
+    std::string winOut = "Z:" + out;
+    for (char &c : winOut)
+        if (c == '/')
+            c = '\\';
+    DeleteFileA(winOut.c_str());
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
+    const std::string script = "exec </dev/null >/dev/null 2>&1; mkdir -p '" + folder +
+                               "' && /usr/bin/import -window root -crop " + geometry + " +repage png:'" + out +
+                               ".part' && mv '" + out + ".part' '" + out + "'";
+    std::string line = "Z:\\bin\\sh -c \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    // The shell runs outside Wine: its end is seen by its picture appearing.
+    for (int waited = 0; waited < 20000; waited += 50) {
+        if (GetFileAttributesA(winOut.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+class PromptOperator {
+public:
+    /**
+     * @param shotFolder where pictures go
+     * @param quietBoxes counts message boxes that a test records without a window (they tell
+     *        the operator that a prompt answered, as a box on screen would)
+     */
+    explicit PromptOperator(std::string shotFolder = {}, std::atomic<int> *quietBoxes = nullptr)
+        : m_shotFolder(std::move(shotFolder)), m_quietBoxes(quietBoxes), m_thread([this] { Run(); })
+    {
+    }
+    ~PromptOperator()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    /** @brief Queues the answer for the next prompt of this caption. */
+    void Answer(const std::string &caption, PromptAnswer answer)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_script[caption].push_back(std::move(answer));
+    }
+    /** @brief What came up, in order: prompt captions, "box: <text>", "unexpected: <caption>". */
+    std::vector<std::string> Seen()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_seen;
+    }
+    void ClearSeen()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_seen.clear();
+    }
+    /** @brief The texts of the message boxes seen, joined by " | ". */
+    std::string Boxes()
+    {
+        std::string out;
+        for (const std::string &s : Seen())
+            if (s.compare(0, 5, "box: ") == 0)
+                out += (out.empty() ? "" : " | ") + s.substr(5);
+        return out;
+    }
+    /** @brief How many prompts of this caption came up. */
+    int Prompts(const std::string &caption)
+    {
+        int n = 0;
+        for (const std::string &s : Seen())
+            n += s == caption ? 1 : 0;
+        return n;
+    }
+    /** @brief Answers not used yet. */
+    size_t Left()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        size_t n = 0;
+        for (auto &entry : m_script)
+            n += entry.second.size();
+        return n;
+    }
+    /** @brief The picture names that could not be saved. */
+    std::vector<std::string> FailedShots()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_failedShots;
+    }
+
+private:
+    static bool IsPromptCaption(const std::string &caption)
+    {
+        return caption == "Lock code" || caption == "Change Lockcode" || caption == "Verify PIN Code" ||
+               caption == "PUK Code";
+    }
+
+    void Note(const std::string &what)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_seen.push_back(what);
+    }
+
+    void Run()
+    {
+        while (!m_stop) {
+            HWND h = FindDialogOf(0);
+            if (h == nullptr) {
+                Sleep(10);
+                continue;
+            }
+            const int quietBefore = m_quietBoxes != nullptr ? m_quietBoxes->load() : 0;
+            const std::string caption = WindowTextOf(h);
+            int button = IDOK;
+            if (!IsPromptCaption(caption) && GetDlgItem(h, 0xFFFF) != nullptr) {
+                Sleep(30);
+                Note("box: " + WindowTextOf(GetDlgItem(h, 0xFFFF)));
+            } else {
+                Note(caption);
+                PromptAnswer answer{{}, IDCANCEL, {}};
+                {
+                    std::lock_guard<std::mutex> hold(m_lock);
+                    auto &queue = m_script[caption];
+                    if (queue.empty()) {
+                        m_seen.back() = "unexpected: " + caption;
+                    } else {
+                        answer = queue.front();
+                        queue.pop_front();
+                    }
+                }
+                for (const auto &field : answer.fields)
+                    SetDlgItemTextA(h, field.first, field.second.c_str());
+                if (!answer.shot.empty() && !SaveWindowPicture(h, m_shotFolder, answer.shot)) {
+                    std::lock_guard<std::mutex> hold(m_lock);
+                    m_failedShots.push_back(answer.shot);
+                }
+                button = answer.button;
+            }
+            PostMessageA(h, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, button)));
+            // Until the window goes, another comes on top, or a box was recorded without one.
+            const DWORD end = GetTickCount() + 5000;
+            while (!m_stop && static_cast<LONG>(end - GetTickCount()) > 0) {
+                if (!IsWindow(h) || !IsWindowVisible(h) || FindDialogOf(0) != h)
+                    break;
+                if (m_quietBoxes != nullptr && m_quietBoxes->load() != quietBefore)
+                    break;
+                Sleep(10);
+            }
+        }
+    }
+
+    std::string m_shotFolder;
+    std::atomic<int> *m_quietBoxes;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::map<std::string, std::deque<PromptAnswer>> m_script;
+    std::vector<std::string> m_seen;
+    std::vector<std::string> m_failedShots;
+    std::thread m_thread;
+};
