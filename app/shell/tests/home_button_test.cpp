@@ -140,7 +140,8 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     g_app.WriteProfileString("Settings", "WindowPos", nullptr);
     CMainFrame *frame = CreateMainFrame();
     ASSERT_NE(nullptr, frame);
-    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Away from where the windows of other tests usually open, since the mouse is real.
+    frame->SetWindowPos(nullptr, 700, 620, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump(50);
 
     CXTPToolBar *toolbar = frame->GetCommandBars()->GetAt(0);
