@@ -181,6 +181,25 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     ASSERT_TRUE(PumpUntil([] { return !g_shellCalls.empty(); }, 3000));
     EXPECT_EQ("https://www.mero.example/start", g_shellCalls[0].file);
 
+    // A press that ends away from the animation, or a release that did not start on it, is no click.
+    auto mouse = [](DWORD flags) {
+        INPUT in = {};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        SendInput(1, &in, sizeof(INPUT));
+        Pump(100);
+    };
+    g_shellCalls.clear();
+    SetCursorPos(x, y);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    SetCursorPos(x, anim.bottom + 200);
+    mouse(MOUSEEVENTF_LEFTUP);
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    SetCursorPos(x, y);
+    mouse(MOUSEEVENTF_LEFTUP);
+    Pump(200);
+    EXPECT_TRUE(g_shellCalls.empty());
+
     // A command line in the setting is never run.
     g_shellCalls.clear();
     SetHomePage("cmd.exe /c echo owned");

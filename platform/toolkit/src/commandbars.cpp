@@ -293,6 +293,7 @@ BEGIN_MESSAGE_MAP(CXTPToolBar, CXTPCommandBar)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
+    ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 END_MESSAGE_MAP()
 
 CXTPToolBar::CXTPToolBar() = default;
@@ -521,6 +522,8 @@ CXTPControlCustom *CXTPToolBar::HostedControlAt(POINT ptClient) const
 void CXTPToolBar::OnLButtonDown(UINT, CPoint point)
 {
     m_pPressed = HostedControlAt(point);
+    if (m_pPressed != nullptr)
+        ::SetCapture(m_hWnd);   // the release counts only when it comes back here
     Default();
 }
 
@@ -528,9 +531,17 @@ void CXTPToolBar::OnLButtonUp(UINT, CPoint point)
 {
     CXTPControlCustom *pressed = m_pPressed;
     m_pPressed = nullptr;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
     Default();
     if (pressed != nullptr && pressed == HostedControlAt(point))
         pressed->OnExecute();
+}
+
+LRESULT CXTPToolBar::OnCaptureChanged(WPARAM, LPARAM)
+{
+    m_pPressed = nullptr;
+    return Default();
 }
 
 BOOL CXTPToolBar::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -209,6 +209,7 @@ protected:
     afx_msg BOOL OnEraseBkgnd(HDC hDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     /** @brief The enabled, visible control whose hosted window lies under a point of the bar, or null. */
     CXTPControlCustom *HostedControlAt(POINT ptClient) const;
