@@ -100,8 +100,13 @@ void CUserConfig::LoadAll()
     if (!m_host || !m_host->HasMainWindow()) return;
     CString appName;
     GetApplicationName(appName);
+    // Until the modem has named itself the title has no device part (and no stray colon).
+    const CString device = m_host->DeviceTextA();
     CString title;
-    title.Format("%s - [%s:%s]", appName.GetString(), m_host->DeviceTextA().GetString(), m_userName.GetString());
+    if (device.IsEmpty())
+        title.Format("%s - [%s]", appName.GetString(), m_userName.GetString());
+    else
+        title.Format("%s - [%s:%s]", appName.GetString(), device.GetString(), m_userName.GetString());
     m_host->SetTitle(title);
     m_host->LoadForms();
 }
@@ -112,13 +117,28 @@ bool CUserConfig::SaveAll()
     // blocks never replace what is stored.
     if (!m_userDataLoaded || m_userName.IsEmpty()) return false;
     UserListsReport report = SaveUserLists();
+    SaveBlocksAndForms();
+    return report.AllOk();
+}
+
+void CUserConfig::SaveBlocksAndForms()
+{
     SaveModemSettings();
     SaveCallSettings();
     SaveSmsSettings();
     SaveGeneralSettings();
     SaveLockSettings();
     if (m_host && m_host->HasMainWindow()) m_host->SaveForms();
-    return report.AllOk();
+}
+
+CString CUserConfig::SaveAtExit()
+{
+    if (!m_userDataLoaded || m_userName.IsEmpty()) return CString();
+    // The lists are the user's own data and are always kept. After a change of user the
+    // settings are the old user's and stay unsaved, as they do without a user folder.
+    UserListsReport report = SaveUserLists();
+    if (!m_skipSaveOnExit && !m_userFolder.IsEmpty()) SaveBlocksAndForms();
+    return report.AllOk() ? CString() : report.ErrorText();
 }
 
 bool CUserConfig::HasNetworkFile(const CString& name)

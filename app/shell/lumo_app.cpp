@@ -2,16 +2,15 @@
 #include "lumo_app.h"
 
 #include "about_dlg.h"
+#include "app_user.h"
+#include "device_link.h"
+#include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"
 #include "res_library.h"
 #include "shell_config.h"
 #include "shell_text.h"
 #include "toolkit/skin.h"
-
-#ifdef LUMO_HAVE_USER_LISTS
-#include "user_lists.h"
-#endif
 
 const char kInstanceSectionName[] = "LUMOTellaro";
 const char kInstanceMutexName[] = "{6B1F3C2A-8E4D-4F7B-9A51-2C7D0E8F4B13}";
@@ -24,6 +23,9 @@ const UINT IDS_NO_RESOURCE_LIBRARY = 60;
 const UINT ID_APP_ABOUT = 57664;
 // How long a second start waits for the first to publish its window.
 const int kWaitForFirstWindowMs = 5000;
+// Shown when the modem's port is listed but its number cannot be used.
+const char kBadPortNumber[] =
+    "The modem's port number cannot be read.\nPlease install the modem drivers again.";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLumoApp, CWinApp)
@@ -131,7 +133,8 @@ BOOL CLumoApp::InitInstance()
         return FALSE;
     }
 
-    // 7. Device link.
+    // 7. Device link; the settings reach it and the window from here on.
+    InstallUserConfigHost();
     bool portOpen = StartDeviceLink();
 
     // 8. Compact size, shown.
@@ -175,8 +178,18 @@ bool CLumoApp::StartDeviceLink()
 
 BOOL CLumoApp::DoLogin()
 {
-    // The user's profile and data are loaded by the login of the settings; this edition's user
-    // is the operator. From here on message boxes carry the product's name.
+    // A port listed in the device map with a number that cannot be used: the program cannot
+    // reach the modem, and says so rather than ending without a word.
+    if (g_ioman.GetComNumber() < 0) {
+        ShowMessage(kBadPortNumber, MB_ICONERROR);
+        return FALSE;
+    }
+    // With the link down the user's data is loaded now when it has connection profiles; with
+    // the link up the modem's report of its user loads it.
+    if (!g_userConfig.Login())
+        return FALSE;
+    g_userConfig.ApplySkinColor(g_userConfig.m_general.Color_idx);
+    // From here on message boxes carry the product's name.
     SetAppName("LUMO");
     return TRUE;
 }
@@ -219,8 +232,13 @@ void CLumoApp::UpdateMainTitle()
     if (m_pMainWnd == nullptr || m_pMainWnd->m_hWnd == nullptr)
         return;
     // The device's text A arrives with the link's answers; until then the title has no device part.
-    CString deviceTextA;
-    m_pMainWnd->SetWindowText(FormatMainTitle(GetApplicationName(), deviceTextA, LUMO_OPERATOR_NAME, false));
+    const CString deviceTextA(g_ioman.DeviceTextValue(DeviceText::A).c_str());
+    CString user = g_userConfig.m_userName;
+    if (user.IsEmpty())
+        g_userConfig.GetCurrentUserName(user);
+    const CMainFrame *pFrame = dynamic_cast<const CMainFrame *>(m_pMainWnd);
+    const bool locked = pFrame != nullptr && pFrame->m_nActivationState == 3;
+    m_pMainWnd->SetWindowText(FormatMainTitle(GetApplicationName(), deviceTextA, user, locked));
 }
 
 BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)
@@ -258,14 +276,12 @@ void CLumoApp::WinHelp(DWORD_PTR, UINT)
 
 void CLumoApp::SaveAllData()
 {
-    // The lists refuse to save until the user's files were loaded, so that empty lists never
-    // replace stored files; the settings and connection profiles join here with their owners.
-#ifdef LUMO_HAVE_USER_LISTS
-    // Contacts, group names and messages; a failed write leaves the old file and is reported.
-    const UserListsReport report = SaveUserLists();
-    if (!report.AllOk())
-        ShowMessage(report.ErrorText(), MB_ICONERROR);
-#endif
+    // Nothing before the user's data was loaded, so that empty lists and zero settings never
+    // replace what is stored; the settings stay unsaved after a change of user. A file that
+    // could not be written keeps its old content and is reported.
+    const CString errors = g_userConfig.SaveAtExit();
+    if (!errors.IsEmpty())
+        ShowMessage(errors, MB_ICONERROR);
 }
 
 void CLumoApp::OnAppAbout()

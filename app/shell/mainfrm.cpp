@@ -3,6 +3,7 @@
 #include "mainfrm.h"
 
 #include "anim_custom_button.h"
+#include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
 #include "form_inbox.h"
@@ -525,24 +526,48 @@ int CMainFrame::Message(UINT nIDPrompt, UINT nFlags)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The link's view of this window. Values of the user's settings stay with the link until the
-// settings object takes them.
+// The link's view of this window and of the settings. The link hands its values over on the UI
+// thread, so they are written into g_userConfig directly.
 
-void CMainFrame::LinkHost::SetDeviceUserName(const char *name) { m_frame.Link().DefaultHost().SetDeviceUserName(name); }
+void CMainFrame::LinkHost::SetDeviceUserName(const char *name) { g_userConfig.m_deviceUserName = name != nullptr ? name : ""; }
 
 void CMainFrame::LinkHost::SetOptionBit(OptionBlock block, uint8_t bit, bool set)
 {
-    m_frame.Link().DefaultHost().SetOptionBit(block, bit, set);
+    BYTE *bits = nullptr;
+    switch (block) {
+    case OptionBlock::Call:
+        bits = &g_userConfig.m_call.Option;
+        break;
+    case OptionBlock::General:
+        bits = &g_userConfig.m_general.userOption;
+        break;
+    case OptionBlock::Sms:
+        bits = &g_userConfig.m_sms.Option;
+        break;
+    case OptionBlock::Lock:
+        bits = &g_userConfig.m_lock.Option;
+        break;
+    }
+    if (bits == nullptr)
+        return;
+    const BYTE before = *bits;
+    *bits = set ? static_cast<BYTE>(before | bit) : static_cast<BYTE>(before & ~bit);
+    // A lock the modem reports changed has the next status refresh look at the lock's commands.
+    if (block == OptionBlock::Lock && *bits != before)
+        g_userConfig.m_lockChanged = 1;
 }
 
-void CMainFrame::LinkHost::SetSmsSaveLocation(uint8_t location)
+void CMainFrame::LinkHost::SetSmsSaveLocation(uint8_t location) { g_userConfig.m_sms.def_save_location = location; }
+
+void CMainFrame::LinkHost::SetCardRejected(bool rejected) { g_userConfig.m_cardRejected = rejected ? 1 : 0; }
+
+std::string CMainFrame::LinkHost::CurrentUserName()
 {
-    m_frame.Link().DefaultHost().SetSmsSaveLocation(location);
+    CString user = g_userConfig.m_userName;
+    if (user.IsEmpty())
+        g_userConfig.GetCurrentUserName(user);
+    return std::string(user.GetString());
 }
-
-void CMainFrame::LinkHost::SetCardRejected(bool rejected) { m_frame.Link().DefaultHost().SetCardRejected(rejected); }
-
-std::string CMainFrame::LinkHost::CurrentUserName() { return m_frame.Link().DefaultHost().CurrentUserName(); }
 
 void CMainFrame::LinkHost::ShowMessage(const char *text)
 {

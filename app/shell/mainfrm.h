@@ -107,7 +107,7 @@ public:
     /** @brief The link this window works with (the program's one by default). */
     void SetDeviceLink(CIOMan *pLink) { m_pLink = pLink; }
     CIOMan &Link() { return *m_pLink; }
-    /** @brief What the link reads and writes of this window (and, for now, of the settings). */
+    /** @brief What the link reads and writes of this window and of the settings (g_userConfig). */
     IDeviceLinkHost *GetLinkHost() { return &m_linkHost; }
     /** @brief Makes this window the link's, and starts the link; TRUE when it is up. */
     BOOL StartDeviceLink();
@@ -139,10 +139,6 @@ public:
     /** @brief Stops every alert sound (wave, the MIDI tune, an MP3 ring). */
     void StopAlertSounds();
 
-    /** @brief The settings' flag that the exit saves nothing (set when the user name changed). */
-    void SetSkipSaveOnExit(BOOL bSkip) { m_bSkipSaveOnExit = bSkip; }
-    BOOL GetSkipSaveOnExit() const { return m_bSkipSaveOnExit; }
-
     // ---- Fields read and written by several parts of the program ------------------------------
     int m_bExtendedSize = 0;
     int m_bFormsEnabled = 0;
@@ -173,10 +169,6 @@ public:
     BYTE m_bOpenCardPage = 0;
     UINT m_nMp3DeviceId = 0;      // the MCI device of an MP3 ring; 0 when none is open
     int m_nOsClass = 0;
-
-    // Flags of the user's settings that the event handling reads; the settings object keeps them.
-    BOOL m_bLockChanged = FALSE;  // the lock options changed since the last status answer
-    BYTE m_nLockOptions = 0;      // lock bits (0x01 locked, 0x04 outgoing calls, ...)
 
     /** @brief The Windows version class (0 unknown or unsupported, 1-3 Windows 9x, 4 NT 4,
      *  5-7 Windows 2000 to Server 2003, 8 Windows 6.x). */
@@ -263,7 +255,6 @@ protected:
     UINT m_nTrayIconId = 0;             // the icon the tray shows
     int m_nTrayRetries = 0;
     LPARAM m_nTrayRetryParam = 0;
-    BOOL m_bSkipSaveOnExit = FALSE;
     HANDLE m_hInstanceSection = nullptr;   // "LUMOTellaro", holding this window's handle
 
     DECLARE_MESSAGE_MAP()

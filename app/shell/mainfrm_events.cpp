@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app_user.h"
 #include "card_state.h"
 #include "device_protocol.h"
 #include "form_inbox.h"
@@ -392,7 +393,7 @@ void CMainFrame::OnUserNameChanged()
     // The exit saves none of the old user's settings over the new name's. The exit can still be
     // cancelled (a running call, the exit question): then the flag goes again, so that what the
     // user changes later is saved.
-    SetSkipSaveOnExit(TRUE);
+    g_userConfig.m_skipSaveOnExit = 1;
     PostMessage(kWmExitAfterUserChange);
 }
 
@@ -402,7 +403,7 @@ LRESULT CMainFrame::OnExitAfterUserChange(WPARAM, LPARAM)
     SendMessage(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
     // A window that still exists means that the exit was cancelled.
     if (::IsWindow(self) && CWnd::FromHandlePermanent(self) == this)
-        SetSkipSaveOnExit(FALSE);
+        g_userConfig.m_skipSaveOnExit = 0;
     return 0;
 }
 
@@ -412,6 +413,8 @@ void CMainFrame::OnLinkUp()
         m_animation.Play(0, 0xFFFF, static_cast<UINT>(-1));
     KillTimer(kTimerArrival);
     SetTrayIcon(IDI_DEVICE_READY);
+    // A new link may run the login cycle with the modem afresh.
+    g_userConfig.OnLinkStarted();
 }
 
 void CMainFrame::OnLinkDown()
@@ -435,7 +438,7 @@ void CMainFrame::OnLinkDown()
     if (CLumoApp *pApp = dynamic_cast<CLumoApp *>(AfxGetApp()))
         appName = pApp->GetApplicationName();
     const CString deviceText(Link().DeviceTextValue(DeviceText::A).c_str());
-    const CString user(Link().DefaultHost().CurrentUserName().c_str());
+    const CString user(m_linkHost.CurrentUserName().c_str());
     SetWindowText(FormatMainTitle(appName, deviceText, user, false));
 
     // 4. The data connection goes with the link.
@@ -502,13 +505,14 @@ void CMainFrame::OnStatusAnswer()
         // 2. The display, the event flags, the lock entry of the menu.
         UpdateStatus();
         OnDeviceFlags(status.eventFlags, status.phoneState);
-        if (m_bLockChanged) {
-            const BOOL third = !g_cardReady.load() || (m_nLockOptions & (0x01 | 0x04)) != 0 || m_bActivationNeeded;
+        if (g_userConfig.m_lockChanged) {
+            const BOOL third =
+                !g_cardReady.load() || (g_userConfig.m_lock.Option & (0x01 | 0x04)) != 0 || m_bActivationNeeded;
             if (CXTPMenuBar *menu = GetCommandBars() != nullptr ? GetCommandBars()->GetMenuBar() : nullptr) {
                 if (CXTPControl *c = menu->GetControls()->GetAt(2))
                     c->SetVisible(third);
             }
-            m_bLockChanged = FALSE;
+            g_userConfig.m_lockChanged = 0;
         }
     } else if (status.phoneState != 0) {
         // 3. The first meaningful answer ends the connecting state.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app_user.h"
 #include "card_state.h"
 #include "form_inbox.h"
 #include "form_internet.h"
@@ -446,7 +447,7 @@ TEST_F(MainFrameTest, ACancelledExitAfterTheUserNameChangedKeepsSavingTheSetting
     ASSERT_TRUE(expected.LoadString(IDS_USER_CHANGED));
     EXPECT_EQ(std::string(expected), Boxes()[0]);
     EXPECT_TRUE(IsWindow(frame->m_hWnd));
-    EXPECT_FALSE(frame->GetSkipSaveOnExit()) << "the exit was cancelled: later changes are saved";
+    EXPECT_EQ(0, g_userConfig.m_skipSaveOnExit) << "the exit was cancelled: later changes are saved";
 
     // Without a cancel the window goes.
     DestroyMainFrame(frame);

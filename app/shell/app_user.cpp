@@ -1,0 +1,63 @@
+// The program's settings object and its view of the device link and the main window.
+#include "app_user.h"
+
+#include "device_link.h"
+#include "ioman.h"
+#include "mainfrm.h"
+#include "resource.h"
+
+CUserConfig g_userConfig;
+
+namespace {
+
+CMainFrame *MainFrame()
+{
+    CWnd *wnd = AfxGetMainWnd();
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(wnd);
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
+}
+
+}  // namespace
+
+bool CAppUserConfigHost::IsLinkUp() { return g_ioman.IsLinkUp(); }
+
+void CAppUserConfigHost::QueueRequest(const std::vector<uint8_t> &packet)
+{
+    // Through the builders' path, so that a request that begins a long operation announces it.
+    g_ioman.QueueBuiltRequest(packet);
+}
+
+bool CAppUserConfigHost::HasMainWindow() { return MainFrame() != nullptr; }
+
+void CAppUserConfigHost::SetTitle(const CString &title)
+{
+    if (CMainFrame *frame = MainFrame())
+        frame->SetWindowText(title);
+}
+
+CString CAppUserConfigHost::DeviceTextA() { return CString(g_ioman.DeviceTextValue(DeviceText::A).c_str()); }
+
+void CAppUserConfigHost::LoadForms()
+{
+    // The contacts, groups and messages are loaded with the user; the forms show the lists as
+    // they are when they fill themselves, and keep nothing of a user besides.
+}
+
+void CAppUserConfigHost::SaveForms()
+{
+    // Nothing of a user lives only in a form: the lists are saved with the user's data.
+}
+
+CString CAppUserConfigHost::DefaultGroupName()
+{
+    CString name;
+    if (!name.LoadString(IDS_DEFAULT_GROUP))
+        name = "Default";
+    return name;
+}
+
+void InstallUserConfigHost()
+{
+    static CAppUserConfigHost host;
+    g_userConfig.SetHost(&host);
+}
