@@ -5,6 +5,7 @@
 
 #include <mmsystem.h>
 
+#include "app_user.h"
 #include "form_trace.h"
 
 void CMainFrame::BeginBusy(UINT nKind, BOOL bBegin)
@@ -46,13 +47,26 @@ void CMainFrame::PlayAlert(BOOL bStopOnly) { TraceFormCall("CMainFrame::PlayAler
 
 BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
 {
+    // Answering a call may be locked; a refusal keeps the forms out of sight.
+    if (bAskLock && !g_userConfig.CheckLockCode(CUserConfig::kLockAnswer, this)) {
+        SetCompactSize();
+        return FALSE;
+    }
     TraceFormCall("CMainFrame::ShowVoiceCallForm %d", bAskLock);
     return FALSE;
 }
 
 void CMainFrame::OnViewVoiceCall() { TraceFormCall("CMainFrame::OnViewVoiceCall"); }
 
-void CMainFrame::ShowInbox(int nBox) { TraceFormCall("CMainFrame::ShowInbox %d", nBox); }
+void CMainFrame::ShowInbox(int nBox)
+{
+    if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this) ||
+        !g_userConfig.CheckLockCode(CUserConfig::kLockMessages, this)) {
+        SetCompactSize();
+        return;
+    }
+    TraceFormCall("CMainFrame::ShowInbox %d", nBox);
+}
 
 void CMainFrame::OnHandshakeAnswer(BOOL bAccepted) { TraceFormCall("CMainFrame::OnHandshakeAnswer %d", bAccepted); }
 

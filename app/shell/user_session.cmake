@@ -9,7 +9,8 @@ function(lumo_user_session_test)
     LABELS gui
     TIMEOUT 300
     RESOURCE_LOCK lumo_instance)
-  target_include_directories(user_session_test PRIVATE ${LUMO_ROOT}/app/device/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_include_directories(user_session_test PRIVATE ${LUMO_ROOT}/app/device/tests ${CMAKE_CURRENT_LIST_DIR}/tests
+    ${LUMO_ROOT}/platform/afx/tests/win)
   target_compile_definitions(user_session_test PRIVATE LUMO_BIN="${win_bin}")
   add_dependencies(user_session_test lumo_defres)
 endfunction()

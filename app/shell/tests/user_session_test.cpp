@@ -18,6 +18,7 @@
 #include "lumo_app.h"
 #include "mainframe_fixture.h"
 #include "sim_client.h"
+#include "ui_watch.h"
 
 using namespace mainframe_test;
 
@@ -350,4 +351,18 @@ TEST_F(UserSessionTest, WithoutAModemAUserWithProfilesIsLoadedAtOnce)
     EXPECT_EQ(0x21u, number);
     ASSERT_TRUE(ReadNumber("Call", "ring_index", &number));
     EXPECT_EQ(3u, number);
+}
+
+TEST_F(UserSessionTest, APortNumberThatCannotBeUsedIsReportedAndEndsTheLogin)
+{
+    StartWithoutModem();
+    // The device map names the port with a number no COM port has.
+    g_ioman.SetComNumber(-1);
+    BoxWatcher watcher(IDOK);
+    EXPECT_FALSE(g_app.DoLogin());
+    const SeenBox &box = watcher.Seen();
+    ASSERT_NE(nullptr, box.hwnd) << "a message, not a silent end";
+    EXPECT_NE(std::string::npos, box.text.find("port")) << box.text;
+    EXPECT_TRUE(g_userConfig.m_userName.IsEmpty()) << "no login";
+    g_ioman.SetComNumber(0);
 }

@@ -1,0 +1,112 @@
+// The main window's lock gates and card prompts on a real display under Wine: answering a call
+// and opening the inbox ask for the lock code as the lock options say (a refusal makes the window
+// compact), and events 28674 and 28675 run the settings object's PIN and PUK prompts.
+#include <string>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "mainframe_fixture.h"
+#include "prompt_operator.h"
+#include "resource.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_mainframe_card_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+class MainFrameCard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary()) << "DEFRES.KVX in " LUMO_BIN;
+        g_app.WriteProfileString("Settings", "WindowPos", nullptr);
+        frame = CreateMainFrame();
+        ASSERT_NE(nullptr, frame);
+        g_userConfig.m_lock.Option = 0;
+        lstrcpynA(g_userConfig.m_lock.code, "5813", sizeof g_userConfig.m_lock.code);
+        Calls().clear();
+    }
+    void TearDown() override
+    {
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+        g_pinVerifyMode.store(0);
+        g_userConfig.m_lock.Option = 0;
+    }
+
+    Seams seams;
+    CMainFrame *frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainFrameCard, AnsweringAndTheInboxAskWhereTheLockOptionsSay)
+{
+    struct Row {
+        const char *what;
+        BYTE option;
+        bool inbox;                          // ShowInbox(1), else ShowVoiceCallForm(TRUE)
+        std::vector<const char *> entries;   // typed into the lock prompts in turn; null: Cancel
+        int prompts;
+        bool passed;                         // the stub behind the gate ran
+        BYTE optionAfter;
+    } rows[] = {
+        {"answer, no lock", 0x00, false, {}, 0, true, 0x00},
+        {"answer locked, cancelled", 0x10, false, {nullptr}, 1, false, 0x10},
+        {"answer locked, right code", 0x10, false, {"5813"}, 1, true, 0x10},
+        {"inbox, messages locked", 0x20, true, {"5813"}, 1, true, 0x20},
+        {"inbox, program and messages locked", 0x21, true, {"5813", "5813"}, 2, true, 0x20},
+        {"inbox, program locked, cancelled", 0x21, true, {nullptr}, 1, false, 0x21},
+        {"inbox, answering lock only", 0x10, true, {}, 0, true, 0x10},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        g_userConfig.m_lock.Option = row.option;
+        frame->SetExtendedSize();
+        Calls().clear();
+        PromptOperator user;
+        for (const char *entry : row.entries)
+            user.Answer("Lock code", entry == nullptr ? Press(IDCANCEL) : Type(IDC_LOCK_CODE, entry));
+        if (row.inbox)
+            frame->ShowInbox(1);
+        else
+            frame->ShowVoiceCallForm(TRUE);
+        EXPECT_EQ(row.prompts, user.Prompts("Lock code"));
+        EXPECT_EQ(row.passed, Called(row.inbox ? "CMainFrame::ShowInbox 1" : "CMainFrame::ShowVoiceCallForm 1"));
+        EXPECT_EQ(row.passed ? 1 : 0, frame->m_bExtendedSize) << "a refusal makes the window compact";
+        EXPECT_EQ(row.optionAfter, g_userConfig.m_lock.Option);
+    }
+}
+
+TEST_F(MainFrameCard, PinEventsRunTheCardPrompts)
+{
+    g_pinVerifyMode.store(1);
+    g_cardReady.store(1);
+    g_pinStatus.Set(PinStatus{0, 3, 10});
+    PromptOperator user;
+    user.Answer("Verify PIN Code", Press(IDCANCEL));
+    user.Answer("PUK Code", Press(IDCANCEL));
+    frame->SendMessage(g_wmLumoCmd, 28674, 0);
+    EXPECT_TRUE(Called("CMainFrame::VerifyRuimPin"));
+    EXPECT_EQ(1, user.Prompts("Verify PIN Code"));
+    EXPECT_EQ(0, g_cardReady.load()) << "a cancelled PIN prompt leaves the card unusable";
+
+    frame->SendMessage(g_wmLumoCmd, 28675, 0);
+    PumpUntil([&] { return !user.Boxes().empty(); }, 5000);
+    EXPECT_TRUE(Called("CMainFrame::VerifyRuimPuk"));
+    EXPECT_EQ(1, user.Prompts("PUK Code"));
+    EXPECT_EQ("RUIM Card Blocked. Check and try to enter an PUK code if you want to unblock.\n Or contact the service "
+              "centers.",
+              user.Boxes());
+}
