@@ -1,8 +1,8 @@
 // CAnimCustomButton.
 #include "anim_custom_button.h"
 
+#include "app_user.h"
 #include "card_state.h"
-#include "lumo_app.h"
 #include "web_open.h"
 
 IMPLEMENT_DYNCREATE(CAnimCustomButton, CXTPControlCustom)
@@ -18,10 +18,9 @@ void CAnimCustomButton::OnExecute()
 {
     if (g_cardReady.load() == 0)
         return;
-    CLumoApp *app = dynamic_cast<CLumoApp *>(AfxGetApp());
-    if (app == nullptr)
+    CString address("nvx_home");
+    if (!g_userConfig.GetCustomerSiteURL(address))
         return;
-    const CString address = app->GetCustomerSiteURL("nvx_home");
     HWND owner = m_hWndControl != nullptr ? ::GetAncestor(m_hWndControl, GA_ROOT) : nullptr;
     OpenWebAddress(owner, address, SW_SHOW);
 }
