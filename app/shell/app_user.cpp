@@ -5,6 +5,7 @@
 #include "ioman.h"
 #include "mainfrm.h"
 #include "resource.h"
+#include "toolkit/skin.h"
 
 CUserConfig g_userConfig;
 
@@ -54,6 +55,17 @@ CString CAppUserConfigHost::DefaultGroupName()
     if (!name.LoadString(IDS_DEFAULT_GROUP))
         name = "Default";
     return name;
+}
+
+void CAppUserConfigHost::ApplySkinColor(int index)
+{
+    // One filter for the scheme (none for scheme 0 and unknown ones), then every window anew.
+    CXTPSkinManager *skin = XTPSkinManager();
+    skin->RemoveColorFilters();
+    int red = 0, green = 0, blue = 0;
+    if (CUserConfig::SkinColorShift(index, red, green, blue))
+        skin->AddColorFilter(new CXTPSkinManagerColorFilterShiftRGB(red, green, blue));
+    skin->RedrawAllControls();
 }
 
 void InstallUserConfigHost()

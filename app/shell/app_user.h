@@ -22,6 +22,7 @@ public:
     void LoadForms() override;
     void SaveForms() override;
     CString DefaultGroupName() override;
+    void ApplySkinColor(int index) override;
 };
 
 /** @brief Gives g_userConfig the program's host (the application does it before the login). */

@@ -11,7 +11,8 @@ function(lumo_user_session_test)
     RESOURCE_LOCK lumo_instance)
   target_include_directories(user_session_test PRIVATE ${LUMO_ROOT}/app/device/tests ${CMAKE_CURRENT_LIST_DIR}/tests
     ${LUMO_ROOT}/platform/afx/tests/win)
-  target_compile_definitions(user_session_test PRIVATE LUMO_BIN="${win_bin}")
+  target_compile_definitions(user_session_test PRIVATE LUMO_BIN="${win_bin}"
+    LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(user_session_test lumo_defres)
 endfunction()
 lumo_user_session_test()

@@ -18,6 +18,7 @@
 #include "lumo_app.h"
 #include "mainframe_fixture.h"
 #include "sim_client.h"
+#include "toolkit/skin.h"
 #include "ui_watch.h"
 
 using namespace mainframe_test;
@@ -365,4 +366,43 @@ TEST_F(UserSessionTest, APortNumberThatCannotBeUsedIsReportedAndEndsTheLogin)
     EXPECT_NE(std::string::npos, box.text.find("port")) << box.text;
     EXPECT_TRUE(g_userConfig.m_userName.IsEmpty()) << "no login";
     g_ioman.SetComNumber(0);
+}
+
+// The colour scheme: the stored one with the user's data, a changed one from the General settings;
+// schemes 0 and unknown ones leave the skin's own colours.
+TEST_F(UserSessionTest, TheColourSchemeTintsTheSkin)
+{
+    CreateDirectoryA(user_.c_str(), nullptr);
+    WriteBytes(user_ + "\\network.dat", "");
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, Section("General").c_str(), 0, nullptr, 0, KEY_WRITE,
+                                             nullptr, &key, nullptr));
+    const DWORD scheme = 1;
+    RegSetValueExA(key, "Color_idx", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&scheme), sizeof scheme);
+    RegCloseKey(key);
+    // A face colour every shift moves in every channel.
+    ASSERT_TRUE(XTPSkinManager()->LoadSkinText("LUMO SKIN 1\nFace=100,120,140\n"));
+
+    StartWithoutModem();
+    ASSERT_TRUE(g_app.DoLogin());
+    EXPECT_EQ(RGB(153, 131, 116), XTPSkinManager()->GetColor(xtpSkinFace)) << "scheme 1 from the profile";
+    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT area;
+    frame->GetWindowRect(&area);
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "colour-scheme-1", &area));
+
+    struct Row {
+        int scheme;
+        COLORREF face;
+    } rows[] = {{2, RGB(86, 160, 116)}, {0, RGB(100, 120, 140)}, {4, RGB(94, 119, 184)}, {5, RGB(100, 120, 140)},
+                {3, RGB(86, 96, 116)}};
+    for (const Row &row : rows) {
+        GeneralSettings general = g_userConfig.m_general;
+        general.Color_idx = static_cast<BYTE>(row.scheme);
+        g_userConfig.ApplyGeneralOptions(general);
+        EXPECT_EQ(row.face, XTPSkinManager()->GetColor(xtpSkinFace)) << "scheme " << row.scheme;
+        EXPECT_LE(XTPSkinManager()->GetColorFilterCount(), 1);
+    }
+    XTPSkinManager()->RemoveColorFilters();
+    XTPSkinManager()->ResetSkin();
 }

@@ -106,6 +106,41 @@ BOOL CXTPSkinManager::LoadSkinText(const CString &text)
     return TRUE;
 }
 
+namespace {
+
+int Clamp(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+BOOL CALLBACK RedrawThreadWindow(HWND hwnd, LPARAM)
+{
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return TRUE;
+}
+
+}  // namespace
+
+COLORREF CXTPSkinManagerColorFilterShiftRGB::ApplyColorFilter(COLORREF clr) const
+{
+    return RGB(Clamp(GetRValue(clr) + m_nRed), Clamp(GetGValue(clr) + m_nGreen), Clamp(GetBValue(clr) + m_nBlue));
+}
+
+COLORREF CXTPSkinManager::GetColor(XTPSkinColor color) const
+{
+    COLORREF clr = m_colors[color];
+    for (const auto &filter : m_filters)
+        clr = filter->ApplyColorFilter(clr);
+    return clr;
+}
+
+void CXTPSkinManager::AddColorFilter(CXTPSkinManagerColorFilterShiftRGB *pFilter)
+{
+    if (pFilter != nullptr)
+        m_filters.emplace_back(pFilter);
+}
+
+void CXTPSkinManager::RemoveColorFilters() { m_filters.clear(); }
+
+void CXTPSkinManager::RedrawAllControls() { ::EnumThreadWindows(::GetCurrentThreadId(), &RedrawThreadWindow, 0); }
+
 CXTPSkinManager *XTPSkinManager()
 {
     static CXTPSkinManager manager;

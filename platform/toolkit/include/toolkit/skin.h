@@ -7,6 +7,9 @@
 
 #include "afxwin.h"
 
+#include <memory>
+#include <vector>
+
 enum XTPSkinColor {
     xtpSkinFace,        // window and bar background
     xtpSkinText,        // text
@@ -14,6 +17,18 @@ enum XTPSkinColor {
     xtpSkinWindow,      // edit and list background
     xtpSkinBorder,      // frames
     xtpSkinColorCount
+};
+
+/** @brief A colour filter that shifts red, green and blue by fixed amounts (each kept in 0-255). */
+class CXTPSkinManagerColorFilterShiftRGB {
+public:
+    CXTPSkinManagerColorFilterShiftRGB(int nRed, int nGreen, int nBlue) : m_nRed(nRed), m_nGreen(nGreen), m_nBlue(nBlue) {}
+    COLORREF ApplyColorFilter(COLORREF clr) const;
+
+private:
+    int m_nRed;
+    int m_nGreen;
+    int m_nBlue;
 };
 
 class CXTPSkinManager {
@@ -33,13 +48,23 @@ public:
 
     BOOL IsSkinLoaded() const { return m_bLoaded; }
     CString GetSkinPath() const { return m_strPath; }
-    COLORREF GetColor(XTPSkinColor color) const { return m_colors[color]; }
+    /** @brief A colour of the skin, through the colour filters. */
+    COLORREF GetColor(XTPSkinColor color) const;
+
+    /** @brief Adds a filter that every colour of the skin goes through (the manager owns it). */
+    void AddColorFilter(CXTPSkinManagerColorFilterShiftRGB *pFilter);
+    /** @brief Removes and deletes every colour filter. */
+    void RemoveColorFilters();
+    int GetColorFilterCount() const { return static_cast<int>(m_filters.size()); }
+    /** @brief Repaints every window of the calling thread, so that the filters show. */
+    void RedrawAllControls();
 
 private:
     DWORD m_dwApplyOptions = 0;
     BOOL m_bLoaded = FALSE;
     CString m_strPath;
     COLORREF m_colors[xtpSkinColorCount];
+    std::vector<std::unique_ptr<CXTPSkinManagerColorFilterShiftRGB>> m_filters;
 };
 
 /** @brief The program's skin manager, created on first use. */
