@@ -559,7 +559,12 @@ void CMainFrame::LinkHost::SetOptionBit(OptionBlock block, uint8_t bit, bool set
 
 void CMainFrame::LinkHost::SetSmsSaveLocation(uint8_t location) { g_userConfig.m_sms.def_save_location = location; }
 
-void CMainFrame::LinkHost::SetCardRejected(bool rejected) { g_userConfig.m_cardRejected = rejected ? 1 : 0; }
+void CMainFrame::LinkHost::SetCardRejected(bool rejected)
+{
+    g_userConfig.m_cardRejected = rejected ? 1 : 0;
+    // The link's own record stays in step for code that asks the link.
+    m_frame.Link().DefaultHost().SetCardRejected(rejected);
+}
 
 std::string CMainFrame::LinkHost::CurrentUserName()
 {
