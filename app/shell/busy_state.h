@@ -8,17 +8,14 @@
 
 #include <cstdint>
 
-enum BusyKind : int {
-    kBusyNone = 0,
-    kBusyGeneric = 0x1000,
-    kBusyConnect = 0x2000,       // the start-up connection, device reads
-    kBusyBookWrite = 0x3000,
-    kBusySmsSave = 0x4000,
-    kBusyBookDelete = 0x5000,
-    kBusySmsDelete = 0x6000,
-    kBusyDial = 0x7000,          // cancellable
-    kBusyHangUp = 0x7100,
-};
+#include "proto_codes.h"
+
+// Busy kinds: those the device link begins (BusyKind) and those the main window and the Internet
+// form begin themselves.
+constexpr int kBusyGeneric = 0x1000;
+constexpr int kBusyConnect = kBusyRead;   // the start-up connection, device reads
+constexpr int kBusyDial = 0x7000;         // cancellable
+constexpr int kBusyHangUp = 0x7100;
 
 /** What one busy kind shows: dialog text id, time-out, Cancel, time-out message id (0: none). */
 struct BusyKindInfo {
@@ -64,6 +61,8 @@ public:
     void Cancel();
     /** @brief The device link was lost: back to idle without messages. */
     void Reset();
+    /** @brief The link starts again: the count of open operations starts from 0. */
+    void ForgetCount() { m_count = 0; }
 
     int Kind() const { return m_kind; }
     int Count() const { return m_count; }

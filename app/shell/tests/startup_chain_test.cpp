@@ -1,0 +1,339 @@
+// The device start-up chain end to end: a real main window, the device link on a simulated modem
+// over a pseudo-terminal, and the requests the modem saw. From the link coming up to the
+// one-second status poll, and every side exit the modem can cause.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "card_state.h"
+#include "device_link.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "progress_dlg.h"
+#include "proto_config.h"
+#include "sim_client.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_startup_chain_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+const char kReplug[] = "Please plug out and plug in your modem again";
+const char kModemLocked[] = "Modem Locked. Please contact service center.";
+
+// True when the codes of seq appear in hist in this order (others may come between).
+bool InOrder(const std::vector<unsigned> &hist, const std::vector<unsigned> &seq)
+{
+    size_t at = 0;
+    for (unsigned code : hist)
+        if (at < seq.size() && code == seq[at])
+            ++at;
+    return at == seq.size();
+}
+
+// The requests after the first one with this code, status requests left out.
+std::vector<unsigned> After(const std::vector<unsigned> &hist, unsigned code)
+{
+    std::vector<unsigned> out;
+    auto it = std::find(hist.begin(), hist.end(), code);
+    if (it == hist.end())
+        return out;
+    for (++it; it != hist.end(); ++it)
+        if (*it != 1)
+            out.push_back(*it);
+    return out;
+}
+
+std::string Join(const std::vector<unsigned> &codes)
+{
+    std::string s;
+    for (unsigned c : codes)
+        s += (s.empty() ? "" : " ") + std::to_string(c);
+    return s;
+}
+
+// The main-window timers started, in order, as "id ms".
+std::vector<std::string> TimersStarted()
+{
+    std::vector<std::string> out;
+    const std::string prefix = "CMainFrame::SetTimer ";
+    for (const std::string &c : Calls())
+        if (c.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(c.substr(prefix.size()));
+    return out;
+}
+
+bool TimerStarted(const std::string &timer)
+{
+    const std::vector<std::string> t = TimersStarted();
+    return std::find(t.begin(), t.end(), timer) != t.end();
+}
+
+class StartupChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        g_ioman.SetWatchdogIntervals(2000, 1000);
+        const int com = sim.ComNumber();
+        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_cardReady.store(0);
+    }
+    void TearDown() override { Close(); }
+
+    // A modem in a given state: the rest of its state as it comes from the factory.
+    void Modem(const std::vector<std::string> &settings)
+    {
+        const std::vector<std::string> base = {"silence off",          "set activation_state 0",
+                                               "set lock_count 3",     "set card_present 1",
+                                               "set pin_lock 0",       "set phone_state 2",
+                                               std::string("set access_text ") + kDefaultDeviceAccessText};
+        for (const std::string &line : base)
+            ASSERT_TRUE(sim.Command(line)) << line;
+        for (const std::string &line : settings)
+            ASSERT_TRUE(sim.Command(line)) << line;
+        ASSERT_TRUE(sim.Command("reset"));
+        for (const std::string &line : settings) {
+            if (line == "silence on") {
+                ASSERT_TRUE(sim.Command(line));
+            }
+        }
+    }
+    // A new main window whose link comes up.
+    void Open()
+    {
+        Calls().clear();
+        Boxes().clear();
+        frame = CreateMainFrame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(frame->StartDeviceLink());
+    }
+    void Close()
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        frame = nullptr;
+        g_cardReady.store(0);
+    }
+    bool Boxed(const std::string &text)
+    {
+        return std::find(Boxes().begin(), Boxes().end(), text) != Boxes().end();
+    }
+
+    Seams seams;
+    SimClient sim;
+    CMainFrame *frame = nullptr;
+};
+
+}  // namespace
+
+// The normal start: handshake, card, activation state, the connecting state that waits out
+// status answers with phone state 0, the start-up burst at the first known phone state, and the
+// one-second poll once the connection's busy state ends.
+TEST_F(StartupChainTest, FromLinkUpToTheOneSecondPoll)
+{
+    Modem({"set phone_state 0"});
+    Open();
+
+    // Connecting: the start-up busy state with its dialog, the forms disabled, timer 4097 polls.
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_bConnecting == 1; }, 10000));
+    EXPECT_EQ(0x2000, frame->m_nBusyKind);
+    EXPECT_EQ(1, frame->m_nBusyCount);
+    ASSERT_NE(nullptr, frame->GetProgressDlg());
+    EXPECT_TRUE(frame->GetProgressDlg()->IsWindowVisible());
+    EXPECT_EQ(0, frame->m_bFormsEnabled);
+    EXPECT_EQ(0, frame->m_statusPollRunning.load());
+    const int refreshes = CountCalls("CMainFrame::UpdateStatus");
+    EXPECT_TRUE(frame->IsMenuEntryVisible(0));
+    EXPECT_TRUE(frame->IsMenuEntryVisible(1));
+    EXPECT_FALSE(frame->IsMenuEntryVisible(2));
+
+    // Status answers with phone state 0 change nothing.
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(1) >= 2; }, 6000));
+    Pump(300);
+    EXPECT_EQ(1, frame->m_bConnecting);
+    EXPECT_EQ(0u, sim.Received(2));
+    EXPECT_EQ(refreshes, CountCalls("CMainFrame::UpdateStatus"));
+
+    // The next one with phone state 2 ends the connecting state and sends the burst.
+    ASSERT_TRUE(sim.Command("set phone_state 2"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_bConnecting == 0 && sim.Received(31) >= 1; }, 6000));
+    std::vector<unsigned> hist = sim.History();
+    EXPECT_TRUE(InOrder(hist, {7, 120, 16, 1, 6, 2, 3, 12, 8, 10, 31})) << Join(hist);
+    EXPECT_EQ(1u, sim.Received(7));
+    EXPECT_EQ(1u, sim.Received(16));
+    EXPECT_EQ(1, frame->m_nBusyCount) << "the connection is still busy until answer 4";
+
+    // Answer 4 ends the start-up busy state: the dialog goes, the forms come back, the poll runs.
+    ASSERT_TRUE(sim.Command("send 4b000400020100"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 6000));
+    EXPECT_EQ(nullptr, frame->GetProgressDlg());
+    EXPECT_EQ(0, frame->m_nBusyCount);
+    EXPECT_EQ(0, frame->m_nBusyKind);
+    EXPECT_EQ(1, frame->m_bFormsEnabled);
+    const unsigned polls = sim.Received(1);
+    Pump(2600);
+    EXPECT_GE(sim.Received(1), polls + 2) << "one status request a second";
+    EXPECT_GT(CountCalls("CMainFrame::UpdateStatus"), refreshes);
+
+    // The timers in the order the chain started them; no replug message came.
+    const std::vector<std::string> timers = TimersStarted();
+    const std::vector<std::string> order = {"5120 3000", "4098 2000", "4608 121000", "4097 1000", "4096 1000"};
+    size_t at = 0;
+    for (const std::string &t : timers)
+        if (at < order.size() && t == order[at])
+            ++at;
+    std::string started;
+    for (const std::string &t : timers)
+        started += "[" + t + "] ";
+    EXPECT_EQ(order.size(), at) << started;
+    EXPECT_FALSE(Boxed(kReplug));
+}
+
+// The ways the modem ends the chain early or changes it: the message the user sees, the window
+// title, the requests that follow, and whether the poll started at once without a busy state.
+TEST_F(StartupChainTest, SideExits)
+{
+    struct Row {
+        const char *what;
+        std::vector<std::string> modem;
+        const char *box;                  // the message box expected
+        const char *title;                // the window title expected, or null
+        unsigned after;                   // the request after which ...
+        std::vector<unsigned> next;       // ... exactly these follow (status requests left out)
+        bool pollAtOnce;                  // reduced start: timer 4096 without a busy state
+        bool busy;                        // the connecting state follows
+    } rows[] = {
+        {"card locked, 2 attempts left", {"set activation_state 2", "set lock_count 2"},
+         "Invalid Card.\n\nLeft Lock Count : 2", nullptr, 16, {6, 8, 17}, true, false},
+        {"card locked, no attempt left", {"set activation_state 2", "set lock_count 0"}, kModemLocked, kModemLocked,
+         16, {17}, true, false},
+        {"modem locked", {"set activation_state 3"}, kModemLocked, kModemLocked, 16, {17}, true, false},
+        {"no usable card", {"set card_present 0"},
+         " RUIM Card is not correct or present.\n Please check your UIM card.", nullptr, 120, {6, 8, 17}, true,
+         false},
+        {"activation needed", {"set activation_state 1"}, "Please dial *228 to activate the Modem", nullptr, 16, {},
+         false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Modem(row.modem);
+        Open();
+        ASSERT_TRUE(PumpUntil([&] { return Boxed(row.box); }, 10000));
+        if (row.pollAtOnce) {
+            ASSERT_TRUE(PumpUntil([&] { return sim.Received(17) >= 1; }, 6000));
+            Pump(1500);   // anything else would have gone out by now
+            const std::vector<unsigned> hist = sim.History();
+            EXPECT_EQ(Join(row.next), Join(After(hist, row.after))) << Join(hist);
+            EXPECT_EQ(1, frame->m_statusPollRunning.load());
+            EXPECT_TRUE(TimerStarted("4096 1000"));
+            EXPECT_GE(sim.Received(1), 1u) << "the poll runs";
+            EXPECT_EQ(0, CountCalls("CMainFrame::BeginBusy"));
+            EXPECT_EQ(nullptr, frame->GetProgressDlg());
+            EXPECT_EQ(0, frame->m_bConnecting);
+            // Only the entry of what still works is shown.
+            EXPECT_FALSE(frame->IsMenuEntryVisible(0));
+            EXPECT_FALSE(frame->IsMenuEntryVisible(1));
+            EXPECT_TRUE(frame->IsMenuEntryVisible(2));
+        }
+        if (row.busy) {
+            ASSERT_TRUE(PumpUntil([&] { return frame->m_bConnecting == 1; }, 6000));
+            EXPECT_EQ(0x2000, frame->m_nBusyKind);
+            EXPECT_NE(nullptr, frame->GetProgressDlg());
+            EXPECT_TRUE(Called("CFormVoiceCall::SetNumber *228"));
+            EXPECT_TRUE(Called("CMainFrame::OnViewVoiceCall"));
+            EXPECT_EQ(1, frame->m_bActivationNeeded);
+        }
+        if (row.title != nullptr) {
+            CString title;
+            frame->GetWindowText(title);
+            EXPECT_EQ(std::string(row.title), std::string(title));
+        }
+        EXPECT_EQ(1, static_cast<int>(std::count(Boxes().begin(), Boxes().end(), std::string(row.box))));
+        Close();
+    }
+}
+
+// A modem that never answers the handshake: one message after 3 seconds, then nothing; a modem
+// that refuses it: its message, then nothing.
+TEST_F(StartupChainTest, HandshakeUnansweredOrRefused)
+{
+    Modem({"silence on"});
+    Open();
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    EXPECT_GE(GetTickCount() - start, 2500u);
+    EXPECT_EQ(std::vector<std::string>{kReplug}, Boxes());
+    Pump(3000);
+    EXPECT_EQ(1u, Boxes().size());
+    for (unsigned code : sim.History())
+        EXPECT_EQ(7u, code) << "only the handshake (and the watchdog's resends of it)";
+    EXPECT_EQ(0, frame->m_statusPollRunning.load());
+    EXPECT_FALSE(TimerStarted("4096 1000"));
+    Close();
+
+    Modem({"set access_text OTHER1"});
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 0"); }, 8000));
+    Pump(3500);   // past the handshake's time-out: that timer was stopped by the answer
+    ASSERT_EQ(1u, Boxes().size());
+    CString refused;
+    ASSERT_TRUE(refused.LoadString(163));
+    EXPECT_EQ(std::string(refused), Boxes()[0]);
+    EXPECT_EQ(std::vector<unsigned>{7}, sim.History());
+}
+
+// The link goes down in the middle of the chain: no replug message, no connecting poll, no
+// activation request from the last run, and the busy state is gone.
+TEST_F(StartupChainTest, LinkLostDuringTheChainStopsItsTimers)
+{
+    Modem({"set phone_state 0"});
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_bConnecting == 1; }, 10000));
+    ASSERT_NE(nullptr, frame->GetProgressDlg());
+    g_ioman.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return !g_ioman.IsLinkUp() && frame->GetProgressDlg() == nullptr; }, 8000));
+    EXPECT_EQ(0, frame->m_nBusyCount);
+    EXPECT_EQ(1, frame->m_bFormsEnabled);
+    Calls().clear();
+    Pump(3500);
+    EXPECT_EQ(0, CountCalls("CMainFrame::OnChainTimer"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The start-up connection times out (a modem that is slow with its answer to request 4): the
+// user gets the forms back with the kind's message, and the late answer still starts the poll.
+TEST_F(StartupChainTest, LateEndOfATimedOutStartStillStartsThePoll)
+{
+    CMainFrame::s_nBusyTimeDivisor = 100;   // 122 s become 1.22 s
+    Modem({"set phone_state 0"});   // the connection never gets as far as answer 4
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x2000"); }, 12000));
+    CMainFrame::s_nBusyTimeDivisor = 1;
+    CString timedOut;
+    ASSERT_TRUE(timedOut.LoadString(156));
+    EXPECT_TRUE(Boxed(std::string(timedOut)));
+    EXPECT_EQ(nullptr, frame->GetProgressDlg());
+    EXPECT_EQ(1, frame->m_bFormsEnabled);
+    EXPECT_EQ(0, frame->m_statusPollRunning.load());
+
+    ASSERT_TRUE(sim.Command("send 4b000400020100"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 6000));
+    const unsigned polls = sim.Received(1);
+    Pump(2600);
+    EXPECT_GE(sim.Received(1), polls + 2);
+}
