@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
     ON_MESSAGE(XTP_WM_CREATECONTROL, OnCreateControl)
     ON_MESSAGE(XTP_WM_UNINITCOMMANDSPOPUP, OnUninitCommandsPopup)
     ON_MESSAGE(kWmExitAfterUserChange, OnExitAfterUserChange)
+    ON_MESSAGE(kWmCancelBusy, OnCancelBusyMsg)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -483,6 +484,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     case kTimerTrayRetry:
         KillTimer(nIDEvent);
         PostMessage(g_wmLumoCmd, 4356, m_nTrayRetryParam);
+        break;
+    case kTimerBusy:
+        KillTimer(nIDEvent);
+        OnBusyTimeout();
         break;
     default:
         OnChainTimer(nIDEvent);

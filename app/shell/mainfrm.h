@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "afxwin.h"
+#include "busy_state.h"
 #include "device_host.h"
 #include "rcframework.h"
 #include "toolkit/commandbars.h"
@@ -24,6 +25,7 @@ class CFormLog;
 class CFormPhoneBook;
 class CFormSMS;
 class CFormVoiceCall;
+class CTranProgressDlg;
 
 /** @brief The registered window message "LUMO CMD MSG": the device link's events. */
 extern const UINT g_wmLumoCmd;
@@ -59,6 +61,14 @@ public:
     static constexpr UINT_PTR kTimerHandshake = 5120;
     static constexpr UINT_PTR kTimerArrival = 8192;
     static constexpr UINT_PTR kTimerTrayRetry = 4356;
+    static constexpr UINT_PTR kTimerCardReady = 4098;
+
+    // The busy time-out (timer 4608) runs this many times faster; tests shorten it, the
+    // program keeps 1.
+    static UINT s_nBusyTimeDivisor;
+    // Posted by the progress dialog's Cancel, so that the busy state is cancelled after the
+    // dialog's own handler has returned.
+    static constexpr UINT kWmCancelBusy = WM_APP + 0x4C2;
 
     // Posted to itself after the user name changed: run the exit command, then see whether it ran.
     static constexpr UINT kWmExitAfterUserChange = WM_APP + 0x4C1;
@@ -115,6 +125,16 @@ public:
     // ---- Operations the event handling calls that other work of the window fills in ----------
     void BeginBusy(UINT nKind, BOOL bBegin);
     void EnableForms(BOOL bEnable);
+    /** @brief Timer 4608 expired (already killed): the kind's message, then idle. */
+    void OnBusyTimeout();
+    /** @brief The progress dialog's Cancel (the dial only): hang up, then idle. */
+    void CancelBusy();
+    /** @brief The progress dialog of the busy state, or null. */
+    CTranProgressDlg *GetProgressDlg() const { return m_pProgressDlg; }
+    /** @brief The card display: menu entries, the message of an unusable card, the Voice Call form. */
+    void SetCardState(BOOL bOk);
+    /** @brief The activation and lock display (state 1 activation needed, 2 card locked, 3 modem locked). */
+    void OnActivationState(int nState, UINT nCount);
     void UpdateStatus();
     void OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState);
     void OnIncomingCall(LPCTSTR lpszNumber);
@@ -144,7 +164,7 @@ public:
     int m_bFormsEnabled = 0;
     int m_nBusyKind = 0;
     int m_nBusyCount = 0;
-    CDialog *m_pProgressDlg = nullptr;
+    CTranProgressDlg *m_pProgressDlg = nullptr;
     int m_bActivationNeeded = 0;
     int m_bConnecting = 0;
     int m_prevPhoneState = 1;
@@ -211,6 +231,43 @@ protected:
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
 
+    // The busy state's window side: timer 4608, the progress dialog, the forms, the status poll.
+    class BusyWindow : public IBusyWindow {
+    public:
+        explicit BusyWindow(CMainFrame &frame) : m_frame(frame) {}
+        void ArmBusyTimer(unsigned ms) override;
+        void KillBusyTimer() override;
+        bool OpenProgress(unsigned textId, bool cancellable, unsigned timeoutMs) override;
+        bool HasProgress() override;
+        void CloseProgress() override;
+        void EnableForms(bool enable) override;
+        void StartStatusPoll() override;
+        bool IsStatusPollRunning() override;
+        void ShowTimeoutMessage(unsigned messageId) override;
+        void HangUpDataConnection() override;
+
+    private:
+        CMainFrame &m_frame;
+    };
+    /** @brief Copies the busy state's kind and count into the window's fields. */
+    void SyncBusyFields();
+    /** @brief Back to idle after the link was lost (no messages). */
+    void ResetBusy();
+    /** @brief The link starts again: the count of open operations starts from 0. */
+    void ForgetBusyCount();
+
+    // The start-up chain.
+    /** @brief Starts a timer of the chain (and records it for tests). */
+    void StartChainTimer(UINT_PTR nIDEvent, UINT nElapse);
+    /** @brief The one-second status poll (timer 4096) runs from now on. */
+    void StartStatusPoll();
+    /** @brief The card was rejected after its PUK ran out. */
+    BOOL IsCardRejected();
+    /** @brief Timer 4096: the poll flag and the hand-off of a due deferred message. */
+    void OnStatusPollTimer();
+    /** @brief Stops the chain's one-shot and connecting timers (the link went down). */
+    void StopChainTimers();
+
     // Event handling.
     void OnUserNameChanged();
     void OnLinkUp();
@@ -236,6 +293,7 @@ protected:
     afx_msg LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUninitCommandsPopup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnExitAfterUserChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCancelBusyMsg(WPARAM wParam, LPARAM lParam);
 
     CIOMan *m_pLink;
     LinkHost m_linkHost;
@@ -256,6 +314,8 @@ protected:
     int m_nTrayRetries = 0;
     LPARAM m_nTrayRetryParam = 0;
     HANDLE m_hInstanceSection = nullptr;   // "LUMOTellaro", holding this window's handle
+    BusyWindow m_busyWindow{*this};
+    CBusyState m_busy{m_busyWindow};
 
     DECLARE_MESSAGE_MAP()
 };

@@ -64,7 +64,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         OnUserNameChanged();
         return 1;
     case 256:
-        m_nBusyCount = 0;
+        ForgetBusyCount();
         Link().SendHandshake();
         return 1;
     case 258:
@@ -105,7 +105,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         ShowMenuEntries(FALSE, FALSE, FALSE);
         return 1;
     case 272:
-        SetTimer(kTimerHandshake, 3000);
+        StartChainTimer(kTimerHandshake, 3000);
         return 1;
     case 273:
         OnDriversMissing();
@@ -447,17 +447,10 @@ void CMainFrame::OnLinkDown()
         form->HangUp(TRUE);
     }
 
-    // 5. A long operation that was running is over.
-    if (m_pProgressDlg != nullptr) {
-        if (m_pProgressDlg->m_hWnd != nullptr)
-            m_pProgressDlg->DestroyWindow();
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-        KillTimer(kTimerBusy);
-        m_nBusyKind = 0;
-        m_nBusyCount = 0;
-        EnableForms(TRUE);
-    }
+    // 5. A long operation that was running is over (also one whose dialog could not be made);
+    // the start-up chain's timers stop with the link.
+    ResetBusy();
+    StopChainTimers();
 
     // 6. Sounds.
     if (g_cardReady.load())

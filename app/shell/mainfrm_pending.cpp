@@ -1,19 +1,12 @@
 // Operations of the main window that the event handling already calls and whose work is still
-// to come: the busy control, the status display, popups and sounds, the device event flags, form
-// switching and the device start-up chain. Each tells the form-call record that it ran.
+// to come: the status display, popups and sounds, the device event flags and form switching.
+// Each tells the form-call record that it ran.
 #include "mainfrm.h"
 
 #include <mmsystem.h>
 
 #include "app_user.h"
 #include "form_trace.h"
-
-void CMainFrame::BeginBusy(UINT nKind, BOOL bBegin)
-{
-    TraceFormCall("CMainFrame::BeginBusy %#x %d", nKind, bBegin);
-}
-
-void CMainFrame::EnableForms(BOOL bEnable) { TraceFormCall("CMainFrame::EnableForms %d", bEnable); }
 
 void CMainFrame::UpdateStatus() { TraceFormCall("CMainFrame::UpdateStatus"); }
 
@@ -66,27 +59,6 @@ void CMainFrame::ShowInbox(int nBox)
         return;
     }
     TraceFormCall("CMainFrame::ShowInbox %d", nBox);
-}
-
-void CMainFrame::OnHandshakeAnswer(BOOL bAccepted) { TraceFormCall("CMainFrame::OnHandshakeAnswer %d", bAccepted); }
-
-void CMainFrame::OnCardCheck(const BYTE *pRecord)
-{
-    TraceFormCall("CMainFrame::OnCardCheck %u", pRecord != nullptr ? pRecord[8] : 0u);
-}
-
-void CMainFrame::OnConnectingOrReducedStart() { TraceFormCall("CMainFrame::OnConnectingOrReducedStart"); }
-
-void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
-{
-    TraceFormCall("CMainFrame::OnActivationStateAnswer %u", pRecord != nullptr ? pRecord[4] : 0u);
-}
-
-void CMainFrame::OnCardRejected() { TraceFormCall("CMainFrame::OnCardRejected"); }
-
-void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
-{
-    TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
 }
 
 void CMainFrame::StopAlertSounds()

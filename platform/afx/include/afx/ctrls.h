@@ -56,3 +56,19 @@ public:
     BOOL Stop() { return static_cast<BOOL>(SendMessage(ACM_STOP)); }
     BOOL Close() { return static_cast<BOOL>(SendMessage(ACM_OPENA, 0, 0)); }
 };
+
+/** @brief The progress bar control (bound to a dialog's control with DDX_Control). */
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
+    void SetRange32(int nLower, int nUpper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper); }
+    void GetRange(int &nLower, int &nUpper)
+    {
+        PBRANGE range = {};
+        SendMessage(PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        nLower = range.iLow;
+        nUpper = range.iHigh;
+    }
+    int SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos))); }
+    int GetPos() { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+};
