@@ -40,9 +40,14 @@ void CMainFrame::EnableForms(BOOL bEnable)
 
 void CMainFrame::OnBusyTimeout()
 {
-    TraceFormCall("CMainFrame::OnBusyTimeout %#x", static_cast<unsigned>(m_busy.Kind()));
+    const int kind = m_busy.Kind();
+    TraceFormCall("CMainFrame::OnBusyTimeout %#x", static_cast<unsigned>(kind));
     m_busy.OnTimeout();
     SyncBusyFields();
+    // The start-up connection timed out after its connecting state: the answer that would end
+    // it may never come, and the program must not stay without its status poll.
+    if (kind == kBusyConnect && !m_bConnecting && m_statusPollRunning.load() == 0)
+        StartStatusPoll();
 }
 
 void CMainFrame::CancelBusy()

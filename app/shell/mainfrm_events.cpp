@@ -512,6 +512,9 @@ void CMainFrame::OnStatusAnswer()
         KillTimer(kTimerConnecting);
         m_bConnecting = 0;
         Link().RequestStartupInfo();
+        // The start-up connection already timed out: nothing is left to start the poll later.
+        if (m_busy.Kind() != kBusyConnect && m_statusPollRunning.load() == 0)
+            StartStatusPoll();
     }
 }
 

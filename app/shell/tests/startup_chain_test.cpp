@@ -315,25 +315,40 @@ TEST_F(StartupChainTest, LinkLostDuringTheChainStopsItsTimers)
     EXPECT_TRUE(Boxes().empty());
 }
 
-// The start-up connection times out (a modem that is slow with its answer to request 4): the
-// user gets the forms back with the kind's message, and the late answer still starts the poll.
-TEST_F(StartupChainTest, LateEndOfATimedOutStartStillStartsThePoll)
+// The start-up connection times out: the user gets the forms back with the kind's message, and
+// the program still ends up with its status poll, whether the answer that ends the connection
+// comes late or never.
+TEST_F(StartupChainTest, ATimedOutStartStillEndsWithThePoll)
 {
-    CMainFrame::s_nBusyTimeDivisor = 100;   // 122 s become 1.22 s
-    Modem({"set phone_state 0"});   // the connection never gets as far as answer 4
+    CString timedOut;
+    ASSERT_TRUE(timedOut.LoadString(156));
+
+    // Still connecting when the time-out comes (122 s become 1.22 s); answer 4 arrives late.
+    CMainFrame::s_nBusyTimeDivisor = 100;
+    Modem({"set phone_state 0"});
     Open();
     ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x2000"); }, 12000));
     CMainFrame::s_nBusyTimeDivisor = 1;
-    CString timedOut;
-    ASSERT_TRUE(timedOut.LoadString(156));
     EXPECT_TRUE(Boxed(std::string(timedOut)));
     EXPECT_EQ(nullptr, frame->GetProgressDlg());
     EXPECT_EQ(1, frame->m_bFormsEnabled);
     EXPECT_EQ(0, frame->m_statusPollRunning.load());
-
     ASSERT_TRUE(sim.Command("send 4b000400020100"));
     ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 6000));
-    const unsigned polls = sim.Received(1);
+    unsigned polls = sim.Received(1);
     Pump(2600);
     EXPECT_GE(sim.Received(1), polls + 2);
+    Close();
+
+    // The connecting state is over but the modem never answers request 4 (6 s time-out).
+    CMainFrame::s_nBusyTimeDivisor = 20;
+    Modem({"withhold 4 on"});
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x2000"); }, 15000));
+    CMainFrame::s_nBusyTimeDivisor = 1;
+    EXPECT_EQ(0, frame->m_bConnecting);
+    EXPECT_TRUE(Boxed(std::string(timedOut)));
+    // (The link itself waits on the unanswered request; the window's poll is what must run.)
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 3000));
+    EXPECT_EQ(1, CountCalls("CMainFrame::SetTimer 4096 1000"));
 }
