@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
 #include "form_inbox.h"
@@ -27,6 +28,12 @@ struct AppSetUp {
     {
         AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
         g_app.SetRegistryKey("NorvaneTest");
+        // The modem's user report logs in: keep that user's folder out of the prefix's data.
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        std::string data = std::string(tmp) + "lumo_mainframe_link_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(data.c_str(), nullptr);
+        g_userConfig.UseDataFolder(data.c_str());
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&icc);
     }
