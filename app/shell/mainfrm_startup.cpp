@@ -5,7 +5,8 @@
 // state (timer 4098 asks for it), then either the connecting state (busy kind 0x2000, timer 4097)
 // or, with an unusable, rejected or locked card, a reduced start with the status poll at once.
 // The connecting state ends at the first status answer with a known phone state (see
-// OnStatusAnswer); the end of the busy state starts the one-second poll, timer 4096.
+// OnStatusAnswer); the end of the busy state starts the one-second poll, timer 4096. The other
+// timers of the main window act here too (OnChainTimer), but for 4608 (busy) and 4864 (watchdog).
 #include <cstdio>
 
 #include "app_user.h"
@@ -27,6 +28,11 @@ const char kModemLocked[] = "Modem Locked. Please contact service center.";
 const char kCardRejectedTitle[] = "RUIM Card has been rejected.";
 const char kReplugModem[] = "Please plug out and plug in your modem again";
 const char kDialActivation[] = "Please dial *228 to activate the Modem";
+
+// Timers that other parts start on the main window: the tray alert's end (30 s after a
+// notification) and the Voice Call form's typed number going stale (10 s after the last key).
+const UINT_PTR kTimerTrayAlert = 4352;
+const UINT_PTR kTimerDialKeys = 5376;
 
 const UINT kHandshakeMs = 3000;
 const UINT kCardReadyMs = 2000;
@@ -86,6 +92,19 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
         break;
     case kTimerArrival:
         Link().Start(FALSE);
+        break;
+    case kTimerTrayAlert:
+        KillTimer(nIDEvent);
+        UpdateTrayIcon();
+        break;
+    case kTimerDialKeys:
+        KillTimer(nIDEvent);
+        if (Link().StatusRecord().phoneState == 2) {
+            if (CFormVoiceCall *form = VoiceCallForm()) {
+                form->m_strDialText.Empty();
+                form->RefreshDisplay();
+            }
+        }
         break;
     default:
         break;

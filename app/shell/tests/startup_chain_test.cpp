@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "card_state.h"
+#include "form_voicecall.h"
 #include "device_link.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
@@ -351,4 +352,30 @@ TEST_F(StartupChainTest, ATimedOutStartStillEndsWithThePoll)
     // (The link itself waits on the unanswered request; the window's poll is what must run.)
     ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 3000));
     EXPECT_EQ(1, CountCalls("CMainFrame::SetTimer 4096 1000"));
+}
+
+// The Voice Call form's typed number goes 10 s after the last key, but only while the phone is
+// idle; a call keeps it.
+TEST_F(StartupChainTest, TheDialKeysTimerClearsTheNumberOnlyWhileIdle)
+{
+    Open();
+    CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(0x3000));
+    ASSERT_NE(nullptr, form);
+    g_ioman.Stop();
+    Pump(100);
+    const struct {
+        BYTE phoneState;
+        const char *left;
+    } rows[] = {{4, "0123"}, {2, ""}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.phoneState);
+        Calls().clear();
+        g_ioman.StatusRecord().phoneState = row.phoneState;
+        form->m_strDialText = "0123";
+        frame->SetTimer(5376, 20);
+        Pump(300);
+        EXPECT_EQ(std::string(row.left), std::string(form->m_strDialText));
+        EXPECT_EQ(row.left[0] == 0 ? 1 : 0, CountCalls("CFormVoiceCall::RefreshDisplay"));
+    }
+    g_ioman.StatusRecord().phoneState = 0;
 }
