@@ -113,7 +113,9 @@ bool CMainFrame::BusyWindow::OpenProgress(unsigned textId, bool cancellable, uns
         return false;
     }
     m_frame.m_pProgressDlg = dlg;
+    // Painted at once: the window may be kept busy for a while right after this.
     dlg->ShowWindow(SW_SHOW);
+    dlg->UpdateWindow();
     dlg->SetFocus();
     return true;
 }
