@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "screen_shot.h"
 #include "ui_watch.h"
 
 /** One answer to a prompt: the texts typed into its fields, then the button pressed. */
@@ -41,32 +42,7 @@ inline bool SaveWindowPicture(HWND window, const std::string &folder, const std:
     RECT r;
     if (!GetWindowRect(window, &r))
         return false;
-    const std::string out = folder + "/" + name + ".png";
-    std::string winOut = "Z:" + out;
-    for (char &c : winOut)
-        if (c == '/')
-            c = '\\';
-    DeleteFileA(winOut.c_str());
-    char geometry[64];
-    std::snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-    const std::string script = "exec </dev/null >/dev/null 2>&1; mkdir -p '" + folder +
-                               "' && /usr/bin/import -window root -crop " + geometry + " +repage png:'" + out +
-                               ".part' && mv '" + out + ".part' '" + out + "'";
-    std::string line = "Z:\\bin\\sh -c \"" + script + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-    // The shell runs outside Wine: its end is seen by its picture appearing.
-    for (int waited = 0; waited < 20000; waited += 50) {
-        if (GetFileAttributesA(winOut.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return SaveScreenArea(r, folder, name);
 }
 
 class PromptOperator {

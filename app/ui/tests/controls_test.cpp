@@ -15,6 +15,7 @@
 #include "format.h"
 #include "label.h"
 #include "my_slider.h"
+#include "screen_shot.h"
 #include "special_edit.h"
 #include "web_open.h"
 
@@ -657,26 +658,7 @@ bool SaveScreenshot(HWND window, const std::string &name)
     if (!GetWindowRect(window, &r))
         return false;
     const std::string folder = LUMO_SHOT_DIR;
-    const std::string out = folder + "/" + name + ".png";
-    std::string winOut = "Z:" + out;
-    for (char &c : winOut)
-        if (c == '/')
-            c = '\\';
-    DeleteFileA(winOut.c_str());
-    char geometry[64];
-    std::snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-    const std::string script = "exec </dev/null >/dev/null 2>&1; mkdir -p '" + folder +
-                               "' && /usr/bin/import -window root -crop " + geometry + " +repage png:'" + out +
-                               ".part' && mv '" + out + ".part' '" + out + "'";
-    std::string line = "Z:\\bin\\sh -c \"" + script + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-    return PumpUntil([&] { return GetFileAttributesA(winOut.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
+    return SaveScreenArea(r, folder, name);
 }
 
 TEST_F(ControlsTest, ScreenshotOfTheControls)
