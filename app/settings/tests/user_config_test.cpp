@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "secret_text.h"
+#include "temp_folder.h"
 #include "user_config.h"
 
 CWinApp g_app("lumo_cfg_test");
@@ -60,24 +61,7 @@ DWORD ReadDword(const std::string& path, const char* value, bool* found)
     return v;
 }
 
-std::string TempFolder(const char* tag)
-{
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    std::string folder = std::string(tmp) + "lumocfg_" + tag + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-void RemoveTree(const std::string& folder)
-{
-    std::string from = folder + '\0';
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    SHFileOperationA(&op);
-}
+std::string TempFolder(const char* tag) { return ::TempFolder("lumocfg_", tag); }
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

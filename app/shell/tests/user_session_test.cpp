@@ -18,6 +18,7 @@
 #include "lumo_app.h"
 #include "mainframe_fixture.h"
 #include "sim_client.h"
+#include "temp_folder.h"
 #include "toolkit/skin.h"
 #include "ui_watch.h"
 
@@ -36,24 +37,7 @@ struct AppSetUp {
     }
 } g_appSetUp;
 
-std::string TempFolder(const char *tag)
-{
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    std::string folder = std::string(tmp) + "lumo_session_" + tag + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-void RemoveTree(const std::string &folder)
-{
-    std::string from = folder + '\0';
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-    SHFileOperationA(&op);
-}
+std::string TempFolder(const char *tag) { return ::TempFolder("lumo_session_", tag); }
 
 void WriteBytes(const std::string &path, const std::string &bytes)
 {
