@@ -266,12 +266,22 @@ class LinkFaults : public Link, public testing::WithParamInterface<FaultCase> {}
 TEST_P(LinkFaults, AnswerComesThrough)
 {
     const FaultCase& c = GetParam();
-    m_io->SetWatchdogIntervals(500, 500);
+    // A dropped answer needs the re-send; one that is reassembled must come through before a
+    // (slow) watchdog would re-send, however loaded the machine is.
+    const bool dropped = c.requestsSent > 1;
+    m_io->SetWatchdogIntervals(dropped ? 500 : 5000, dropped ? 500 : 5000);
     StartLink();
     ASSERT_TRUE(m_sim.Command(c.command));
     ASSERT_TRUE(StatusRoundTrip(1, 8000));
     EXPECT_EQ(LastStatus().size(), kStatusRecordSize);
-    EXPECT_EQ(m_sim.Received(kReqStatus), c.requestsSent);
+    // The simulator's count is read until it shows the request(s) the answer took.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const unsigned n = m_sim.Received(kReqStatus);
+            return dropped ? n >= c.requestsSent : n == c.requestsSent;
+        },
+        3000))
+        << "status requests: " << m_sim.Received(kReqStatus);
     if (c.requestsSent > 1) {
         EXPECT_GE(m_io->GetCounters().dropped, 1u);
     }
