@@ -125,7 +125,7 @@ void CDeviceProtocol::InstallProtocol() {
             if (!m_answers.Dispatch(packet, length)) {
                 char text[80];
                 std::snprintf(text, sizeof text, "lumo: answer %u of %u bytes dropped\n",
-                              unsigned(DevicePacketCode(packet, length)), unsigned(length));
+                              unsigned(PacketCode(packet, length)), unsigned(length));
                 OutputDebugStringA(text);
             }
         });

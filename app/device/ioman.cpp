@@ -67,12 +67,6 @@ const char* LineErrorName(DWORD errors)
 
 }  // namespace
 
-UINT LumoCmdMessage()
-{
-    static const UINT message = RegisterWindowMessageW(L"LUMO CMD MSG");
-    return message;
-}
-
 CIOMan::CIOMan()
     : CDeviceProtocol(*this),
       m_lastResult(0),
@@ -355,7 +349,7 @@ bool CIOMan::QueueRequest(const std::vector<uint8_t>& packet)
 {
     if (packet.size() < 4 || packet.size() > kMaxPacketLength)
         return false;
-    return QueueRequest(DevicePacketCode(packet.data(), packet.size()), CopyPacket(packet.data(), packet.size()),
+    return QueueRequest(PacketCode(packet.data(), packet.size()), CopyPacket(packet.data(), packet.size()),
                         uint16_t(packet.size()));
 }
 
@@ -730,7 +724,7 @@ bool CIOMan::DispatchResponses()
 void CIOMan::OnAnswer(const uint8_t* packet, size_t length)
 {
     ++m_counters.answers;
-    const uint16_t code = DevicePacketCode(packet, length);
+    const uint16_t code = PacketCode(packet, length);
     if (code < 1 || code > kMaxAnswerCode || !m_answerHandlers[code]) {
         ++m_counters.unhandled;
         return;

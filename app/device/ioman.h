@@ -22,14 +22,12 @@
 
 #include "device_packet.h"
 #include "device_protocol.h"
+#include "event_message.h"
 #include "frame_codec.h"
 #include "proto_codes.h"
 #include "serial.h"
 #include "thread_class.h"
 
-// The registered window message "LUMO CMD MSG".
-UINT LumoCmdMessage();
-#define WM_LUMO_CMD (LumoCmdMessage())
 
 // One queued request.
 struct RequestRingEntry {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "event_message.h"
 #include "proto_codes.h"
 
 const char* const SerialDeviceNames[3] = {
@@ -57,11 +58,6 @@ bool DriverRecordPresent(const char* keyPath) {
     bool present = ReadStringValue(key, "DisplayName", buf) && buf[0] != '\0' && buf[0] != '\x01';
     RegCloseKey(key);
     return present;
-}
-
-UINT LumoCmdMessage() {
-    static const UINT message = RegisterWindowMessageA("LUMO CMD MSG");
-    return message;
 }
 
 bool IsComLetter(char c) { return c == 'C' || c == 'O' || c == 'M'; }

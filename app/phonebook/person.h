@@ -29,8 +29,6 @@
  */
 using BookRequestQueue = std::function<bool(const std::vector<uint8_t>& packet, uint32_t busyKind)>;
 
-constexpr uint32_t kBusyBookWrite = 0x3000; ///< busy kind of a phone-book write (request 64)
-
 /** Storage codes of a contact. The book selector on the wire is the storage code minus one. */
 enum PersonStorage { kStoragePc = 0, kStorageDevice = 1, kStorageCard = 2 };
 

@@ -5,7 +5,7 @@ if(TARGET modemsim AND LUMO_TARGET STREQUAL "host")
   set(sim ${LUMO_ROOT}/tools/modemsim)
   lumo_add_gtest(modemsim_user_test
     SOURCES ${sim}/tests/user_handlers_test.cpp ${sim}/modem.cpp ${sim}/control.cpp ${sim}/handlers_user.cpp
-    LIBS lumo_devproto lumo_devproto_msgs)
+    LIBS lumo_protocol)
   target_include_directories(modemsim_user_test PRIVATE ${sim})
 endif()
 
@@ -24,7 +24,7 @@ add_library(lumo_userconfig STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pin_dialogs.cpp)
 target_include_directories(lumo_userconfig PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${LUMO_ROOT}/app/shell
   ${LUMO_ROOT}/app/res)
-target_link_libraries(lumo_userconfig PUBLIC lumo_afx lumo_messaging lumo_devproto_msgs crypt32)
+target_link_libraries(lumo_userconfig PUBLIC lumo_afx lumo_messaging lumo_protocol crypt32)
 lumo_warnings(lumo_userconfig)
 
 lumo_add_gtest(user_config_test

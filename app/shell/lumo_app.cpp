@@ -205,7 +205,7 @@ int CLumoApp::LoadSkin()
 
 CString CLumoApp::GetApplicationName()
 {
-    return GetProfileString("Settings", "Application_name", "Tellaro");
+    return AfxGetApp()->GetProfileString("Settings", "Application_name", "Tellaro");
 }
 
 CString CLumoApp::GetCustomerSiteURL(const CString &key)
@@ -232,13 +232,17 @@ void CLumoApp::UpdateMainTitle()
     if (m_pMainWnd == nullptr || m_pMainWnd->m_hWnd == nullptr)
         return;
     // The device's text A arrives with the link's answers; until then the title has no device part.
-    const CString deviceTextA(g_ioman.DeviceTextValue(DeviceText::A).c_str());
+    const CMainFrame *pFrame = dynamic_cast<const CMainFrame *>(m_pMainWnd);
+    const bool locked = pFrame != nullptr && pFrame->m_nActivationState == 3;
+    SetMainTitle(*m_pMainWnd, g_ioman.DeviceTextValue(DeviceText::A), locked);
+}
+
+void CLumoApp::SetMainTitle(CWnd &wnd, const std::string &deviceTextA, bool locked)
+{
     CString user = g_userConfig.m_userName;
     if (user.IsEmpty())
         g_userConfig.GetCurrentUserName(user);
-    const CMainFrame *pFrame = dynamic_cast<const CMainFrame *>(m_pMainWnd);
-    const bool locked = pFrame != nullptr && pFrame->m_nActivationState == 3;
-    m_pMainWnd->SetWindowText(FormatMainTitle(GetApplicationName(), deviceTextA, user, locked));
+    wnd.SetWindowText(FormatMainTitle(GetApplicationName(), CString(deviceTextA.c_str()), user, locked));
 }
 
 BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)

@@ -2,6 +2,8 @@
 // skin, main window, device link, login), the About box and help, saving at exit.
 #pragma once
 
+#include <string>
+
 #include "afxwin.h"
 
 /** @brief The single-instance section: 32 bytes, the running main window's handle first. */
@@ -31,13 +33,18 @@ public:
     void SaveAllData();
 
     /** @brief The application's name from the profile ("Settings"/"Application_name"). */
-    CString GetApplicationName();
+    static CString GetApplicationName();
     /** @brief The web address of a site key ("nvx_home", "nvx_tech", "mero"...). */
     CString GetCustomerSiteURL(const CString &key);
     /** @brief The user guide: "userguide.pdf" in the program folder. */
     CString GetHelpFilePath();
     /** @brief Sets the main window's title from the application name, device and user. */
     void UpdateMainTitle();
+    /**
+     * @brief The one place that titles the main window: the application name, the device's
+     * text A (empty until the modem reports it), the current user, and the lock mark.
+     */
+    static void SetMainTitle(CWnd &wnd, const std::string &deviceTextA, bool locked);
 
     HINSTANCE m_hResLibrary = nullptr;   // the language library in use
     HANDLE m_hInstanceMutex = nullptr;   // held from InitInstance to ExitInstance

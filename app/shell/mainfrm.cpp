@@ -13,13 +13,14 @@
 #include "form_settings.h"
 #include "form_sms.h"
 #include "form_trace.h"
+#include "event_message.h"
 #include "form_voicecall.h"
 #include "lumo_app.h"
 #include "message_box.h"
 #include "port_discovery.h"
 #include "resource.h"
 
-const UINT g_wmLumoCmd = ::RegisterWindowMessageA("LUMO CMD MSG");
+const UINT g_wmLumoCmd = LumoCmdMessage();
 
 IMPLEMENT_DYNCREATE(CMainFrame, CXTPMDIFrameWnd)
 
@@ -477,7 +478,7 @@ BOOL CMainFrame::StartDeviceLink()
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-    case kTimerWatchdog:
+    case CIOMan::kWatchdogTimer:
         KillTimer(nIDEvent);
         Link().ResendCurrent();
         break;

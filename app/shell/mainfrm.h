@@ -53,15 +53,14 @@ public:
     static constexpr int kFormSettings = 0x8000;
     static constexpr int kFormInbox = 0xB000;
 
-    // Main-window timers.
+    // Main-window timers. The device link sets two more on this window: the response watchdog
+    // (CIOMan::kWatchdogTimer) and the card-ready delay (kTimerCardReady of proto_codes.h).
     static constexpr UINT_PTR kTimerStatusPoll = 4096;
     static constexpr UINT_PTR kTimerConnecting = 4097;
     static constexpr UINT_PTR kTimerBusy = 4608;
-    static constexpr UINT_PTR kTimerWatchdog = 4864;
     static constexpr UINT_PTR kTimerHandshake = 5120;
     static constexpr UINT_PTR kTimerArrival = 8192;
     static constexpr UINT_PTR kTimerTrayRetry = 4356;
-    static constexpr UINT_PTR kTimerCardReady = 4098;
 
     // The busy time-out (timer 4608) runs this many times faster; tests shorten it, the
     // program keeps 1.

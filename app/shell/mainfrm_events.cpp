@@ -433,13 +433,8 @@ void CMainFrame::OnLinkDown()
     SetTrayIcon(IDI_NO_DEVICE);
     m_bConnecting = 0;
 
-    // 3. Title without the device.
-    CString appName = "Tellaro";
-    if (CLumoApp *pApp = dynamic_cast<CLumoApp *>(AfxGetApp()))
-        appName = pApp->GetApplicationName();
-    const CString deviceText(Link().DeviceTextValue(DeviceText::A).c_str());
-    const CString user(m_linkHost.CurrentUserName().c_str());
-    SetWindowText(FormatMainTitle(appName, deviceText, user, false));
+    // 3. Title without the lock mark.
+    CLumoApp::SetMainTitle(*this, Link().DeviceTextValue(DeviceText::A), false);
 
     // 4. The data connection goes with the link.
     if (CFormInternet *form = InternetForm()) {

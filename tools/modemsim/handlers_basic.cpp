@@ -9,34 +9,15 @@ namespace {
 constexpr size_t kStatusRecordSize = 49;
 constexpr size_t kAccessTextMax = 6;
 
-void Put16(Bytes& p, size_t at, uint16_t v)
-{
-    p[at] = uint8_t(v);
-    p[at + 1] = uint8_t(v >> 8);
-}
-
-void Put32(Bytes& p, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-void Put64(Bytes& p, size_t at, int64_t v)
-{
-    const uint64_t u = uint64_t(v);
-    Put32(p, at, uint32_t(u));
-    Put32(p, at + 4, uint32_t(u >> 32));
-}
-
 // Answer 1: the 49-byte status record, with the modem's clock set to the local time.
 void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
-    Bytes p = MakeAnswer(1, kStatusRecordSize);
+    Bytes p = MakePacket(kReqStatus, kStatusRecordSize);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     p[4] = s.deviceMode;
-    Put16(p, 5, uint16_t(local.tm_year + 1900));
+    PutU16(&p[5], uint16_t(local.tm_year + 1900));
     p[7] = uint8_t(local.tm_mon + 1);
     p[8] = uint8_t(local.tm_mday);
     p[9] = uint8_t(local.tm_hour);
@@ -47,14 +28,14 @@ void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
     p[15] = s.subState;
     p[16] = s.phoneState;
     p[17] = s.dataService;
-    Put16(p, 18, s.txRate);
-    Put16(p, 20, s.rxRate);
-    Put64(p, 22, s.sentBytes);
-    Put64(p, 30, s.receivedBytes);
-    Put16(p, 38, s.connHours);
+    PutU16(&p[18], s.txRate);
+    PutU16(&p[20], s.rxRate);
+    PutU64(&p[22], uint64_t(s.sentBytes));
+    PutU64(&p[30], uint64_t(s.receivedBytes));
+    PutU16(&p[38], s.connHours);
     p[40] = s.connMinutes;
     p[41] = s.connSeconds;
-    Put32(p, 43, s.eventFlags);
+    PutU32(&p[43], s.eventFlags);
     p[47] = s.statusBits;
     out.Add(std::move(p));
 }

@@ -147,19 +147,13 @@ SimBoxes& Boxes(ModemState&)
     return Boxes();
 }
 
-uint16_t CodeOf(const uint8_t* p, size_t n)
-{
-    const int c = sms::PacketCode(p, n);
-    return c < 0 ? 0 : static_cast<uint16_t>(c);
-}
-
 // Requests 91 (modem box) and 93 (card box): the box's slot map.
 void OnSlotMap(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Boxes(s);
-    uint16_t code = CodeOf(p, n);
+    uint16_t code = PacketCode(p, n);
     uint8_t box = 0;
-    const bool card = code == kCardBoxSlotMap;
+    const bool card = code == kReqCardSmsMap;
     SmsSlotMapReply r;
     uint8_t status = 1;
     const uint8_t storage = card ? kCard : kModem;
@@ -181,7 +175,7 @@ void OnCardCapacity(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     SmsCapacityReply r;
     const bool ok = ParseBoxRequest(p, n, &code, &r.box) && r.box < kBoxes && Boxes().Slots(kCard) > 0;
     r.capacity = ok ? Boxes().cardCapacity : 0;
-    r.status = Boxes().Status(kCardBoxCapacity, ok ? 0 : 1);
+    r.status = Boxes().Status(kReqSmsCapacity, ok ? 0 : 1);
     out.Add(BuildCapacityReply(r));
 }
 
@@ -197,7 +191,7 @@ void OnSaveHeader(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         save.read = h.read;
         Boxes().pendingSaves[h.reference] = save;
     }
-    out.Add(BuildEmptyAnswer(kSaveHeader, kSaveHeaderAnswerSize));
+    out.Add(BuildEmptyAnswer(kReqSaveSmsHeader, kSaveHeaderAnswerSize));
 }
 
 // Request 99: the body; the message goes into a free slot. Status 1: the box is full or
@@ -230,7 +224,7 @@ void OnSaveBody(ModemState& s, const uint8_t* p, size_t n, Answers& out)
             Boxes().pendingSaves.erase(it);
         }
     }
-    r.status = Boxes().Status(kSaveBody, r.status);
+    r.status = Boxes().Status(kReqSaveSmsBody, r.status);
     out.Add(BuildSaveResult(r));
 }
 
@@ -238,14 +232,14 @@ void OnSaveBody(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 void OnSlotRequest(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Boxes(s);
-    uint16_t code = CodeOf(p, n);
+    uint16_t code = PacketCode(p, n);
     SmsSlotRequest q;
     SimMessage* m = nullptr;
     if (ParseSlotRequest(p, n, &code, &q))
         m = Boxes().At(q.storage, q.box, q.slot);
     const bool found = m != nullptr && m->used;
     const uint8_t status = Boxes().Status(code, found ? 0 : 1);
-    if (code == kReadHeader) {
+    if (code == kReqReadSmsHeader) {
         SmsHeaderReply r;
         r.storage = q.storage;
         r.box = q.box;
@@ -256,7 +250,7 @@ void OnSlotRequest(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         }
         r.status = status;
         out.Add(BuildHeaderReply(r));
-    } else if (code == kReadBody) {
+    } else if (code == kReqReadSmsBody) {
         SmsBodyReply r;
         r.storage = q.storage;
         r.box = q.box;
@@ -286,7 +280,7 @@ void OnReadStatus(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         if (m != nullptr && m->used)
             m->read = status != 0;
     }
-    out.Add(BuildEmptyAnswer(kSetReadStatus, kReadStatusAnswerSize));
+    out.Add(BuildEmptyAnswer(kReqSetSmsReadStatus, kReadStatusAnswerSize));
 }
 
 // Request 107: the slots of the new messages; the list and the flag are cleared.
@@ -297,7 +291,7 @@ void OnNewMessages(ModemState& state, const uint8_t*, size_t, Answers& out)
     const size_t count = slots.size() < kNewListSlots ? slots.size() : kNewListSlots;
     r.slots.assign(slots.begin(), slots.begin() + static_cast<long>(count));
     slots.erase(slots.begin(), slots.begin() + static_cast<long>(count));
-    r.status = Boxes().Status(kNewMessages, 0);
+    r.status = Boxes().Status(kReqNewSmsList, 0);
     if (slots.empty())
         state.eventFlags &= ~kFlagNewMessage;
     out.Add(BuildNewList(r));
@@ -311,7 +305,7 @@ void OnVoiceMail(ModemState& state, const uint8_t*, size_t, Answers& out)
     r.stamp = SimBoxes::Now();
     r.number = Boxes().voiceMailNumber;
     r.text = Boxes().voiceMailText;
-    r.status = Boxes().Status(kVoiceMail, 0);
+    r.status = Boxes().Status(kReqVoiceMail, 0);
     state.eventFlags &= ~kFlagVoiceMail;
     out.Add(BuildVoiceMailReply(r));
 }
@@ -403,7 +397,7 @@ bool OnVoiceMailCommand(SimContext& ctx, const std::vector<std::string>& args, s
 bool OnSmsFail(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
 {
     unsigned long code = 0, status = 0;
-    if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, status) || code < kBoxSlotMap || code > kVoiceMail ||
+    if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, status) || code < kReqSmsSlotMap || code > kReqVoiceMail ||
         status > 0xFF)
         return error = "usage: sms-fail CODE(91-108) STATUS", false;
     Boxes().failNext[static_cast<uint16_t>(code)] = static_cast<uint8_t>(status);
@@ -434,17 +428,17 @@ const SettingRegistration cardBoxesSetting(
 
 } // namespace
 
-MODEMSIM_HANDLER(kBoxSlotMap, OnSlotMap);
-MODEMSIM_HANDLER(kCardBoxCapacity, OnCardCapacity);
-MODEMSIM_HANDLER(kCardBoxSlotMap, OnSlotMap);
-MODEMSIM_HANDLER(kSaveHeader, OnSaveHeader);
-MODEMSIM_HANDLER(kSaveBody, OnSaveBody);
-MODEMSIM_HANDLER(kReadHeader, OnSlotRequest);
-MODEMSIM_HANDLER(kReadBody, OnSlotRequest);
-MODEMSIM_HANDLER(kDeleteMessage, OnSlotRequest);
-MODEMSIM_HANDLER(kSetReadStatus, OnReadStatus);
-MODEMSIM_HANDLER(kNewMessages, OnNewMessages);
-MODEMSIM_HANDLER(kVoiceMail, OnVoiceMail);
+MODEMSIM_HANDLER(kReqSmsSlotMap, OnSlotMap);
+MODEMSIM_HANDLER(kReqSmsCapacity, OnCardCapacity);
+MODEMSIM_HANDLER(kReqCardSmsMap, OnSlotMap);
+MODEMSIM_HANDLER(kReqSaveSmsHeader, OnSaveHeader);
+MODEMSIM_HANDLER(kReqSaveSmsBody, OnSaveBody);
+MODEMSIM_HANDLER(kReqReadSmsHeader, OnSlotRequest);
+MODEMSIM_HANDLER(kReqReadSmsBody, OnSlotRequest);
+MODEMSIM_HANDLER(kReqDeleteSms, OnSlotRequest);
+MODEMSIM_HANDLER(kReqSetSmsReadStatus, OnReadStatus);
+MODEMSIM_HANDLER(kReqNewSmsList, OnNewMessages);
+MODEMSIM_HANDLER(kReqVoiceMail, OnVoiceMail);
 
 MODEMSIM_COMMAND("sms-list", OnSmsList, "modem|card: the messages in the boxes");
 MODEMSIM_COMMAND("sms-put", OnSmsAdd, "modem|card BOX NUMBER TEXT: store a message");

@@ -109,20 +109,20 @@ BookSlotMap MapOf(uint8_t selector)
 void OnDeviceMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
-    out.Add(BuildMapAnswer(kDeviceBook, MapOf(kDeviceBook), b.Result(kDeviceBookMap, 0)));
+    out.Add(BuildMapAnswer(kDeviceBook, MapOf(kDeviceBook), b.Result(kReqDeviceBookMap, 0)));
 }
 
 // Without a card, answers 62 and 63 carry status 1.
 void OnCardCapacity(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
-    out.Add(BuildCapacityAnswer(static_cast<uint16_t>(b.CardSlots()), b.Result(kCardBookCapacity, b.cardPresent ? 0 : 1)));
+    out.Add(BuildCapacityAnswer(static_cast<uint16_t>(b.CardSlots()), b.Result(kReqCardBookCapacity, b.cardPresent ? 0 : 1)));
 }
 
 void OnCardMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
-    out.Add(BuildMapAnswer(kCardBook, MapOf(kCardBook), b.Result(kCardBookMap, b.cardPresent ? 0 : 1)));
+    out.Add(BuildMapAnswer(kCardBook, MapOf(kCardBook), b.Result(kReqCardBookMap, b.cardPresent ? 0 : 1)));
 }
 
 // Requests 64-66: the result is 0 when the slot exists in that book (numbers and memo: in the
@@ -130,14 +130,14 @@ void OnCardMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 void OnWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Books(s);
-    const uint16_t code = static_cast<uint16_t>(book::PacketCode(p, n));
+    const uint16_t code = PacketCode(p, n);
     WriteHeader h;
     uint8_t result = 1;
     BookEntry* e = nullptr;
     BookEntryMainRecord main;
     BookEntryNumbersRecord numbers;
     BookEntryMemoRecord memo;
-    if (code == kWriteMain && ParseWriteMain(p, n, &h, &main)) {
+    if (code == kReqBookWriteMain && ParseWriteMain(p, n, &h, &main)) {
         if ((e = Books().Entry(h.selector, h.slot)) != nullptr) {
             if (!e->used || h.editFlag == 0)
                 *e = BookEntry();
@@ -146,12 +146,12 @@ void OnWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
             e->main.slot = h.slot;
             result = 0;
         }
-    } else if (code == kWriteNumbers && ParseWriteNumbers(p, n, &h, &numbers)) {
+    } else if (code == kReqBookWriteNumbers && ParseWriteNumbers(p, n, &h, &numbers)) {
         if (h.selector == kDeviceBook && (e = Books().Entry(h.selector, h.slot)) != nullptr) {
             e->numbers = numbers;
             result = 0;
         }
-    } else if (code == kWriteMemo && ParseWriteMemo(p, n, &h, &memo)) {
+    } else if (code == kReqBookWriteMemo && ParseWriteMemo(p, n, &h, &memo)) {
         if (h.selector == kDeviceBook && (e = Books().Entry(h.selector, h.slot)) != nullptr) {
             e->memo = memo;
             result = 0;
@@ -164,7 +164,7 @@ void OnWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 void OnRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Books(s);
-    uint16_t code = static_cast<uint16_t>(book::PacketCode(p, n));
+    uint16_t code = PacketCode(p, n);
     SlotRef ref;
     const BookEntry* e = nullptr;
     if (ParseSlotRequest(p, n, &code, &ref))
@@ -173,9 +173,9 @@ void OnRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     const bool found = e != nullptr && e->used;
     const BookEntry& entry = found ? *e : empty;
     const uint8_t status = Books().Result(code, found ? 0 : 1);
-    if (code == kReadMain)
+    if (code == kReqBookReadMain)
         out.Add(BuildReadMainAnswer(ref, entry.main, status));
-    else if (code == kReadNumbers)
+    else if (code == kReqBookReadNumbers)
         out.Add(BuildReadNumbersAnswer(ref, entry.numbers, status));
     else
         out.Add(BuildReadMemoAnswer(ref, entry.memo, status));
@@ -185,7 +185,7 @@ void OnRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 void OnDelete(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Books(s);
-    uint16_t code = kDeleteEntry;
+    uint16_t code = kReqBookDelete;
     SlotRef ref;
     uint8_t result = 1;
     if (ParseSlotRequest(p, n, &code, &ref)) {
@@ -195,7 +195,7 @@ void OnDelete(ModemState& s, const uint8_t* p, size_t n, Answers& out)
             result = 0;
         }
     }
-    out.Add(BuildDeleteAnswer({ref.selector, ref.slot, 0, Books().Result(kDeleteEntry, result)}));
+    out.Add(BuildDeleteAnswer({ref.selector, ref.slot, 0, Books().Result(kReqBookDelete, result)}));
 }
 
 void OnGroupWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
@@ -207,7 +207,7 @@ void OnGroupWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         Books().groupNames[index] = name;
         result = 0;
     }
-    out.Add(BuildGroupWriteAnswer(index, Books().Result(kWriteGroupName, result)));
+    out.Add(BuildGroupWriteAnswer(index, Books().Result(kReqWriteCardGroupName, result)));
 }
 
 void OnGroupRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
@@ -215,7 +215,7 @@ void OnGroupRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     uint8_t index = 0;
     const bool ok = ParseGroupRead(p, n, &index) && index < kGroupCount && Books(s).cardPresent;
     out.Add(BuildGroupReadAnswer(index, ok ? Books().groupNames[index] : std::string(),
-                                 Books().Result(kReadGroupName, ok ? 0 : 1)));
+                                 Books().Result(kReqReadCardGroupName, ok ? 0 : 1)));
 }
 
 bool BookArg(const std::vector<std::string>& args, size_t i, uint8_t* selector, std::string& error)
@@ -265,8 +265,8 @@ bool OnBookAdd(SimContext& ctx, const std::vector<std::string>& args, std::vecto
 bool OnBookFail(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
 {
     unsigned long code = 0, result = 0;
-    if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, result) || code < kDeviceBookMap ||
-        code > kReadGroupName || result > 0xFF)
+    if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, result) || code < kReqDeviceBookMap ||
+        code > kReqReadCardGroupName || result > 0xFF)
         return error = "usage: book-fail CODE(61-72) RESULT", false;
     Books().failNext[static_cast<uint16_t>(code)] = static_cast<uint8_t>(result);
     return true;
@@ -296,18 +296,18 @@ const SettingRegistration cardBookSetting(
 
 } // namespace
 
-MODEMSIM_HANDLER(kDeviceBookMap, OnDeviceMap);
-MODEMSIM_HANDLER(kCardBookCapacity, OnCardCapacity);
-MODEMSIM_HANDLER(kCardBookMap, OnCardMap);
-MODEMSIM_HANDLER(kWriteMain, OnWrite);
-MODEMSIM_HANDLER(kWriteNumbers, OnWrite);
-MODEMSIM_HANDLER(kWriteMemo, OnWrite);
-MODEMSIM_HANDLER(kReadMain, OnRead);
-MODEMSIM_HANDLER(kReadNumbers, OnRead);
-MODEMSIM_HANDLER(kReadMemo, OnRead);
-MODEMSIM_HANDLER(kDeleteEntry, OnDelete);
-MODEMSIM_HANDLER(kWriteGroupName, OnGroupWrite);
-MODEMSIM_HANDLER(kReadGroupName, OnGroupRead);
+MODEMSIM_HANDLER(kReqDeviceBookMap, OnDeviceMap);
+MODEMSIM_HANDLER(kReqCardBookCapacity, OnCardCapacity);
+MODEMSIM_HANDLER(kReqCardBookMap, OnCardMap);
+MODEMSIM_HANDLER(kReqBookWriteMain, OnWrite);
+MODEMSIM_HANDLER(kReqBookWriteNumbers, OnWrite);
+MODEMSIM_HANDLER(kReqBookWriteMemo, OnWrite);
+MODEMSIM_HANDLER(kReqBookReadMain, OnRead);
+MODEMSIM_HANDLER(kReqBookReadNumbers, OnRead);
+MODEMSIM_HANDLER(kReqBookReadMemo, OnRead);
+MODEMSIM_HANDLER(kReqBookDelete, OnDelete);
+MODEMSIM_HANDLER(kReqWriteCardGroupName, OnGroupWrite);
+MODEMSIM_HANDLER(kReqReadCardGroupName, OnGroupRead);
 
 MODEMSIM_COMMAND("book-list", OnBookCommand, "device|card: the used slots");
 MODEMSIM_COMMAND("book-put", OnBookAdd, "device|card SLOT NAME [MOBILE]: store a contact");

@@ -35,11 +35,6 @@ SimUser& User()
     return user;
 }
 
-void Put32(Bytes& p, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 // Takes the text with a length prefix of lengthBytes at offset; "" when the request is short.
 std::string TakeName(const uint8_t* req, size_t len, size_t offset, size_t lengthBytes)
 {
@@ -64,7 +59,7 @@ void OnRegistration(ModemState&, const uint8_t* req, size_t len, Answers& out)
 void OnDeviceUser(ModemState&, const uint8_t*, size_t, Answers& out)
 {
     SimUser& u = User();
-    Bytes p = MakeAnswer(6, 18);
+    Bytes p = MakePacket(kReqDeviceUser, 18);
     if (u.userMode != 0) {
         p[17] = 1;
     } else {
@@ -125,9 +120,9 @@ void OnSmsOption(ModemState&, const uint8_t*, size_t, Answers& out)
 // Answer 16: 32-bit state at byte 4, 32-bit lock attempts at byte 8, error at byte 12.
 void OnActivationState(ModemState&, const uint8_t*, size_t, Answers& out)
 {
-    Bytes p = MakeAnswer(16, 13);
-    Put32(p, 4, User().activationState);
-    Put32(p, 8, User().lockCount);
+    Bytes p = MakePacket(kReqActivationState, 13);
+    PutU32(&p[4], User().activationState);
+    PutU32(&p[8], User().lockCount);
     out.Add(std::move(p));
 }
 

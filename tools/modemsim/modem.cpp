@@ -47,16 +47,8 @@ const std::map<std::string, SettingRegistry::Entry>& SettingRegistry::All() { re
 
 Bytes MakeAnswer(uint16_t code, std::initializer_list<uint8_t> payload)
 {
-    Bytes packet = {0x4B, 0x00, uint8_t(code & 0xFF), uint8_t(code >> 8)};
+    Bytes packet = MakePacket(code, kPacketHeaderSize);
     packet.insert(packet.end(), payload.begin(), payload.end());
-    return packet;
-}
-
-Bytes MakeAnswer(uint16_t code, size_t length)
-{
-    Bytes packet = MakeAnswer(code);
-    if (length > packet.size())
-        packet.resize(length, 0);
     return packet;
 }
 
@@ -67,7 +59,7 @@ void Modem::OnBytes(const uint8_t* data, size_t length, uint64_t nowMs)
 
 void Modem::OnRequest(const uint8_t* packet, size_t length, uint64_t nowMs)
 {
-    const uint16_t code = uint16_t(packet[2] | (packet[3] << 8));
+    const uint16_t code = PacketCode(packet, length);
     ++m_rxFrames;
     ++m_rxByCode[code];
     m_history.push_back(code);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "device_packet.h"
 #include "frame_codec.h"
+#include "proto_codes.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -177,4 +179,3 @@ private:
 
 // Builds an answer packet: header for code, then the payload.
 Bytes MakeAnswer(uint16_t code, std::initializer_list<uint8_t> payload = {});
-Bytes MakeAnswer(uint16_t code, size_t length);  // zero payload up to length bytes in all

@@ -86,14 +86,14 @@ TEST_F(SimTest, DeviceBookWriteReadDelete)
     book::Selector sel;
     book::BookSlotMap map;
     uint8_t status = 9;
-    a = AskOne(book::NewPacket(book::kDeviceBookMap, 4));
+    a = AskOne(MakePacket(kReqDeviceBookMap, 4));
     ASSERT_TRUE(book::ParseMapAnswer(a.data(), a.size(), &sel, &map, &status));
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(map.IsUsed(120));
 
     book::SlotRef ref;
     book::BookEntryMainRecord gotMain;
-    a = AskOne(book::BuildSlotRequest(book::kReadMain, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadMain, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseReadMainAnswer(a.data(), a.size(), &ref, &gotMain, &status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gotMain.slot, 120);
@@ -101,25 +101,25 @@ TEST_F(SimTest, DeviceBookWriteReadDelete)
     EXPECT_EQ(gotMain.groupIndex, 4);
     EXPECT_EQ(gotMain.text, "t64b");
     book::BookEntryNumbersRecord gotNums;
-    a = AskOne(book::BuildSlotRequest(book::kReadNumbers, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadNumbers, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseReadNumbersAnswer(a.data(), a.size(), &ref, &gotNums, &status));
     EXPECT_EQ(gotNums.number4, "3");
     EXPECT_EQ(gotNums.text, "t64a");
     book::BookEntryMemoRecord gotMemo;
-    a = AskOne(book::BuildSlotRequest(book::kReadMemo, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadMemo, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseReadMemoAnswer(a.data(), a.size(), &ref, &gotMemo, &status));
     EXPECT_EQ(gotMemo.memo, "memo");
 
-    a = AskOne(book::BuildSlotRequest(book::kDeleteEntry, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookDelete, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseDeleteAnswer(a.data(), a.size(), &wr));
     EXPECT_EQ(wr.result, 0);
-    a = AskOne(book::BuildSlotRequest(book::kDeleteEntry, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookDelete, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseDeleteAnswer(a.data(), a.size(), &wr));
     EXPECT_EQ(wr.result, 1); // nothing left to delete
-    a = AskOne(book::BuildSlotRequest(book::kReadMain, {book::kDeviceBook, 120}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadMain, {book::kDeviceBook, 120}));
     ASSERT_TRUE(book::ParseReadMainAnswer(a.data(), a.size(), &ref, &gotMain, &status));
     EXPECT_EQ(status, 1);
-    a = AskOne(book::BuildSlotRequest(book::kReadMain, {book::kDeviceBook, 200}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadMain, {book::kDeviceBook, 200}));
     ASSERT_TRUE(book::ParseReadMainAnswer(a.data(), a.size(), &ref, &gotMain, &status));
     EXPECT_EQ(status, 1); // past the device book
 }
@@ -128,7 +128,7 @@ TEST_F(SimTest, CardBookCapacityGroupsAndFaults)
 {
     uint16_t capacity = 0;
     uint8_t status = 9;
-    Bytes a = AskOne(book::NewPacket(book::kCardBookCapacity, 4));
+    Bytes a = AskOne(MakePacket(kReqCardBookCapacity, 4));
     ASSERT_TRUE(book::ParseCapacityAnswer(a.data(), a.size(), &capacity, &status));
     EXPECT_EQ(capacity, 250);
 
@@ -148,7 +148,7 @@ TEST_F(SimTest, CardBookCapacityGroupsAndFaults)
     EXPECT_EQ(wr.result, 1);
     book::Selector sel;
     book::BookSlotMap map;
-    a = AskOne(book::NewPacket(book::kCardBookMap, 4));
+    a = AskOne(MakePacket(kReqCardBookMap, 4));
     ASSERT_TRUE(book::ParseMapAnswer(a.data(), a.size(), &sel, &map, &status));
     EXPECT_EQ(sel, book::kCardBook);
     EXPECT_FALSE(map.IsUsed(249)); // beyond the capacity now
@@ -169,12 +169,12 @@ TEST_F(SimTest, CardBookCapacityGroupsAndFaults)
 
     ASSERT_TRUE(Command("book-fail 67 5"));
     book::SlotRef ref;
-    a = AskOne(book::BuildSlotRequest(book::kReadMain, {book::kDeviceBook, 0}));
+    a = AskOne(book::BuildSlotRequest(kReqBookReadMain, {book::kDeviceBook, 0}));
     ASSERT_TRUE(book::ParseReadMainAnswer(a.data(), a.size(), &ref, &main, &status));
     EXPECT_EQ(status, 5);
 
     ASSERT_TRUE(Command("set card_book 0"));
-    a = AskOne(book::NewPacket(book::kCardBookCapacity, 4));
+    a = AskOne(MakePacket(kReqCardBookCapacity, 4));
     ASSERT_TRUE(book::ParseCapacityAnswer(a.data(), a.size(), &capacity, &status));
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(Command("set card_book 1"));
@@ -202,32 +202,32 @@ TEST_F(SimTest, MessageSaveReadDelete)
 
     bool card = true;
     sms::SmsSlotMapReply map;
-    a = AskOne(sms::BuildBoxRequest(sms::kBoxSlotMap, sms::kUnsent));
+    a = AskOne(sms::BuildBoxRequest(kReqSmsSlotMap, sms::kUnsent));
     ASSERT_TRUE(sms::ParseSlotMapReply(a.data(), a.size(), &card, &map));
     EXPECT_FALSE(card);
     EXPECT_TRUE(map.map.IsUsed(slot));
 
     sms::SmsHeaderReply header;
-    a = AskOne(sms::BuildSlotRequest(sms::kReadHeader, {sms::kModem, sms::kUnsent, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsHeader, {sms::kModem, sms::kUnsent, slot}));
     ASSERT_TRUE(sms::ParseHeaderReply(a.data(), a.size(), &header));
     EXPECT_EQ(header.status, 0);
     EXPECT_EQ(header.record.first, "5551234");
     EXPECT_EQ(header.record.priority, 1);
     sms::SmsBodyReply body;
-    a = AskOne(sms::BuildSlotRequest(sms::kReadBody, {sms::kModem, sms::kUnsent, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsBody, {sms::kModem, sms::kUnsent, slot}));
     ASSERT_TRUE(sms::ParseBodyReply(a.data(), a.size(), &body));
     EXPECT_EQ(body.text, "draft");
 
     Ask(sms::BuildReadStatus({sms::kModem, sms::kUnsent, slot}, 1));
-    a = AskOne(sms::BuildSlotRequest(sms::kReadHeader, {sms::kModem, sms::kUnsent, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsHeader, {sms::kModem, sms::kUnsent, slot}));
     ASSERT_TRUE(sms::ParseHeaderReply(a.data(), a.size(), &header));
     EXPECT_EQ(header.read, 1);
 
     sms::SmsDeleteResult del;
-    a = AskOne(sms::BuildSlotRequest(sms::kDeleteMessage, {sms::kModem, sms::kUnsent, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqDeleteSms, {sms::kModem, sms::kUnsent, slot}));
     ASSERT_TRUE(sms::ParseDeleteResult(a.data(), a.size(), &del));
     EXPECT_EQ(del.status, 0);
-    a = AskOne(sms::BuildSlotRequest(sms::kReadHeader, {sms::kModem, sms::kUnsent, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsHeader, {sms::kModem, sms::kUnsent, slot}));
     ASSERT_TRUE(sms::ParseHeaderReply(a.data(), a.size(), &header));
     EXPECT_EQ(header.status, 1);
 
@@ -244,7 +244,7 @@ TEST_F(SimTest, MessageSaveReadDelete)
     ASSERT_TRUE(sms::ParseSaveResult(a.data(), a.size(), &saved));
     EXPECT_EQ(saved.status, 1);
     sms::SmsCapacityReply cap;
-    a = AskOne(sms::BuildBoxRequest(sms::kCardBoxCapacity, 0));
+    a = AskOne(sms::BuildBoxRequest(kReqSmsCapacity, 0));
     ASSERT_TRUE(sms::ParseCapacityReply(a.data(), a.size(), &cap));
     EXPECT_EQ(cap.capacity, 1);
     ASSERT_TRUE(Command("set card_box_capacity 50"));
@@ -255,7 +255,7 @@ TEST_F(SimTest, NewMessageReachesThePc)
     std::vector<std::string> reply;
     ASSERT_TRUE(Command("sms-incoming 01799999999 Hello PC", &reply));
     EXPECT_NE(state.eventFlags & 0x02u, 0u);
-    Bytes a = AskOne(sms::NewPacket(sms::kNewMessages, 4));
+    Bytes a = AskOne(MakePacket(kReqNewSmsList, 4));
     sms::SmsNewList list;
     ASSERT_TRUE(sms::ParseNewList(a.data(), a.size(), &list));
     ASSERT_EQ(list.slots.size(), 1u);
@@ -263,22 +263,22 @@ TEST_F(SimTest, NewMessageReachesThePc)
     const uint16_t slot = list.slots[0];
 
     sms::SmsHeaderReply header;
-    a = AskOne(sms::BuildSlotRequest(sms::kReadHeader, {sms::kPc, sms::kSpam, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsHeader, {sms::kPc, sms::kSpam, slot}));
     ASSERT_TRUE(sms::ParseHeaderReply(a.data(), a.size(), &header));
     EXPECT_EQ(header.status, 0);
     EXPECT_EQ(header.read, 0);
     EXPECT_EQ(header.record.second, "01799999999");
     sms::SmsBodyReply body;
-    a = AskOne(sms::BuildSlotRequest(sms::kReadBody, {sms::kPc, sms::kSpam, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsBody, {sms::kPc, sms::kSpam, slot}));
     ASSERT_TRUE(sms::ParseBodyReply(a.data(), a.size(), &body));
     EXPECT_EQ(body.text, "Hello PC");
     // Handed to the PC: gone from the modem.
-    a = AskOne(sms::BuildSlotRequest(sms::kReadHeader, {sms::kModem, sms::kInbox, slot}));
+    a = AskOne(sms::BuildSlotRequest(kReqReadSmsHeader, {sms::kModem, sms::kInbox, slot}));
     ASSERT_TRUE(sms::ParseHeaderReply(a.data(), a.size(), &header));
     EXPECT_EQ(header.status, 1);
 
     ASSERT_TRUE(Command("voice-mail 2 5550199 Call back"));
-    a = AskOne(sms::NewPacket(sms::kVoiceMail, 4));
+    a = AskOne(MakePacket(kReqVoiceMail, 4));
     sms::SmsVoiceMailReply vm;
     ASSERT_TRUE(sms::ParseVoiceMailReply(a.data(), a.size(), &vm));
     EXPECT_EQ(vm.count, 2);

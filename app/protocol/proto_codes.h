@@ -7,10 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Packet header: command class, subsystem, 16-bit little-endian code.
-constexpr uint8_t kPacketClass = 0x4B;
-constexpr uint8_t kPacketSubsystem = 0x00;
-constexpr size_t kPacketHeaderSize = 4;
 // The longest request packet (send body, code 96).
 constexpr size_t kMaxRequestSize = 173;
 
@@ -90,6 +86,9 @@ enum DeviceCode : uint16_t {
 
 // Highest code the answer dispatch knows.
 constexpr uint16_t kMaxAnswerCode = 211;
+
+// Name of the registered window message that carries the device events.
+constexpr const char kDeviceEventMessageName[] = "LUMO CMD MSG";
 
 // Device events (wParam of "LUMO CMD MSG").
 enum DeviceEvent : uint32_t {

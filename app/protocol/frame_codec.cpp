@@ -133,7 +133,7 @@ bool FrameDecoder::Complete(Sink sink, void* context)
         ++m_stats.dropped[kDropFcs];
         return false;
     }
-    if (m_buffer[0] != kFramePacketClass) {
+    if (m_buffer[0] != kPacketClass) {
         ++m_stats.dropped[kDropClass];
         return false;
     }

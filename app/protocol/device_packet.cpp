@@ -36,3 +36,12 @@ void FreePacket(DevicePacket* packet)
 }
 
 long LivePacketCount() { return g_livePackets.load(); }
+
+PacketBytes MakePacket(uint16_t code, size_t length)
+{
+    PacketBytes p(length > kPacketHeaderSize ? length : kPacketHeaderSize, 0);
+    p[0] = kPacketClass;
+    p[1] = kPacketSubsystem;
+    PutU16(&p[kPacketCodeOffset], code);
+    return p;
+}

@@ -86,9 +86,9 @@ std::vector<GoldenCase> Cases()
          BuildWriteMemo({0, 0x0100, 1}, memo),
          Golden(109, {{0, {0x4B, 0x00, 66, 0x00, 0, 0x00, 0x01, 1}},
                       {8, Bytes("call after six")}, {108, {14}}})},
-        {"read main", BuildSlotRequest(kReadMain, {1, 249}),
+        {"read main", BuildSlotRequest(kReqBookReadMain, {1, 249}),
          Golden(7, {{0, {0x4B, 0x00, 67, 0x00, 1, 249, 0}}})},
-        {"delete", BuildSlotRequest(kDeleteEntry, {0, 0x0203}),
+        {"delete", BuildSlotRequest(kReqBookDelete, {0, 0x0203}),
          Golden(7, {{0, {0x4B, 0x00, 70, 0x00, 0, 0x03, 0x02}}})},
         {"group write", BuildGroupWrite(4, "Family"),
          Golden(38, {{0, {0x4B, 0x00, 71, 0x00, 4}}, {5, Bytes("Family")}, {37, {6}}})},
@@ -99,7 +99,7 @@ std::vector<GoldenCase> Cases()
          Golden(30, {{0, {0x4B, 0x00, 61, 0x00, 0x81, 0x00, 0x02}}})},
         {"answer 62", BuildCapacityAnswer(0x00FA, 3),
          Golden(7, {{0, {0x4B, 0x00, 62, 0x00, 0xFA, 0x00, 3}}})},
-        {"answer 64", BuildWriteAnswer(kWriteMain, {1, 0x0102, 1, 9}),
+        {"answer 64", BuildWriteAnswer(kReqBookWriteMain, {1, 0x0102, 1, 9}),
          Golden(9, {{0, {0x4B, 0x00, 64, 0x00, 1, 0x02, 0x01, 1, 9}}})},
         {"answer 70", BuildDeleteAnswer({1, 7, 0, 2}),
          Golden(8, {{0, {0x4B, 0x00, 70, 0x00, 1, 7, 0, 2}}})},
@@ -210,7 +210,7 @@ TEST(BookRecords, ShortOrForeignPacketsAreRefused)
     std::vector<uint8_t> bad = a;
     bad[0] = 0x4C;
     EXPECT_FALSE(ParseReadMainAnswer(bad.data(), bad.size(), &ref, &r, &status));
-    EXPECT_EQ(PacketCode(a.data(), 3), -1);
+    EXPECT_EQ(PacketCode(a.data(), 3), 0);
 
     uint16_t code = 0;
     const std::vector<uint8_t> g = BuildGroupRead(1);

@@ -147,24 +147,24 @@ std::vector<GoldenCase> Cases()
          WithRecord(Golden(87, {{0, {0x4B, 0, 98, 0, 4, 3, 2, 1, 1, 1, 1}}}), 11)},
         {"request 99", BuildSaveBody(save, "abc"),
          Golden(172, {{0, {0x4B, 0, 99, 0, 4, 3, 2, 1, 1, 1, 1, 3}}, {12, Bytes("abc")}})},
-        {"request 100", BuildSlotRequest(kReadHeader, {kCard, kInbox, 0x0150}),
+        {"request 100", BuildSlotRequest(kReqReadSmsHeader, {kCard, kInbox, 0x0150}),
          Golden(8, {{0, {0x4B, 0, 100, 0, 1, 0, 0x50, 0x01}}})},
-        {"request 101", BuildSlotRequest(kReadBody, {kModem, kSent, 199}),
+        {"request 101", BuildSlotRequest(kReqReadSmsBody, {kModem, kSent, 199}),
          Golden(8, {{0, {0x4B, 0, 101, 0, 0, 1, 199, 0}}})},
-        {"request 102", BuildSlotRequest(kDeleteMessage, {kModem, kUnsent, 3}),
+        {"request 102", BuildSlotRequest(kReqDeleteSms, {kModem, kUnsent, 3}),
          Golden(8, {{0, {0x4B, 0, 102, 0, 0, 2, 3, 0}}})},
         {"request 104", BuildReadStatus({kCard, kInbox, 0x0203}, 1),
          Golden(9, {{0, {0x4B, 0, 104, 0, 1, 0, 0x03, 0x02, 1}}})},
-        {"request 91", BuildBoxRequest(kBoxSlotMap, 2), Golden(5, {{0, {0x4B, 0, 91, 0, 2}}})},
-        {"request 92", BuildBoxRequest(kCardBoxCapacity, 1), Golden(5, {{0, {0x4B, 0, 92, 0, 1}}})},
-        {"request 93", BuildBoxRequest(kCardBoxSlotMap, 0), Golden(5, {{0, {0x4B, 0, 93, 0, 0}}})},
+        {"request 91", BuildBoxRequest(kReqSmsSlotMap, 2), Golden(5, {{0, {0x4B, 0, 91, 0, 2}}})},
+        {"request 92", BuildBoxRequest(kReqSmsCapacity, 1), Golden(5, {{0, {0x4B, 0, 92, 0, 1}}})},
+        {"request 93", BuildBoxRequest(kReqCardSmsMap, 0), Golden(5, {{0, {0x4B, 0, 93, 0, 0}}})},
         {"answer 91", BuildSlotMapReply(false, map),
          Golden(31, {{0, {0x4B, 0, 91, 0, 2, 0x01, 0x02}}, {14, {0x80}}})},
         {"answer 93", BuildSlotMapReply(true, map),
          Golden(16, {{0, {0x4B, 0, 93, 0, 2, 0x01, 0x02}}, {14, {0x80, 0}}})},
         {"answer 92", BuildCapacityReply({1, 0x0132, 6}), Golden(8, {{0, {0x4B, 0, 92, 0, 1, 0x32, 0x01, 6}}})},
         {"answer 94", BuildBoxCountReply({0, 2, 0x0304, 0}), Golden(9, {{0, {0x4B, 0, 94, 0, 0, 2, 4, 3, 0}}})},
-        {"answer 95", BuildSendAck(kSendHeader, {0x01020304, 2}), Golden(9, {{0, {0x4B, 0, 95, 0, 4, 3, 2, 1, 2}}})},
+        {"answer 95", BuildSendAck(kReqSendSmsHeader, {0x01020304, 2}), Golden(9, {{0, {0x4B, 0, 95, 0, 4, 3, 2, 1, 2}}})},
         {"answer 97", BuildSendResult(res), Golden(12, {{0, {0x4B, 0, 97, 0, 0x11, 0x22, 0x33, 0x44, 12, 0, 1, 1}}})},
         {"answer 99", BuildSaveResult(sr),
          Golden(13, {{0, {0x4B, 0, 99, 0, 1, 2, 0x0D, 0x0C, 0x0B, 0x0A, 0x02, 0x01, 0}}})},
@@ -262,7 +262,7 @@ TEST(SmsRecords, ParsersRefuseShortAndForeignPackets)
 
     uint16_t code = 0;
     SmsSlotRequest sr;
-    p = BuildBoxRequest(kBoxSlotMap, 0);
+    p = BuildBoxRequest(kReqSmsSlotMap, 0);
     EXPECT_FALSE(ParseSlotRequest(p.data(), p.size(), &code, &sr));
-    EXPECT_EQ(PacketCode(p.data(), 2), -1);
+    EXPECT_EQ(PacketCode(p.data(), 2), 0);
 }

@@ -21,23 +21,10 @@
 #include <string>
 #include <vector>
 
-namespace book {
+#include "device_packet.h"
+#include "proto_codes.h"
 
-/** Request and answer codes of the phone-book protocol. */
-enum Code : uint16_t {
-    kDeviceBookMap = 61,    ///< slot map of the device book
-    kCardBookCapacity = 62, ///< number of slots the card book has
-    kCardBookMap = 63,      ///< slot map of the card book
-    kWriteMain = 64,        ///< write the main part of a contact
-    kWriteNumbers = 65,     ///< write the numbers part (device book)
-    kWriteMemo = 66,        ///< write the memo part (device book)
-    kReadMain = 67,         ///< read the main part
-    kReadNumbers = 68,      ///< read the numbers part
-    kReadMemo = 69,         ///< read the memo part
-    kDeleteEntry = 70,      ///< delete a contact
-    kWriteGroupName = 71,   ///< name a card group
-    kReadGroupName = 72,    ///< ask for a card group's name
-};
+namespace book {
 
 /** The book selector byte: the contact's storage code minus one. */
 enum Selector : uint8_t { kDeviceBook = 0, kCardBook = 1 };
@@ -123,10 +110,7 @@ private:
 // Packets. Build* make a whole packet; Parse* check the length and the code and return
 // false when the packet does not fit the layout.
 
-/** 0x4B, 0x00, the code, then @p size - 4 zero bytes. */
-std::vector<uint8_t> NewPacket(uint16_t code, size_t size);
-/** The code of a packet, or -1 when it is too short or does not start 0x4B 0x00. */
-int PacketCode(const uint8_t* packet, size_t length);
+// (MakePacket, PacketCode and HasPacketHeader of device_packet.h build and read the header.)
 
 constexpr size_t kMapRequestSize = 4;    ///< requests 61, 62, 63
 constexpr size_t kWriteMainSize = 142;   ///< request 64

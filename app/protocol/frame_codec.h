@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "packet_header.h"
+
 constexpr uint8_t kFrameFlag = 0x7E;
 constexpr uint8_t kFrameEscape = 0x7D;
 constexpr uint8_t kFrameEscapeXor = 0x20;
-// The first byte of every packet (command class); frames starting otherwise are dropped.
-constexpr uint8_t kFramePacketClass = 0x4B;
 // Size of the frame, read and decode buffers of the link. A decoded frame (packet, FCS and the
 // closing flag) must fit into it.
 constexpr size_t kFrameBufferSize = 2048;

@@ -124,10 +124,6 @@ void PutPin(PacketBytes& p, size_t offset, const char* pin) {
 
 }  // namespace
 
-uint16_t PacketCode(const uint8_t* packet, size_t length) {
-    return length < kPacketHeaderSize ? 0 : GetU16(packet + 2);
-}
-
 size_t RequestLength(uint16_t code) {
     const RequestShape* r = FindRequest(code);
     return r ? r->length : 0;
@@ -146,14 +142,6 @@ size_t PutText(uint8_t* field, size_t fieldSize, const char* text) {
     size_t n = BoundedLength(text, fieldSize);
     std::memcpy(field, text, n);
     return n;
-}
-
-PacketBytes MakePacket(uint16_t code, size_t length) {
-    PacketBytes p(std::max(length, kPacketHeaderSize), 0);
-    p[0] = kPacketClass;
-    p[1] = kPacketSubsystem;
-    PutU16(&p[2], code);
-    return p;
 }
 
 PacketBytes MakeHeaderOnly(uint16_t code) { return MakePacket(code, kPacketHeaderSize); }

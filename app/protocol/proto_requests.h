@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "device_packet.h"
 #include "proto_codes.h"
-
-using PacketBytes = std::vector<uint8_t>;
 
 // Field sizes of the texts carried by requests.
 constexpr size_t kUserNameField = 12;
@@ -31,21 +30,6 @@ constexpr size_t kBookMainPartSize = 134;
 constexpr size_t kBookNumbersPartSize = 164;
 constexpr size_t kBookMemoPartSize = 101;
 
-// Little-endian access.
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32); }
-inline void PutU16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline void PutU64(uint8_t* p, uint64_t v) { PutU32(p, uint32_t(v)); PutU32(p + 4, uint32_t(v >> 32)); }
-
-// The code of a packet (bytes 2-3); 0 when the packet is shorter than a header.
-uint16_t PacketCode(const uint8_t* packet, size_t length);
-
 // Length in bytes of the request packet of a code; 0 for a code that is no request.
 size_t RequestLength(uint16_t code);
 
@@ -55,9 +39,6 @@ uint32_t RequestBusyKind(uint16_t code, bool statusPollRunning);
 
 // Copies at most fieldSize characters of text into field (zero-filled) and returns the count.
 size_t PutText(uint8_t* field, size_t fieldSize, const char* text);
-
-// A packet of the given length with the header for code filled in and the payload zero.
-PacketBytes MakePacket(uint16_t code, size_t length);
 
 // Header-only requests (1, 2, 3, 4, 6, 8, 10, 11, 12, 16, 17, 31, 32, 34, 38, 61, 62, 63, 103,
 // 105, 107, 108, 120, 126, 200).

@@ -10,31 +10,9 @@
 namespace sms {
 namespace {
 
-void PutU16(uint8_t* out, uint16_t v)
-{
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint16_t GetU16(const uint8_t* in)
-{
-    return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-
-uint32_t GetU32(const uint8_t* in)
-{
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
 bool Fits(const uint8_t* p, size_t n, uint16_t code, size_t size)
 {
-    return n >= size && PacketCode(p, n) == code;
+    return n >= size && HasPacketHeader(p, n) && PacketCode(p, n) == code;
 }
 
 // A number field of 32 characters whose length byte is at @p lenAt.
@@ -156,30 +134,14 @@ void SmsSlotMap::Encode(uint8_t* out, size_t bytes) const
 
 // --- packets -----------------------------------------------------------------------------
 
-std::vector<uint8_t> NewPacket(uint16_t code, size_t size)
-{
-    std::vector<uint8_t> p(std::max<size_t>(size, 4), 0);
-    p[0] = 0x4B;
-    p[1] = 0x00;
-    PutU16(&p[2], code);
-    return p;
-}
-
-int PacketCode(const uint8_t* packet, size_t length)
-{
-    if (length < 4 || packet[0] != 0x4B || packet[1] != 0x00)
-        return -1;
-    return GetU16(packet + 2);
-}
-
 std::vector<uint8_t> BuildEmptyAnswer(uint16_t code, size_t size)
 {
-    return NewPacket(code, size);
+    return MakePacket(code, size);
 }
 
 std::vector<uint8_t> BuildSlotRequest(uint16_t code, const SmsSlotRequest& r)
 {
-    std::vector<uint8_t> p = NewPacket(code, kSlotRequestSize);
+    std::vector<uint8_t> p = MakePacket(code, kSlotRequestSize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.slot);
@@ -188,8 +150,10 @@ std::vector<uint8_t> BuildSlotRequest(uint16_t code, const SmsSlotRequest& r)
 
 bool ParseSlotRequest(const uint8_t* p, size_t n, uint16_t* code, SmsSlotRequest* r)
 {
+    if (!HasPacketHeader(p, n))
+        return false;
     const int c = PacketCode(p, n);
-    if (n < kSlotRequestSize || c < kReadHeader || c > kDeleteMessage)
+    if (n < kSlotRequestSize || c < kReqReadSmsHeader || c > kReqDeleteSms)
         return false;
     *code = static_cast<uint16_t>(c);
     r->storage = p[4];
@@ -200,15 +164,17 @@ bool ParseSlotRequest(const uint8_t* p, size_t n, uint16_t* code, SmsSlotRequest
 
 std::vector<uint8_t> BuildBoxRequest(uint16_t code, uint8_t box)
 {
-    std::vector<uint8_t> p = NewPacket(code, kBoxRequestSize);
+    std::vector<uint8_t> p = MakePacket(code, kBoxRequestSize);
     p[4] = box;
     return p;
 }
 
 bool ParseBoxRequest(const uint8_t* p, size_t n, uint16_t* code, uint8_t* box)
 {
+    if (!HasPacketHeader(p, n))
+        return false;
     const int c = PacketCode(p, n);
-    if (n < kBoxRequestSize || c < kBoxSlotMap || c > kCardBoxSlotMap)
+    if (n < kBoxRequestSize || c < kReqSmsSlotMap || c > kReqCardSmsMap)
         return false;
     *code = static_cast<uint16_t>(c);
     *box = p[4];
@@ -217,7 +183,7 @@ bool ParseBoxRequest(const uint8_t* p, size_t n, uint16_t* code, uint8_t* box)
 
 std::vector<uint8_t> BuildReadStatus(const SmsSlotRequest& r, uint8_t status)
 {
-    std::vector<uint8_t> p = NewPacket(kSetReadStatus, kReadStatusSize);
+    std::vector<uint8_t> p = MakePacket(kReqSetSmsReadStatus, kReadStatusSize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.slot);
@@ -227,7 +193,7 @@ std::vector<uint8_t> BuildReadStatus(const SmsSlotRequest& r, uint8_t status)
 
 bool ParseReadStatus(const uint8_t* p, size_t n, SmsSlotRequest* r, uint8_t* status)
 {
-    if (!Fits(p, n, kSetReadStatus, kReadStatusSize))
+    if (!Fits(p, n, kReqSetSmsReadStatus, kReadStatusSize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -238,7 +204,7 @@ bool ParseReadStatus(const uint8_t* p, size_t n, SmsSlotRequest* r, uint8_t* sta
 
 std::vector<uint8_t> BuildSendHeader(const SmsSendHeader& h)
 {
-    std::vector<uint8_t> p = NewPacket(kSendHeader, kSendHeaderSize);
+    std::vector<uint8_t> p = MakePacket(kReqSendSmsHeader, kSendHeaderSize);
     PutU16(&p[4], h.step);
     PutU16(&p[6], h.total);
     PutU32(&p[8], h.reference);
@@ -249,7 +215,7 @@ std::vector<uint8_t> BuildSendHeader(const SmsSendHeader& h)
 
 bool ParseSendHeader(const uint8_t* p, size_t n, SmsSendHeader* h)
 {
-    if (!Fits(p, n, kSendHeader, kSendHeaderSize))
+    if (!Fits(p, n, kReqSendSmsHeader, kSendHeaderSize))
         return false;
     h->step = GetU16(p + 4);
     h->total = GetU16(p + 6);
@@ -261,7 +227,7 @@ bool ParseSendHeader(const uint8_t* p, size_t n, SmsSendHeader* h)
 
 std::vector<uint8_t> BuildSendBody(const SmsSendBody& b)
 {
-    std::vector<uint8_t> p = NewPacket(kSendBody, kSendBodySize);
+    std::vector<uint8_t> p = MakePacket(kReqSendSmsBody, kSendBodySize);
     PutU16(&p[4], b.step);
     PutU16(&p[6], b.total);
     PutU32(&p[8], b.reference);
@@ -271,7 +237,7 @@ std::vector<uint8_t> BuildSendBody(const SmsSendBody& b)
 
 bool ParseSendBody(const uint8_t* p, size_t n, SmsSendBody* b)
 {
-    if (!Fits(p, n, kSendBody, kSendBodySize))
+    if (!Fits(p, n, kReqSendSmsBody, kSendBodySize))
         return false;
     b->step = GetU16(p + 4);
     b->total = GetU16(p + 6);
@@ -302,7 +268,7 @@ void GetSaveHead(const uint8_t* p, SmsSaveHead* h)
 
 std::vector<uint8_t> BuildSaveHeader(const SmsSaveHead& h, const SmsRecipientRecord& r)
 {
-    std::vector<uint8_t> p = NewPacket(kSaveHeader, kSaveHeaderSize);
+    std::vector<uint8_t> p = MakePacket(kReqSaveSmsHeader, kSaveHeaderSize);
     PutSaveHead(p.data(), h);
     r.Encode(&p[11]);
     return p;
@@ -310,7 +276,7 @@ std::vector<uint8_t> BuildSaveHeader(const SmsSaveHead& h, const SmsRecipientRec
 
 bool ParseSaveHeader(const uint8_t* p, size_t n, SmsSaveHead* h, SmsRecipientRecord* r)
 {
-    if (!Fits(p, n, kSaveHeader, kSaveHeaderSize))
+    if (!Fits(p, n, kReqSaveSmsHeader, kSaveHeaderSize))
         return false;
     GetSaveHead(p, h);
     *r = SmsRecipientRecord::Decode(p + 11);
@@ -319,7 +285,7 @@ bool ParseSaveHeader(const uint8_t* p, size_t n, SmsSaveHead* h, SmsRecipientRec
 
 std::vector<uint8_t> BuildSaveBody(const SmsSaveHead& h, const std::string& text)
 {
-    std::vector<uint8_t> p = NewPacket(kSaveBody, kSaveBodySize);
+    std::vector<uint8_t> p = MakePacket(kReqSaveSmsBody, kSaveBodySize);
     PutSaveHead(p.data(), h);
     SmsText::Encode(&p[11], text);
     return p;
@@ -327,7 +293,7 @@ std::vector<uint8_t> BuildSaveBody(const SmsSaveHead& h, const std::string& text
 
 bool ParseSaveBody(const uint8_t* p, size_t n, SmsSaveHead* h, std::string* text)
 {
-    if (!Fits(p, n, kSaveBody, kSaveBodySize))
+    if (!Fits(p, n, kReqSaveSmsBody, kSaveBodySize))
         return false;
     GetSaveHead(p, h);
     *text = SmsText::Decode(p + 11);
@@ -337,7 +303,7 @@ bool ParseSaveBody(const uint8_t* p, size_t n, SmsSaveHead* h, std::string* text
 std::vector<uint8_t> BuildSlotMapReply(bool card, const SmsSlotMapReply& r)
 {
     const size_t bytes = card ? SmsSlotMap::kCardBytes : SmsSlotMap::kModemBytes;
-    std::vector<uint8_t> p = NewPacket(card ? kCardBoxSlotMap : kBoxSlotMap,
+    std::vector<uint8_t> p = MakePacket(card ? kReqCardSmsMap : kReqSmsSlotMap,
                                        card ? kCardSlotMapAnswerSize : kSlotMapAnswerSize);
     p[4] = r.box;
     r.map.Encode(&p[5], bytes);
@@ -348,10 +314,10 @@ std::vector<uint8_t> BuildSlotMapReply(bool card, const SmsSlotMapReply& r)
 bool ParseSlotMapReply(const uint8_t* p, size_t n, bool* card, SmsSlotMapReply* r)
 {
     size_t bytes;
-    if (Fits(p, n, kBoxSlotMap, kSlotMapAnswerSize)) {
+    if (Fits(p, n, kReqSmsSlotMap, kSlotMapAnswerSize)) {
         *card = false;
         bytes = SmsSlotMap::kModemBytes;
-    } else if (Fits(p, n, kCardBoxSlotMap, kCardSlotMapAnswerSize)) {
+    } else if (Fits(p, n, kReqCardSmsMap, kCardSlotMapAnswerSize)) {
         *card = true;
         bytes = SmsSlotMap::kCardBytes;
     } else {
@@ -365,7 +331,7 @@ bool ParseSlotMapReply(const uint8_t* p, size_t n, bool* card, SmsSlotMapReply* 
 
 std::vector<uint8_t> BuildCapacityReply(const SmsCapacityReply& r)
 {
-    std::vector<uint8_t> p = NewPacket(kCardBoxCapacity, kCapacityAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kReqSmsCapacity, kCapacityAnswerSize);
     p[4] = r.box;
     PutU16(&p[5], r.capacity);
     p[7] = r.status;
@@ -374,7 +340,7 @@ std::vector<uint8_t> BuildCapacityReply(const SmsCapacityReply& r)
 
 bool ParseCapacityReply(const uint8_t* p, size_t n, SmsCapacityReply* r)
 {
-    if (!Fits(p, n, kCardBoxCapacity, kCapacityAnswerSize))
+    if (!Fits(p, n, kReqSmsCapacity, kCapacityAnswerSize))
         return false;
     r->box = p[4];
     r->capacity = GetU16(p + 5);
@@ -384,7 +350,7 @@ bool ParseCapacityReply(const uint8_t* p, size_t n, SmsCapacityReply* r)
 
 std::vector<uint8_t> BuildBoxCountReply(const SmsBoxCountReply& r)
 {
-    std::vector<uint8_t> p = NewPacket(kBoxCount, kBoxCountAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kAnsSmsBoxCount, kBoxCountAnswerSize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.count);
@@ -394,7 +360,7 @@ std::vector<uint8_t> BuildBoxCountReply(const SmsBoxCountReply& r)
 
 bool ParseBoxCountReply(const uint8_t* p, size_t n, SmsBoxCountReply* r)
 {
-    if (!Fits(p, n, kBoxCount, kBoxCountAnswerSize))
+    if (!Fits(p, n, kAnsSmsBoxCount, kBoxCountAnswerSize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -405,7 +371,7 @@ bool ParseBoxCountReply(const uint8_t* p, size_t n, SmsBoxCountReply* r)
 
 std::vector<uint8_t> BuildSendAck(uint16_t code, const SmsSendAck& a)
 {
-    std::vector<uint8_t> p = NewPacket(code, kSendAckSize);
+    std::vector<uint8_t> p = MakePacket(code, kSendAckSize);
     PutU32(&p[4], a.reference);
     p[8] = a.status;
     return p;
@@ -413,8 +379,10 @@ std::vector<uint8_t> BuildSendAck(uint16_t code, const SmsSendAck& a)
 
 bool ParseSendAck(const uint8_t* p, size_t n, uint16_t* code, SmsSendAck* a)
 {
+    if (!HasPacketHeader(p, n))
+        return false;
     const int c = PacketCode(p, n);
-    if (n < kSendAckSize || (c != kSendHeader && c != kSendBody))
+    if (n < kSendAckSize || (c != kReqSendSmsHeader && c != kReqSendSmsBody))
         return false;
     *code = static_cast<uint16_t>(c);
     a->reference = GetU32(p + 4);
@@ -424,7 +392,7 @@ bool ParseSendAck(const uint8_t* p, size_t n, uint16_t* code, SmsSendAck* a)
 
 std::vector<uint8_t> BuildSendResult(const SmsSendResult& r)
 {
-    std::vector<uint8_t> p = NewPacket(kSendResult, kSendResultSize);
+    std::vector<uint8_t> p = MakePacket(kAnsSmsSendResult, kSendResultSize);
     PutU32(&p[4], r.reference);
     p[8] = r.slot;
     p[9] = r.storage;
@@ -435,7 +403,7 @@ std::vector<uint8_t> BuildSendResult(const SmsSendResult& r)
 
 bool ParseSendResult(const uint8_t* p, size_t n, SmsSendResult* r)
 {
-    if (!Fits(p, n, kSendResult, kSendResultSize))
+    if (!Fits(p, n, kAnsSmsSendResult, kSendResultSize))
         return false;
     r->reference = GetU32(p + 4);
     r->slot = p[8];
@@ -447,7 +415,7 @@ bool ParseSendResult(const uint8_t* p, size_t n, SmsSendResult* r)
 
 std::vector<uint8_t> BuildSaveResult(const SmsSaveResult& r)
 {
-    std::vector<uint8_t> p = NewPacket(kSaveBody, kSaveResultSize);
+    std::vector<uint8_t> p = MakePacket(kReqSaveSmsBody, kSaveResultSize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU32(&p[6], r.reference);
@@ -458,7 +426,7 @@ std::vector<uint8_t> BuildSaveResult(const SmsSaveResult& r)
 
 bool ParseSaveResult(const uint8_t* p, size_t n, SmsSaveResult* r)
 {
-    if (!Fits(p, n, kSaveBody, kSaveResultSize))
+    if (!Fits(p, n, kReqSaveSmsBody, kSaveResultSize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -470,7 +438,7 @@ bool ParseSaveResult(const uint8_t* p, size_t n, SmsSaveResult* r)
 
 std::vector<uint8_t> BuildHeaderReply(const SmsHeaderReply& r)
 {
-    std::vector<uint8_t> p = NewPacket(kReadHeader, kHeaderReplySize);
+    std::vector<uint8_t> p = MakePacket(kReqReadSmsHeader, kHeaderReplySize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.slot);
@@ -482,7 +450,7 @@ std::vector<uint8_t> BuildHeaderReply(const SmsHeaderReply& r)
 
 bool ParseHeaderReply(const uint8_t* p, size_t n, SmsHeaderReply* r)
 {
-    if (!Fits(p, n, kReadHeader, kHeaderReplySize))
+    if (!Fits(p, n, kReqReadSmsHeader, kHeaderReplySize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -495,7 +463,7 @@ bool ParseHeaderReply(const uint8_t* p, size_t n, SmsHeaderReply* r)
 
 std::vector<uint8_t> BuildBodyReply(const SmsBodyReply& r)
 {
-    std::vector<uint8_t> p = NewPacket(kReadBody, kBodyReplySize);
+    std::vector<uint8_t> p = MakePacket(kReqReadSmsBody, kBodyReplySize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.slot);
@@ -506,7 +474,7 @@ std::vector<uint8_t> BuildBodyReply(const SmsBodyReply& r)
 
 bool ParseBodyReply(const uint8_t* p, size_t n, SmsBodyReply* r)
 {
-    if (!Fits(p, n, kReadBody, kBodyReplySize))
+    if (!Fits(p, n, kReqReadSmsBody, kBodyReplySize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -518,7 +486,7 @@ bool ParseBodyReply(const uint8_t* p, size_t n, SmsBodyReply* r)
 
 std::vector<uint8_t> BuildDeleteResult(const SmsDeleteResult& r)
 {
-    std::vector<uint8_t> p = NewPacket(kDeleteMessage, kDeleteResultSize);
+    std::vector<uint8_t> p = MakePacket(kReqDeleteSms, kDeleteResultSize);
     p[4] = r.storage;
     p[5] = r.box;
     PutU16(&p[6], r.slot);
@@ -528,7 +496,7 @@ std::vector<uint8_t> BuildDeleteResult(const SmsDeleteResult& r)
 
 bool ParseDeleteResult(const uint8_t* p, size_t n, SmsDeleteResult* r)
 {
-    if (!Fits(p, n, kDeleteMessage, kDeleteResultSize))
+    if (!Fits(p, n, kReqDeleteSms, kDeleteResultSize))
         return false;
     r->storage = p[4];
     r->box = p[5];
@@ -539,7 +507,7 @@ bool ParseDeleteResult(const uint8_t* p, size_t n, SmsDeleteResult* r)
 
 std::vector<uint8_t> BuildNewList(const SmsNewList& r)
 {
-    std::vector<uint8_t> p = NewPacket(kNewMessages, kNewListSize);
+    std::vector<uint8_t> p = MakePacket(kReqNewSmsList, kNewListSize);
     const size_t count = std::min(r.slots.size(), kNewListSlots);
     std::copy(r.slots.begin(), r.slots.begin() + count, p.begin() + 4);
     p[84] = static_cast<uint8_t>(count);
@@ -549,7 +517,7 @@ std::vector<uint8_t> BuildNewList(const SmsNewList& r)
 
 bool ParseNewList(const uint8_t* p, size_t n, SmsNewList* r)
 {
-    if (!Fits(p, n, kNewMessages, kNewListSize))
+    if (!Fits(p, n, kReqNewSmsList, kNewListSize))
         return false;
     const size_t count = std::min<size_t>(p[84], kNewListSlots);
     r->slots.assign(p + 4, p + 4 + count);
@@ -559,7 +527,7 @@ bool ParseNewList(const uint8_t* p, size_t n, SmsNewList* r)
 
 std::vector<uint8_t> BuildVoiceMailReply(const SmsVoiceMailReply& r)
 {
-    std::vector<uint8_t> p = NewPacket(kVoiceMail, kVoiceMailReplySize);
+    std::vector<uint8_t> p = MakePacket(kReqVoiceMail, kVoiceMailReplySize);
     p[4] = r.count;
     r.stamp.Encode(&p[5]);
     PutNumber(&p[13], &p[45], r.number);
@@ -570,7 +538,7 @@ std::vector<uint8_t> BuildVoiceMailReply(const SmsVoiceMailReply& r)
 
 bool ParseVoiceMailReply(const uint8_t* p, size_t n, SmsVoiceMailReply* r)
 {
-    if (!Fits(p, n, kVoiceMail, kVoiceMailReplySize))
+    if (!Fits(p, n, kReqVoiceMail, kVoiceMailReplySize))
         return false;
     r->count = p[4];
     r->stamp = SmsTimeStamp::Decode(p + 5);

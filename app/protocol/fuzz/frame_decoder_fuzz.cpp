@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Bytes& p : chunked) {
         Check(p.size() >= kFrameMinContent - 2);
         Check(p.size() + 3 <= kFrameBufferSize);
-        Check(p[0] == kFramePacketClass);
+        Check(p[0] == kPacketClass);
         Bytes frame(MaxFrameLength(p.size()));
         frame.resize(EncodeFrame(p.data(), p.size(), frame.data(), frame.size()));
         Check(!frame.empty());

@@ -8,8 +8,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "packet_header.h"
 
 using DevicePacket = uint8_t;
+// A packet being built or examined, header included.
+using PacketBytes = std::vector<uint8_t>;
+
+// A packet of the given length (at least a header) with the header for code filled in and the
+// payload zero.
+PacketBytes MakePacket(uint16_t code, size_t length);
 
 // A zero-filled packet of length bytes; null when length is 0 or memory is short.
 DevicePacket* AllocPacket(size_t length);
@@ -19,9 +28,3 @@ DevicePacket* CopyPacket(const uint8_t* data, size_t length);
 void FreePacket(DevicePacket* packet);
 // Packets allocated and not yet freed, for leak checks.
 long LivePacketCount();
-
-// The 16-bit code in bytes 2-3; 0 for a packet shorter than its header.
-inline uint16_t DevicePacketCode(const uint8_t* packet, size_t length)
-{
-    return length >= 4 ? uint16_t(packet[2] | (packet[3] << 8)) : 0;
-}

@@ -10,21 +10,10 @@
 namespace book {
 namespace {
 
-void PutU16(uint8_t* out, uint16_t v)
-{
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t GetU16(const uint8_t* in)
-{
-    return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-
 // True when the packet is at least @p size bytes long and carries @p code.
 bool Fits(const uint8_t* p, size_t n, uint16_t code, size_t size)
 {
-    return n >= size && PacketCode(p, n) == code;
+    return n >= size && HasPacketHeader(p, n) && PacketCode(p, n) == code;
 }
 
 } // namespace
@@ -139,27 +128,11 @@ void BookSlotMap::Encode(uint8_t* out, size_t bytes) const
 
 // --- packets -----------------------------------------------------------------------------
 
-std::vector<uint8_t> NewPacket(uint16_t code, size_t size)
-{
-    std::vector<uint8_t> p(std::max<size_t>(size, 4), 0);
-    p[0] = 0x4B;
-    p[1] = 0x00;
-    PutU16(&p[2], code);
-    return p;
-}
-
-int PacketCode(const uint8_t* packet, size_t length)
-{
-    if (length < 4 || packet[0] != 0x4B || packet[1] != 0x00)
-        return -1;
-    return GetU16(packet + 2);
-}
-
 namespace {
 
 std::vector<uint8_t> BuildWrite(uint16_t code, size_t size, const WriteHeader& h)
 {
-    std::vector<uint8_t> p = NewPacket(code, size);
+    std::vector<uint8_t> p = MakePacket(code, size);
     p[4] = h.selector;
     PutU16(&p[5], h.slot);
     p[7] = h.editFlag;
@@ -177,7 +150,7 @@ void GetWrite(const uint8_t* p, WriteHeader* h)
 
 std::vector<uint8_t> BuildWriteMain(const WriteHeader& h, const BookEntryMainRecord& r)
 {
-    std::vector<uint8_t> p = BuildWrite(kWriteMain, kWriteMainSize, h);
+    std::vector<uint8_t> p = BuildWrite(kReqBookWriteMain, kWriteMainSize, h);
     BookEntryMainRecord body = r;
     body.slot = h.slot; // the record's slot is the packet's
     body.Encode(&p[8]);
@@ -186,21 +159,21 @@ std::vector<uint8_t> BuildWriteMain(const WriteHeader& h, const BookEntryMainRec
 
 std::vector<uint8_t> BuildWriteNumbers(const WriteHeader& h, const BookEntryNumbersRecord& r)
 {
-    std::vector<uint8_t> p = BuildWrite(kWriteNumbers, kWriteNumbersSize, h);
+    std::vector<uint8_t> p = BuildWrite(kReqBookWriteNumbers, kWriteNumbersSize, h);
     r.Encode(&p[8]);
     return p;
 }
 
 std::vector<uint8_t> BuildWriteMemo(const WriteHeader& h, const BookEntryMemoRecord& r)
 {
-    std::vector<uint8_t> p = BuildWrite(kWriteMemo, kWriteMemoSize, h);
+    std::vector<uint8_t> p = BuildWrite(kReqBookWriteMemo, kWriteMemoSize, h);
     r.Encode(&p[8]);
     return p;
 }
 
 bool ParseWriteMain(const uint8_t* p, size_t n, WriteHeader* h, BookEntryMainRecord* r)
 {
-    if (!Fits(p, n, kWriteMain, kWriteMainSize))
+    if (!Fits(p, n, kReqBookWriteMain, kWriteMainSize))
         return false;
     GetWrite(p, h);
     *r = BookEntryMainRecord::Decode(p + 8);
@@ -209,7 +182,7 @@ bool ParseWriteMain(const uint8_t* p, size_t n, WriteHeader* h, BookEntryMainRec
 
 bool ParseWriteNumbers(const uint8_t* p, size_t n, WriteHeader* h, BookEntryNumbersRecord* r)
 {
-    if (!Fits(p, n, kWriteNumbers, kWriteNumbersSize))
+    if (!Fits(p, n, kReqBookWriteNumbers, kWriteNumbersSize))
         return false;
     GetWrite(p, h);
     *r = BookEntryNumbersRecord::Decode(p + 8);
@@ -218,7 +191,7 @@ bool ParseWriteNumbers(const uint8_t* p, size_t n, WriteHeader* h, BookEntryNumb
 
 bool ParseWriteMemo(const uint8_t* p, size_t n, WriteHeader* h, BookEntryMemoRecord* r)
 {
-    if (!Fits(p, n, kWriteMemo, kWriteMemoSize))
+    if (!Fits(p, n, kReqBookWriteMemo, kWriteMemoSize))
         return false;
     GetWrite(p, h);
     *r = BookEntryMemoRecord::Decode(p + 8);
@@ -227,7 +200,7 @@ bool ParseWriteMemo(const uint8_t* p, size_t n, WriteHeader* h, BookEntryMemoRec
 
 std::vector<uint8_t> BuildSlotRequest(uint16_t code, const SlotRef& ref)
 {
-    std::vector<uint8_t> p = NewPacket(code, kSlotRequestSize);
+    std::vector<uint8_t> p = MakePacket(code, kSlotRequestSize);
     p[4] = ref.selector;
     PutU16(&p[5], ref.slot);
     return p;
@@ -235,8 +208,10 @@ std::vector<uint8_t> BuildSlotRequest(uint16_t code, const SlotRef& ref)
 
 bool ParseSlotRequest(const uint8_t* p, size_t n, uint16_t* code, SlotRef* ref)
 {
+    if (!HasPacketHeader(p, n))
+        return false;
     const int c = PacketCode(p, n);
-    if (n < kSlotRequestSize || c < kReadMain || c > kDeleteEntry)
+    if (n < kSlotRequestSize || c < kReqBookReadMain || c > kReqBookDelete)
         return false;
     *code = static_cast<uint16_t>(c);
     ref->selector = p[4];
@@ -246,7 +221,7 @@ bool ParseSlotRequest(const uint8_t* p, size_t n, uint16_t* code, SlotRef* ref)
 
 std::vector<uint8_t> BuildWriteAnswer(uint16_t code, const WriteResult& r)
 {
-    std::vector<uint8_t> p = NewPacket(code, kWriteAnswerSize);
+    std::vector<uint8_t> p = MakePacket(code, kWriteAnswerSize);
     p[4] = r.selector;
     PutU16(&p[5], r.slot);
     p[7] = r.editFlag;
@@ -256,7 +231,7 @@ std::vector<uint8_t> BuildWriteAnswer(uint16_t code, const WriteResult& r)
 
 std::vector<uint8_t> BuildDeleteAnswer(const WriteResult& r)
 {
-    std::vector<uint8_t> p = NewPacket(kDeleteEntry, kDeleteAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kReqBookDelete, kDeleteAnswerSize);
     p[4] = r.selector;
     PutU16(&p[5], r.slot);
     p[7] = r.result;
@@ -265,8 +240,10 @@ std::vector<uint8_t> BuildDeleteAnswer(const WriteResult& r)
 
 bool ParseWriteAnswer(const uint8_t* p, size_t n, WriteResult* r)
 {
+    if (!HasPacketHeader(p, n))
+        return false;
     const int c = PacketCode(p, n);
-    if (n < kWriteAnswerSize || c < kWriteMain || c > kWriteMemo)
+    if (n < kWriteAnswerSize || c < kReqBookWriteMain || c > kReqBookWriteMemo)
         return false;
     r->selector = p[4];
     r->slot = GetU16(p + 5);
@@ -277,7 +254,7 @@ bool ParseWriteAnswer(const uint8_t* p, size_t n, WriteResult* r)
 
 bool ParseDeleteAnswer(const uint8_t* p, size_t n, WriteResult* r)
 {
-    if (!Fits(p, n, kDeleteEntry, kDeleteAnswerSize))
+    if (!Fits(p, n, kReqBookDelete, kDeleteAnswerSize))
         return false;
     r->selector = p[4];
     r->slot = GetU16(p + 5);
@@ -290,7 +267,7 @@ std::vector<uint8_t> BuildMapAnswer(Selector book, const BookSlotMap& map, uint8
 {
     const bool card = book == kCardBook;
     const size_t bytes = card ? BookSlotMap::kCardBytes : BookSlotMap::kDeviceBytes;
-    std::vector<uint8_t> p = NewPacket(card ? kCardBookMap : kDeviceBookMap,
+    std::vector<uint8_t> p = MakePacket(card ? kReqCardBookMap : kReqDeviceBookMap,
                                        card ? kCardMapAnswerSize : kDeviceMapAnswerSize);
     map.Encode(&p[4], bytes);
     p[4 + bytes] = status;
@@ -299,13 +276,13 @@ std::vector<uint8_t> BuildMapAnswer(Selector book, const BookSlotMap& map, uint8
 
 bool ParseMapAnswer(const uint8_t* p, size_t n, Selector* book, BookSlotMap* map, uint8_t* status)
 {
-    if (Fits(p, n, kDeviceBookMap, kDeviceMapAnswerSize)) {
+    if (Fits(p, n, kReqDeviceBookMap, kDeviceMapAnswerSize)) {
         *book = kDeviceBook;
         *map = BookSlotMap(p + 4, BookSlotMap::kDeviceBytes, kDeviceBookSlots);
         *status = p[29];
         return true;
     }
-    if (Fits(p, n, kCardBookMap, kCardMapAnswerSize)) {
+    if (Fits(p, n, kReqCardBookMap, kCardMapAnswerSize)) {
         *book = kCardBook;
         *map = BookSlotMap(p + 4, BookSlotMap::kCardBytes, kCardBookMaxSlots);
         *status = p[36];
@@ -316,7 +293,7 @@ bool ParseMapAnswer(const uint8_t* p, size_t n, Selector* book, BookSlotMap* map
 
 std::vector<uint8_t> BuildCapacityAnswer(uint16_t capacity, uint8_t status)
 {
-    std::vector<uint8_t> p = NewPacket(kCardBookCapacity, kCapacityAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kReqCardBookCapacity, kCapacityAnswerSize);
     PutU16(&p[4], capacity);
     p[6] = status;
     return p;
@@ -324,7 +301,7 @@ std::vector<uint8_t> BuildCapacityAnswer(uint16_t capacity, uint8_t status)
 
 bool ParseCapacityAnswer(const uint8_t* p, size_t n, uint16_t* capacity, uint8_t* status)
 {
-    if (!Fits(p, n, kCardBookCapacity, kCapacityAnswerSize))
+    if (!Fits(p, n, kReqCardBookCapacity, kCapacityAnswerSize))
         return false;
     *capacity = GetU16(p + 4);
     *status = p[6];
@@ -336,7 +313,7 @@ namespace {
 template <typename Record>
 std::vector<uint8_t> BuildRead(uint16_t code, size_t size, const SlotRef& ref, const Record& r, uint8_t status)
 {
-    std::vector<uint8_t> p = NewPacket(code, size);
+    std::vector<uint8_t> p = MakePacket(code, size);
     p[4] = ref.selector;
     PutU16(&p[5], ref.slot);
     r.Encode(&p[7]);
@@ -360,37 +337,37 @@ bool ParseRead(const uint8_t* p, size_t n, uint16_t code, size_t size, SlotRef* 
 
 std::vector<uint8_t> BuildReadMainAnswer(const SlotRef& ref, const BookEntryMainRecord& r, uint8_t status)
 {
-    return BuildRead(kReadMain, kReadMainAnswerSize, ref, r, status);
+    return BuildRead(kReqBookReadMain, kReadMainAnswerSize, ref, r, status);
 }
 
 std::vector<uint8_t> BuildReadNumbersAnswer(const SlotRef& ref, const BookEntryNumbersRecord& r, uint8_t status)
 {
-    return BuildRead(kReadNumbers, kReadNumbersAnswerSize, ref, r, status);
+    return BuildRead(kReqBookReadNumbers, kReadNumbersAnswerSize, ref, r, status);
 }
 
 std::vector<uint8_t> BuildReadMemoAnswer(const SlotRef& ref, const BookEntryMemoRecord& r, uint8_t status)
 {
-    return BuildRead(kReadMemo, kReadMemoAnswerSize, ref, r, status);
+    return BuildRead(kReqBookReadMemo, kReadMemoAnswerSize, ref, r, status);
 }
 
 bool ParseReadMainAnswer(const uint8_t* p, size_t n, SlotRef* ref, BookEntryMainRecord* r, uint8_t* status)
 {
-    return ParseRead(p, n, kReadMain, kReadMainAnswerSize, ref, r, status);
+    return ParseRead(p, n, kReqBookReadMain, kReadMainAnswerSize, ref, r, status);
 }
 
 bool ParseReadNumbersAnswer(const uint8_t* p, size_t n, SlotRef* ref, BookEntryNumbersRecord* r, uint8_t* status)
 {
-    return ParseRead(p, n, kReadNumbers, kReadNumbersAnswerSize, ref, r, status);
+    return ParseRead(p, n, kReqBookReadNumbers, kReadNumbersAnswerSize, ref, r, status);
 }
 
 bool ParseReadMemoAnswer(const uint8_t* p, size_t n, SlotRef* ref, BookEntryMemoRecord* r, uint8_t* status)
 {
-    return ParseRead(p, n, kReadMemo, kReadMemoAnswerSize, ref, r, status);
+    return ParseRead(p, n, kReqBookReadMemo, kReadMemoAnswerSize, ref, r, status);
 }
 
 std::vector<uint8_t> BuildGroupWrite(uint8_t index, const std::string& name)
 {
-    std::vector<uint8_t> p = NewPacket(kWriteGroupName, kGroupWriteSize);
+    std::vector<uint8_t> p = MakePacket(kReqWriteCardGroupName, kGroupWriteSize);
     p[4] = index;
     PutText(&p[5], kGroupNameWidth, name);
     return p;
@@ -398,7 +375,7 @@ std::vector<uint8_t> BuildGroupWrite(uint8_t index, const std::string& name)
 
 bool ParseGroupWrite(const uint8_t* p, size_t n, uint8_t* index, std::string* name)
 {
-    if (!Fits(p, n, kWriteGroupName, kGroupWriteSize))
+    if (!Fits(p, n, kReqWriteCardGroupName, kGroupWriteSize))
         return false;
     *index = p[4];
     *name = GetText(p + 5, kGroupNameWidth);
@@ -407,14 +384,14 @@ bool ParseGroupWrite(const uint8_t* p, size_t n, uint8_t* index, std::string* na
 
 std::vector<uint8_t> BuildGroupRead(uint8_t index)
 {
-    std::vector<uint8_t> p = NewPacket(kReadGroupName, kGroupReadSize);
+    std::vector<uint8_t> p = MakePacket(kReqReadCardGroupName, kGroupReadSize);
     p[4] = index;
     return p;
 }
 
 bool ParseGroupRead(const uint8_t* p, size_t n, uint8_t* index)
 {
-    if (!Fits(p, n, kReadGroupName, kGroupReadSize))
+    if (!Fits(p, n, kReqReadCardGroupName, kGroupReadSize))
         return false;
     *index = p[4];
     return true;
@@ -422,7 +399,7 @@ bool ParseGroupRead(const uint8_t* p, size_t n, uint8_t* index)
 
 std::vector<uint8_t> BuildGroupWriteAnswer(uint8_t index, uint8_t result)
 {
-    std::vector<uint8_t> p = NewPacket(kWriteGroupName, kGroupWriteAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kReqWriteCardGroupName, kGroupWriteAnswerSize);
     p[4] = index;
     p[5] = result;
     return p;
@@ -430,7 +407,7 @@ std::vector<uint8_t> BuildGroupWriteAnswer(uint8_t index, uint8_t result)
 
 bool ParseGroupWriteAnswer(const uint8_t* p, size_t n, uint8_t* result)
 {
-    if (!Fits(p, n, kWriteGroupName, kGroupWriteAnswerSize))
+    if (!Fits(p, n, kReqWriteCardGroupName, kGroupWriteAnswerSize))
         return false;
     *result = p[5];
     return true;
@@ -438,7 +415,7 @@ bool ParseGroupWriteAnswer(const uint8_t* p, size_t n, uint8_t* result)
 
 std::vector<uint8_t> BuildGroupReadAnswer(uint8_t index, const std::string& name, uint8_t status)
 {
-    std::vector<uint8_t> p = NewPacket(kReadGroupName, kGroupReadAnswerSize);
+    std::vector<uint8_t> p = MakePacket(kReqReadCardGroupName, kGroupReadAnswerSize);
     p[4] = index;
     PutText(&p[5], kGroupNameWidth, name);
     p[38] = status;
@@ -447,7 +424,7 @@ std::vector<uint8_t> BuildGroupReadAnswer(uint8_t index, const std::string& name
 
 bool ParseGroupReadAnswer(const uint8_t* p, size_t n, uint8_t* index, std::string* name, uint8_t* status)
 {
-    if (!Fits(p, n, kReadGroupName, kGroupReadAnswerSize))
+    if (!Fits(p, n, kReqReadCardGroupName, kGroupReadAnswerSize))
         return false;
     *index = p[4];
     *name = GetText(p + 5, kGroupNameWidth, p[37]);

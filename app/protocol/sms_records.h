@@ -17,27 +17,10 @@
 #include <string>
 #include <vector>
 
-namespace sms {
+#include "device_packet.h"
+#include "proto_codes.h"
 
-/** Request and answer codes of the message protocol. */
-enum Code : uint16_t {
-    kBoxSlotMap = 91,   ///< slot map of a modem box
-    kCardBoxCapacity = 92,
-    kCardBoxSlotMap = 93,
-    kBoxCount = 94,     ///< unsolicited: number of messages in a box
-    kSendHeader = 95,
-    kSendBody = 96,
-    kSendResult = 97,   ///< unsolicited outcome of a send step
-    kSaveHeader = 98,
-    kSaveBody = 99,
-    kReadHeader = 100,
-    kReadBody = 101,
-    kDeleteMessage = 102,
-    kCancelSend = 103,
-    kSetReadStatus = 104,
-    kNewMessages = 107,
-    kVoiceMail = 108,
-};
+namespace sms {
 
 /** Storage codes of a message. */
 enum Storage : uint8_t { kModem = 0, kCard = 1, kPc = 2, kPcPending = 3 };
@@ -118,8 +101,7 @@ private:
 // Packets. Build* make a whole packet; Parse* check the length and the code and return
 // false when the packet does not fit the layout.
 
-std::vector<uint8_t> NewPacket(uint16_t code, size_t size);
-int PacketCode(const uint8_t* packet, size_t length);
+// (MakePacket, PacketCode and HasPacketHeader of device_packet.h build and read the header.)
 
 constexpr size_t kBoxRequestSize = 5;    ///< requests 91, 92, 93
 constexpr size_t kSendHeaderSize = 91;   ///< request 95
