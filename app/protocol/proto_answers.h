@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "answer_lengths.h"
 #include "proto_codes.h"
 #include "proto_requests.h"
 
@@ -67,10 +68,6 @@ enum class DeviceText { A, B, C, D };  // answers 8, 2, 3 and 10
 
 // Settings blocks whose option bits the device reports (answers 36, 105, 150).
 enum class OptionBlock { Call, General, Sms, Lock };
-
-// Smallest packet (header included) that the handling of an answer code reads, so that a
-// shorter one is dropped instead of being read past its end; 0 for codes without handling.
-size_t AnswerMinLength(uint16_t code);
 
 // Everything the answer handling does outside itself.
 class IDeviceLinkSink {

@@ -92,17 +92,24 @@ constexpr const char kDeviceEventMessageName[] = "LUMO CMD MSG";
 
 // Device events (wParam of "LUMO CMD MSG").
 enum DeviceEvent : uint32_t {
+    kEvUserNameChanged = 16,        // the General settings page changed the user name
     kEvLinkStarted = 256,
     kEvLinkUp = 258,
     kEvLinkDown = 259,
+    kEvDialUpConnected = 260,       // the dial-up notifier: connected
+    kEvDialUpEnded = 261,           // the dial-up notifier: disconnected (lParam: error code or 0)
     kEvHandshakeAnswer = 262,
+    kEvPortArrived = 263,           // the main window: the modem's COM port arrived
+    kEvDeviceRemoved = 264,         // the main window: the modem was removed
     kEvPortsMissing = 265,
     kEvHandshakeSent = 272,
     kEvDriversMissing = 273,
     kEvStatus = 4096,
     kEvBeginBusy = 4352,
     kEvEndBusy = 4353,
+    kEvBringForward = 4354,         // a popup was clicked (lParam 1 call, 2 message, 3 voice mail)
     kEvRingIndex = 4355,
+    kEvTrayIcon = 4356,             // lParam 0 hides the tray icon, another value shows it
     kEvIncomingCall = 8192,
     kEvVolume = 8193,
     kEvCallWaiting = 8195,
@@ -146,6 +153,7 @@ enum DeviceEvent : uint32_t {
     kEvPinPrompt = 28674,
     kEvPukPrompt = 28675,
     kEvCardSmsMap = 28676,
+    kEvConnecting = 28677,          // the main window: connecting state or reduced start
     kEvActivationState = 28678,
     kEvCardReady = 28679,
     kEvServiceInfo = 28680,

@@ -51,15 +51,15 @@ bool DecodeServiceInfo(const uint8_t* p, size_t n, ServiceInfo& out) {
 
 bool DecodeCardBookCapacity(const uint8_t* p, size_t n, unsigned& capacity) {
     if (!IsAnswer(p, n, kReqCardBookCapacity) || p[6] != 0) return false;
-    capacity = std::min<unsigned>(GetU16(p + 4), kCardBookMaxSlots);
+    capacity = std::min<unsigned>(GetU16(p + 4), book::kCardBookMaxSlots);
     return true;
 }
 
 bool DecodeCardGroupName(const uint8_t* p, size_t n, unsigned& index, std::string& name) {
-    if (!IsAnswer(p, n, kReqReadCardGroupName) || p[38] != 0 || p[4] >= kCardGroupNames)
+    if (!IsAnswer(p, n, kReqReadCardGroupName) || p[38] != 0 || p[4] >= book::kGroupCount)
         return false;
     index = p[4];
-    name = FieldText(p + 5, std::min<size_t>(p[37], kGroupNameSize));
+    name = FieldText(p + 5, std::min<size_t>(p[37], book::kGroupNameWidth));
     return true;
 }
 

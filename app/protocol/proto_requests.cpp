@@ -184,9 +184,9 @@ PacketBytes MakeSetFeatureOption(uint8_t item, uint8_t value) {
 
 PacketBytes MakeBookWrite(uint16_t code, uint8_t storage, uint16_t slot, uint8_t flag,
                           const uint8_t* part, size_t partLength) {
-    size_t field = code == kReqBookWriteMain      ? kBookMainPartSize
-                   : code == kReqBookWriteNumbers ? kBookNumbersPartSize
-                   : code == kReqBookWriteMemo    ? kBookMemoPartSize
+    size_t field = code == kReqBookWriteMain      ? book::BookEntryMainRecord::kSize
+                   : code == kReqBookWriteNumbers ? book::BookEntryNumbersRecord::kSize
+                   : code == kReqBookWriteMemo    ? book::BookEntryMemoRecord::kSize
                                                   : 0;
     if (field == 0) return PacketBytes();
     PacketBytes p = StorageSlot(code, storage, slot);
@@ -208,7 +208,7 @@ PacketBytes MakeDeleteBookEntry(uint8_t storage, uint16_t slot) {
 PacketBytes MakeWriteCardGroupName(uint8_t index, const char* name) {
     PacketBytes p = MakePacket(kReqWriteCardGroupName, 38);
     p[4] = index;
-    p[37] = uint8_t(PutText(&p[5], kGroupNameField, name));
+    p[37] = uint8_t(PutText(&p[5], book::kGroupNameWidth, name));
     return p;
 }
 
@@ -229,7 +229,7 @@ PacketBytes MakeSendSmsHeader(uint16_t part, uint16_t count, uint32_t reference,
     p[12] = a;
     p[13] = b;
     p[14] = c;
-    CopyBlock(&p[15], kSmsRecipientRecordSize, record76);
+    CopyBlock(&p[15], sms::SmsRecipientRecord::kSize, record76);
     return p;
 }
 
@@ -239,7 +239,7 @@ PacketBytes MakeSendSmsBody(uint16_t part, uint16_t count, uint32_t reference,
     PutU16(&p[4], part);
     PutU16(&p[6], count);
     PutU32(&p[8], reference);
-    CopyBlock(&p[12], kSmsTextBlockSize, text161);
+    CopyBlock(&p[12], sms::SmsText::kSize, text161);
     return p;
 }
 
@@ -250,7 +250,7 @@ PacketBytes MakeSaveSmsHeader(uint32_t value, uint8_t a, uint8_t b, uint8_t c,
     p[8] = a;
     p[9] = b;
     p[10] = c;
-    CopyBlock(&p[11], kSmsRecipientRecordSize, record76);
+    CopyBlock(&p[11], sms::SmsRecipientRecord::kSize, record76);
     return p;
 }
 
@@ -261,7 +261,7 @@ PacketBytes MakeSaveSmsBody(uint32_t value, uint8_t a, uint8_t b, uint8_t c,
     p[8] = a;
     p[9] = b;
     p[10] = c;
-    CopyBlock(&p[11], kSmsTextBlockSize, text161);
+    CopyBlock(&p[11], sms::SmsText::kSize, text161);
     return p;
 }
 

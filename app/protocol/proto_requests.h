@@ -13,22 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "book_records.h"
 #include "device_packet.h"
 #include "proto_codes.h"
+#include "sms_records.h"
 
 // Field sizes of the texts carried by requests.
 constexpr size_t kUserNameField = 12;
 constexpr size_t kPasswordField = 12;
 constexpr size_t kAccessTextField = 6;
 constexpr size_t kDialNumberField = 32;
-constexpr size_t kGroupNameField = 32;
 constexpr size_t kPinField = 8;
-constexpr size_t kSmsRecipientRecordSize = 76;
-constexpr size_t kSmsTextBlockSize = 161;
-// Entry parts of the phone-book write requests 64, 65 and 66 (from byte 8).
-constexpr size_t kBookMainPartSize = 134;
-constexpr size_t kBookNumbersPartSize = 164;
-constexpr size_t kBookMemoPartSize = 101;
 
 // Length in bytes of the request packet of a code; 0 for a code that is no request.
 size_t RequestLength(uint16_t code);

@@ -1,14 +1,6 @@
 # The settings object: folders, the settings blocks in the registry profile, login and user data,
 # the settings the modem keeps. Windows only (registry, data protection); the simulator's answers
-# for these requests are tested in the host tree.
-if(TARGET modemsim AND LUMO_TARGET STREQUAL "host")
-  set(sim ${LUMO_ROOT}/tools/modemsim)
-  lumo_add_gtest(modemsim_user_test
-    SOURCES ${sim}/tests/user_handlers_test.cpp ${sim}/modem.cpp ${sim}/control.cpp ${sim}/handlers_user.cpp
-    LIBS lumo_protocol)
-  target_include_directories(modemsim_user_test PRIVATE ${sim})
-endif()
-
+# for these requests are tested in tools/modemsim.
 if(NOT LUMO_TARGET STREQUAL "win64")
   return()
 endif()

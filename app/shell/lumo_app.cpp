@@ -144,7 +144,7 @@ BOOL CLumoApp::InitInstance()
 
     // 9. Link down from the start.
     if (!portOpen)
-        pFrame->SendMessage(g_wmLumoCmd, 259, 0);
+        pFrame->SendMessage(g_wmLumoCmd, kEvLinkDown, 0);
 
     // 10. Let what start-up queued run before the login.
     MSG msg;
@@ -253,7 +253,7 @@ BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)
     if (pMsg->message == WM_KEYDOWN && (::GetKeyState(VK_LSHIFT) & 0x8000) &&
         (::GetKeyState(VK_LCONTROL) & 0x8000) && (::GetKeyState(VK_LMENU) & 0x8000)) {
         if (pMsg->wParam == 'C' && m_pMainWnd != nullptr) {
-            m_pMainWnd->SendMessage(g_wmLumoCmd, 8192, 0);
+            m_pMainWnd->SendMessage(g_wmLumoCmd, kEvIncomingCall, 0);
             return TRUE;
         }
     }

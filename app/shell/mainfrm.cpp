@@ -184,7 +184,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_nTrayIconId = IDI_NO_DEVICE;
     HICON frames[2] = {LoadSmallIcon(IDI_DEVICE_READY), LoadSmallIcon(IDI_DEVICE_ANIM)};
     m_trayIcon.SetAnimationIcons(frames, 2);
-    PostMessage(g_wmLumoCmd, 4356, 0);
+    PostMessage(g_wmLumoCmd, kEvTrayIcon, 0);
 
     // 9. A second start of the program finds this window through the section: the low 32 bits
     // of the handle in its first 4 bytes (window handles fit in 32 bits on every Windows).
@@ -425,7 +425,7 @@ void CMainFrame::UpdateTrayIcon()
     if (icon != m_nTrayIconId)
         SetTrayIcon(icon);
     if (IsWindowVisible())
-        PostMessage(g_wmLumoCmd, 4356, 0);
+        PostMessage(g_wmLumoCmd, kEvTrayIcon, 0);
 }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy)
@@ -433,7 +433,7 @@ void CMainFrame::OnSize(UINT nType, int cx, int cy)
     CXTPMDIFrameWnd::OnSize(nType, cx, cy);
     if (nType != SIZE_MINIMIZED)
         return;
-    PostMessage(g_wmLumoCmd, 4356, 1);
+    PostMessage(g_wmLumoCmd, kEvTrayIcon, 1);
     SetTrayIcon((m_bFormsEnabled && g_cardReady.load()) ? IDI_DEVICE_READY : IDI_NO_DEVICE);
     m_trayIcon.MinimizeToTray(this);
     if (CFormSMS *sms = SmsForm())
@@ -447,7 +447,7 @@ void CMainFrame::OnRestore()
     if (IsWindowVisible() && !IsIconic())
         return;
     m_trayIcon.MaximizeFromTray(this);
-    PostMessage(g_wmLumoCmd, 4356, 0);
+    PostMessage(g_wmLumoCmd, kEvTrayIcon, 0);
     if (CFormSMS *sms = SmsForm())
         sms->ShowPage(TRUE);
 }
@@ -484,7 +484,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         break;
     case kTimerTrayRetry:
         KillTimer(nIDEvent);
-        PostMessage(g_wmLumoCmd, 4356, m_nTrayRetryParam);
+        PostMessage(g_wmLumoCmd, kEvTrayIcon, m_nTrayRetryParam);
         break;
     case kTimerBusy:
         KillTimer(nIDEvent);

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "afxwin.h"
+#include "answer_records.h"
 #include "busy_state.h"
 #include "device_host.h"
 #include "rcframework.h"
@@ -146,11 +147,11 @@ public:
     void OnViewVoiceCall();
     void ShowInbox(int nBox);
     void OnHandshakeAnswer(BOOL bAccepted);
-    void OnCardCheck(const BYTE *pRecord);
+    void OnCardCheck(const answer::PinState &state);
     void VerifyRuimPin();
     void VerifyRuimPuk();
     void OnConnectingOrReducedStart();
-    void OnActivationStateAnswer(const BYTE *pRecord);
+    void OnActivationStateAnswer(const answer::ActivationState &answer);
     void OnCardRejected();
     void OnDeviceUserReported();
     void OnUserRegistered(BOOL bAccepted);
@@ -182,7 +183,7 @@ public:
     BYTE m_dataAnimShown = 0;
     std::atomic<BYTE> m_statusPollRunning{0};
     int m_nEmergencyCount = 0;
-    char m_szEmergency[3][10] = {};
+    char m_szEmergency[answer::ServiceInfo::kNumbers][answer::ServiceInfo::kNumberSize] = {};
     BYTE m_bShowIdleCallText = 1;
     int m_bExitConfirmed = 0;
     BYTE m_bOpenCardPage = 0;
@@ -277,9 +278,9 @@ protected:
     void OnBringForward(LPARAM nSource);
     void OnRingIndex(int nIndex);
     void OnTrayIconRequest(LPARAM lParam);
-    void OnNewMessageHeader(const BYTE *pRecord);
-    void OnActivationResult(const BYTE *pRecord);
-    void OnEmergencyNumbers(const BYTE *pRecord);
+    void OnNewMessageHeader(const answer::SmsHeader &header);
+    void OnActivationResult(const answer::ActivationResult &result);
+    void OnEmergencyNumbers(const answer::ServiceInfo &info);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();

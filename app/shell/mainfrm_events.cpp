@@ -1,10 +1,14 @@
 // CMainFrame: the device events ("LUMO CMD MSG"). Each event code goes to the form that owns it,
 // found by its form id, or to the main window's own handling. A record that comes with an event
-// lies in the received packet (offsets count from its first byte) and is read during the call
-// only. Counts and indexes the modem reports are bounded before they index anything.
+// is the received answer packet, read during the call only, through its named view
+// (answer_records.h). Where the minimum length that makes those reads safe is checked: the link
+// drops every answer shorter than AnswerMinLength of its code (CDeviceAnswers::Dispatch) before
+// it sends the event, and each view's offsets are checked against that same length when it is
+// compiled. Counts and indexes the modem reports are bounded before they index anything.
 #include <algorithm>
 #include <cstring>
 
+#include "answer_records.h"
 #include "app_user.h"
 #include "card_state.h"
 #include "device_protocol.h"
@@ -25,28 +29,13 @@
 
 namespace {
 
-// Bounds of what the modem reports.
-const int kMaxNewMessageSlots = 80;    // slot list of answer 107
-const int kMaxGroupNameLength = 32;    // answer 72
-const int kMaxActivationPieces = 4;    // answer 11: four 32-byte pieces
-const int kActivationPieceSize = 32;
-const int kMaxEmergencyNumbers = 3;
-const int kMaxVoiceMailNumber = 32;    // answer 108: the number field
-
-uint16_t U16(const BYTE *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const BYTE *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A modem text of at most n bytes, ended early by a zero byte.
-CString ModemText(const BYTE *p, int n)
+CString ModemText(const BYTE *p, size_t n)
 {
-    int len = 0;
+    size_t len = 0;
     while (len < n && p[len] != 0)
         ++len;
-    return CString(reinterpret_cast<const char *>(p), len);
+    return CString(reinterpret_cast<const char *>(p), static_cast<int>(len));
 }
 
 }  // namespace
@@ -54,27 +43,26 @@ CString ModemText(const BYTE *p, int n)
 LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
 {
     const UINT event = static_cast<UINT>(wParam);
+    // The answer packet of an event that carries a record; such events do nothing without one.
     const BYTE *rec = reinterpret_cast<const BYTE *>(lParam);
-    // Events that carry a record do nothing without one.
-    auto needRecord = [&]() { return rec != nullptr; };
 
     switch (event) {
     // ---- Link, start-up and program --------------------------------------------------------
-    case 16:
+    case kEvUserNameChanged:
         OnUserNameChanged();
         return 1;
-    case 256:
+    case kEvLinkStarted:
         ForgetBusyCount();
         Link().SendHandshake();
         return 1;
-    case 258:
+    case kEvLinkUp:
         OnLinkUp();
         return 1;
-    case 259:
+    case kEvLinkDown:
         OnLinkDown();
         return 1;
-    case 260:
-        BeginBusy(0x7000, FALSE);
+    case kEvDialUpConnected:
+        BeginBusy(kBusyDial, FALSE);
         if (CFormInternet *form = InternetForm()) {
             if (form->m_hWnd != nullptr) {
                 if (CWnd *button = form->GetDlgItem(IDC_AUTO_CONNECT))
@@ -82,7 +70,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
             }
         }
         return 1;
-    case 261:
+    case kEvDialUpEnded:
         if (lParam != 0) {
             if (CFormInternet *form = InternetForm()) {
                 form->ClearDataCallMarks();
@@ -90,263 +78,305 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
             }
         }
         return 1;
-    case 262:
+    case kEvHandshakeAnswer:
         OnHandshakeAnswer(lParam != 0);
         return 1;
-    case 263:
+    case kEvPortArrived:
         return 1;
-    case 264:
+    case kEvDeviceRemoved:
         m_bFormsEnabled = 0;
         CloseAppDialogs();
         Link().SetComNumber(0);
         return 1;
-    case 265:
+    case kEvPortsMissing:
         CloseAppDialogs();
         ShowMenuEntries(FALSE, FALSE, FALSE);
         return 1;
-    case 272:
+    case kEvHandshakeSent:
         StartChainTimer(kTimerHandshake, 3000);
         return 1;
-    case 273:
+    case kEvDriversMissing:
         OnDriversMissing();
         return 1;
-    case 4096:
+    case kEvStatus:
         OnStatusAnswer();
         return 1;
-    case 4352:
+    case kEvBeginBusy:
         BeginBusy(static_cast<UINT>(lParam), TRUE);
         return 1;
-    case 4353:
+    case kEvEndBusy:
         BeginBusy(static_cast<UINT>(lParam), FALSE);
         if (CFormVoiceCall *form = VoiceCallForm())
             form->UpdateCallDisplay();
         if (CFormLog *form = LogForm())
             form->RefreshList();
         return 1;
-    case 4354:
+    case kEvBringForward:
         OnBringForward(lParam);
         return 1;
-    case 4355:
+    case kEvRingIndex:
         OnRingIndex(static_cast<int>(static_cast<BYTE>(lParam)));
         return 1;
-    case 4356:
+    case kEvTrayIcon:
         OnTrayIconRequest(lParam);
         return 1;
-    case 16385:
+    case kEvDeviceUser:
         OnDeviceUserReported();
         return 1;
-    case 16386:
+    case kEvUserRegistration:
         OnUserRegistered(lParam != 0);
         return 1;
 
     // ---- Calls, status and logs ---------------------------------------------------------------
-    case 8192:
-    case 8195:
-        OnCallerEvent(reinterpret_cast<LPCTSTR>(lParam), event == 8195);
+    case kEvIncomingCall:
+    case kEvCallWaiting:
+        OnCallerEvent(reinterpret_cast<LPCTSTR>(lParam), event == kEvCallWaiting);
         return 1;
-    case 8193:
+    case kEvVolume:
         if (CFormVoiceCall *form = VoiceCallForm())
             form->SyncVolumeSlider(static_cast<int>(lParam));
         return 1;
-    case 12289:
-        if (needRecord() && rec[10] == 0) {
-            if (CFormLog *form = LogForm())
-                form->OnCallLogSlots(rec[4], rec + 5);
+    case kEvCallListMap:
+        if (rec != nullptr) {
+            const answer::CallListMap a(rec);
+            CFormLog *form = LogForm();
+            if (a.Ok() && form != nullptr)
+                form->OnCallLogSlots(a.List(), a.SlotBits());
         }
         return 1;
-    case 12290:
-        if (needRecord() && (rec[52] == 0 || rec[52] == 5 || rec[52] == 6)) {
-            if (CFormLog *form = LogForm())
-                form->OnCallLogEntry(U16(rec + 5), rec[4], rec);
+    case kEvCallListEntry:
+        if (rec != nullptr) {
+            const answer::CallListEntry a(rec);
+            CFormLog *form = LogForm();
+            if (a.IsShownKind() && form != nullptr)
+                form->OnCallLogEntry(a.Slot(), a.List(), a.Packet());
         }
         return 1;
-    case 12291:
-        if (needRecord() && rec[7] == 0) {
-            if (CFormLog *form = LogForm())
-                form->OnCallLogCount(rec[4], U16(rec + 5));
+    case kEvCallListCount:
+        if (rec != nullptr) {
+            const answer::CallListCount a(rec);
+            CFormLog *form = LogForm();
+            if (a.Ok() && form != nullptr)
+                form->OnCallLogCount(a.List(), a.Count());
         }
         return 1;
-    case 12292:
+    case kEvCallListTaken:
         return 1;
 
     // ---- Phone book ----------------------------------------------------------------------------
-    case 20481:
-        if (needRecord() && rec[29] == 0) {
-            if (CFormPhoneBook *form = PhoneBookForm())
-                form->OnBookSlotMap(0, rec + 4);
+    case kEvDeviceBookMap:
+        if (rec != nullptr) {
+            const answer::DeviceBookMap a(rec);
+            CFormPhoneBook *form = PhoneBookForm();
+            if (a.Ok() && form != nullptr)
+                form->OnBookSlotMap(0, a.SlotBits());
         }
         return 1;
-    case 20737:
-        if (needRecord() && rec[36] == 0) {
-            if (CFormPhoneBook *form = PhoneBookForm())
-                form->OnBookSlotMap(1, rec + 4);
+    case kEvCardBookMap:
+        if (rec != nullptr) {
+            const answer::CardBookMap a(rec);
+            CFormPhoneBook *form = PhoneBookForm();
+            if (a.Ok() && form != nullptr)
+                form->OnBookSlotMap(1, a.SlotBits());
         }
         return 1;
-    case 20482:
-    case 20483:
-    case 20484: {
+    case kEvBookEntryMain:
+    case kEvBookEntryNumbers:
+    case kEvBookEntryMemo: {
         const BookEntryRef *ref = reinterpret_cast<const BookEntryRef *>(lParam);
         CFormPhoneBook *form = PhoneBookForm();
         if (ref == nullptr || ref->status != 0 || form == nullptr)
             return 1;
-        if (event == 20482)
+        if (event == kEvBookEntryMain)
             form->OnBookEntryMain(ref->storage, ref->slot, ref->body, ref->bodyLength);
-        else if (event == 20483)
+        else if (event == kEvBookEntryNumbers)
             form->OnBookEntryNumbers(ref->storage, ref->slot, ref->body, ref->bodyLength);
         else
             form->OnBookEntryMemo(ref->storage, ref->slot, ref->body, ref->bodyLength);
         return 1;
     }
-    case 20496:
-        if (needRecord() && rec[38] == 0) {
-            if (CFormPhoneBook *form = PhoneBookForm()) {
-                const int length = std::min<int>(rec[37], kMaxGroupNameLength);
-                form->OnGroupName(rec[4], CString(reinterpret_cast<const char *>(rec + 5), length));
+    case kEvCardGroupName:
+        if (rec != nullptr) {
+            const answer::CardGroupName a(rec);
+            CFormPhoneBook *form = PhoneBookForm();
+            if (a.Ok() && form != nullptr) {
+                const int length = std::min<int>(a.NameLength(), answer::CardGroupName::kNameSize);
+                form->OnGroupName(a.Index(), CString(reinterpret_cast<const char *>(a.Name()), length));
             }
         }
         return 1;
-    case 20738:
-    case 20739:
-    case 20740:
-    case 20741: {
+    case kEvBookWriteMain:
+    case kEvBookWriteNumbers:
+    case kEvBookWriteMemo:
+    case kEvBookDelete: {
         const BookEntryResult *result = reinterpret_cast<const BookEntryResult *>(lParam);
         CFormPhoneBook *form = PhoneBookForm();
         if (result == nullptr || form == nullptr)
             return 1;
-        if (event == 20738)
+        if (event == kEvBookWriteMain)
             form->OnBookWriteResult(result->storage, result->slot, result->flag, result->status);
-        else if (event == 20741)
+        else if (event == kEvBookDelete)
             form->OnBookDeleteResult(result->storage, result->slot, result->flag, result->status);
         else
             form->OnBookPartWriteResult(result->storage, result->slot, result->flag, result->status);
         return 1;
     }
-    case 20742:
-        if (needRecord() && rec[5] != 0 && PhoneBookForm() != nullptr)
+    case kEvCardGroupNameWritten:
+        if (rec != nullptr && !answer::CardGroupNameWritten(rec).Ok() && PhoneBookForm() != nullptr)
             Message(IDS_CARD_GROUP_FAILED, MB_OK);
         return 1;
-    case 20744:
-    case 20745:
+    case kEvBookNotice73:
+    case kEvBookNotice74:
         if (PhoneBookForm() != nullptr)
             Message(IDS_PB_DEVICE_NOTICE, MB_OK);
         return 1;
-    case 20746:
-        if (needRecord() && rec[6] == 0 && U16(rec + 4) != 0) {
-            if (CFormPhoneBook *form = PhoneBookForm())
-                form->m_cardCapacity = std::min<int>(U16(rec + 4), CFormPhoneBook::kMaxCardCapacity);
+    case kEvCardBookCapacity:
+        if (rec != nullptr) {
+            const answer::CardBookCapacity a(rec);
+            CFormPhoneBook *form = PhoneBookForm();
+            if (a.Ok() && a.Capacity() != 0 && form != nullptr)
+                form->m_cardCapacity = std::min<int>(a.Capacity(), CFormPhoneBook::kMaxCardCapacity);
         }
         return 1;
 
     // ---- Messages ------------------------------------------------------------------------------
-    case 24577:
-        if (needRecord() && rec[30] == 0) {
-            if (CFormInbox *form = InboxForm())
-                form->OnDeviceSlotMap(rec[4], rec + 5);
+    case kEvSmsSlotMap:
+        if (rec != nullptr) {
+            const answer::SmsSlotMap a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr)
+                form->OnDeviceSlotMap(a.Box(), a.SlotBits());
         }
         return 1;
-    case 28676:
-        if (needRecord() && rec[15] == 0) {
-            if (CFormInbox *form = InboxForm())
-                form->OnCardSlotMap(rec[4], rec + 5);
+    case kEvCardSmsMap:
+        if (rec != nullptr) {
+            const answer::CardSmsMap a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr)
+                form->OnCardSlotMap(a.Box(), a.SlotBits());
         }
         return 1;
-    case 24579:
-        if (needRecord() && rec[8] == 0) {
-            if (CFormInbox *form = InboxForm())
-                form->OnBoxCount(rec[4], rec[5], U16(rec + 6));
+    case kEvSmsBoxCount:
+        if (rec != nullptr) {
+            const answer::SmsBoxCount a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr)
+                form->OnBoxCount(a.Storage(), a.Box(), a.Count());
         }
         return 1;
-    case 24580:
-        if (needRecord() && g_cardReady.load())
-            OnNewMessageHeader(rec);
+    case kEvSmsHeader:
+        if (rec != nullptr && g_cardReady.load())
+            OnNewMessageHeader(answer::SmsHeader(rec));
         return 1;
-    case 24581:
-        if (needRecord() && rec[169] == 0) {
-            if (CFormInbox *form = InboxForm())
-                form->OnMessageBody(rec[4], rec[5], U16(rec + 6), rec + 8);
+    case kEvSmsBody:
+        if (rec != nullptr) {
+            const answer::SmsBody a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr)
+                form->OnMessageBody(a.Storage(), a.Box(), a.Slot(), a.TextBlock());
         }
         return 1;
-    case 24582:
-        if (needRecord()) {
+    case kEvSmsSendResult:
+        if (rec != nullptr) {
+            const answer::SmsSendResult a(rec);
             if (CFormSMS *form = SmsForm())
-                form->OnSendResult(U32(rec + 4), rec[8], rec[9], rec[10], rec[11] == 0);
+                form->OnSendResult(a.Reference(), a.Slot(), a.Storage(), a.Box(), a.Sent());
         }
         return 1;
-    case 24584:
-        if (needRecord() && rec[85] == 0) {
-            if (CFormInbox *form = InboxForm()) {
-                const int count = std::min<int>(rec[84], kMaxNewMessageSlots);
+    case kEvNewSmsList:
+        if (rec != nullptr) {
+            const answer::NewSmsList a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr) {
+                const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
                 form->m_unreadTotal = count;
                 form->m_unreadNormal = form->m_unreadInteractive = form->m_unreadUrgent = 0;
                 form->m_unreadEmergency = form->m_unreadPage = 0;
-                form->OnNewMessageList(rec + 4, count);
+                form->OnNewMessageList(a.Slots(), count);
             }
         }
         return 1;
-    case 24585:
+    case kEvSmsCancel:
         if (CFormSMS *form = SmsForm())
             form->OnCancelResult();
         return 1;
-    case 24586:
-        if (needRecord() && rec[207] == 0) {
-            if (CFormInbox *form = InboxForm()) {
-                OnVoiceMailReceived(rec[4]);
-                form->OnVoiceMailNotice(rec[4], rec + 5, rec + 13, std::min<int>(rec[45], kMaxVoiceMailNumber),
-                                        rec + 46);
+    case kEvVoiceMail:
+        if (rec != nullptr) {
+            const answer::VoiceMail a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && form != nullptr) {
+                OnVoiceMailReceived(a.Count());
+                form->OnVoiceMailNotice(a.Count(), a.Stamp(), a.Number(),
+                                        std::min<int>(a.NumberLength(), answer::VoiceMail::kNumberSize),
+                                        a.TextBlock());
             }
         }
         return 1;
-    case 24592:
-    case 24593:
-        if (needRecord()) {
+    case kEvSmsSendAckHeader:
+        if (rec != nullptr) {
+            const answer::SmsSendAckHeader a(rec);
             if (CFormSMS *form = SmsForm())
-                form->OnSendAck(U32(rec + 4), rec[8]);
+                form->OnSendAck(a.Reference(), a.Status());
         }
         return 1;
-    case 24594:
-    case 24597:
+    case kEvSmsSendAckBody:
+        if (rec != nullptr) {
+            const answer::SmsSendAckBody a(rec);
+            if (CFormSMS *form = SmsForm())
+                form->OnSendAck(a.Reference(), a.Status());
+        }
         return 1;
-    case 24595:
-        if (needRecord()) {
+    case kEvSmsSaveHeader:
+    case kEvSmsReadStatus:
+        return 1;
+    case kEvSmsSaveBody:
+        // The Inbox reads the save answer (99) itself.
+        if (rec != nullptr) {
             if (CFormInbox *form = InboxForm())
                 form->OnSaveResult(rec);
         }
         return 1;
-    case 24596:
-        if (needRecord()) {
+    case kEvSmsDelete:
+        // The Inbox reads the delete answer (102) itself.
+        if (rec != nullptr) {
             if (CFormInbox *form = InboxForm())
                 form->OnDeleteResult(rec);
         }
         return 1;
-    case 24598:
-        if (needRecord() && rec[4] != 0 && SmsForm() != nullptr) {
-            // The library's text with the notice's number in place of its "%d" (no other format
-            // is taken from the library).
-            CString text;
-            if (!text.LoadString(IDS_SMS_NOTICE))
-                text = "Message notice %d";
-            const int at = text.Find("%d");
-            if (at >= 0) {
-                CString number;
-                number.Format("%d", static_cast<int>(rec[4]));
-                text = text.Left(at) + number + text.Mid(at + 2);
+    case kEvSmsNotice:
+        if (rec != nullptr) {
+            const answer::SmsNotice a(rec);
+            if (a.Notice() != 0 && SmsForm() != nullptr) {
+                // The library's text with the notice's number in place of its "%d" (no other
+                // format is taken from the library).
+                CString text;
+                if (!text.LoadString(IDS_SMS_NOTICE))
+                    text = "Message notice %d";
+                const int at = text.Find("%d");
+                if (at >= 0) {
+                    CString number;
+                    number.Format("%d", static_cast<int>(a.Notice()));
+                    text = text.Left(at) + number + text.Mid(at + 2);
+                }
+                Message(text, MB_ICONSTOP);
             }
-            Message(text, MB_ICONSTOP);
         }
         return 1;
-    case 24600:
-        if (needRecord() && rec[7] == 0 && U16(rec + 5) != 0 && rec[4] < CFormInbox::kCardBoxes) {
-            if (CFormInbox *form = InboxForm())
-                form->m_boxCapacity[rec[4]] = U16(rec + 5);
+    case kEvSmsCapacity:
+        if (rec != nullptr) {
+            const answer::SmsCapacity a(rec);
+            CFormInbox *form = InboxForm();
+            if (a.Ok() && a.Capacity() != 0 && a.Box() < CFormInbox::kCardBoxes && form != nullptr)
+                form->m_boxCapacity[a.Box()] = a.Capacity();
         }
         return 1;
 
     // ---- Card, PIN and activation --------------------------------------------------------------
-    case 28673:
-        if (needRecord())
-            OnCardCheck(rec);
+    case kEvCardCheck:
+        if (rec != nullptr)
+            OnCardCheck(answer::PinState(rec));
         return 1;
-    case 28674:
+    case kEvPinPrompt:
         if (lParam == 0) {
             CloseAppDialogs();
             VerifyRuimPin();
@@ -354,29 +384,29 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
             Link().VerifyPin();
         }
         return 1;
-    case 28675:
+    case kEvPukPrompt:
         CloseAppDialogs();
         VerifyRuimPuk();
         return 1;
-    case 28677:
+    case kEvConnecting:
         OnConnectingOrReducedStart();
         return 1;
-    case 28678:
-        if (needRecord())
-            OnActivationStateAnswer(rec);
+    case kEvActivationState:
+        if (rec != nullptr)
+            OnActivationStateAnswer(answer::ActivationState(rec));
         return 1;
-    case 28679:
+    case kEvCardReady:
         Link().RequestActivationState();
         return 1;
-    case 28680:
-        if (needRecord())
-            OnEmergencyNumbers(rec);
+    case kEvServiceInfo:
+        if (rec != nullptr)
+            OnEmergencyNumbers(answer::ServiceInfo(rec));
         return 1;
-    case 28681:
-        if (needRecord())
-            OnActivationResult(rec);
+    case kEvActivationResult:
+        if (rec != nullptr)
+            OnActivationResult(answer::ActivationResult(rec));
         return 1;
-    case 28682:
+    case kEvCardRejected:
         OnCardRejected();
         return 1;
     default:
@@ -467,7 +497,7 @@ void CMainFrame::OnLinkDown()
     SetCompactSize();
     SetTrayIcon(IDI_NO_DEVICE);
     m_trayIcon.MinimizeToTray(this);
-    PostMessage(g_wmLumoCmd, 4356, 1);
+    PostMessage(g_wmLumoCmd, kEvTrayIcon, 1);
 }
 
 void CMainFrame::OnDriversMissing()
@@ -594,13 +624,13 @@ void CMainFrame::OnTrayIconRequest(LPARAM lParam)
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-void CMainFrame::OnNewMessageHeader(const BYTE *rec)
+void CMainFrame::OnNewMessageHeader(const answer::SmsHeader &header)
 {
     CFormInbox *form = InboxForm();
-    if (form == nullptr || rec[106] != 0)
+    if (form == nullptr || !header.Ok())
         return;
-    form->OnMessageHeader(rec[4], rec[5], U16(rec + 6), rec[8], rec + 9);
-    if (rec[4] != 2 || rec[5] != 3)
+    form->OnMessageHeader(header.Storage(), header.Box(), header.Slot(), header.ReadFlag(), header.Record());
+    if (header.Storage() != 2 || header.Box() != 3)
         return;
     // A new message kept on the PC: the inbox's first box, and the popup once all are counted.
     form->FillList(1);
@@ -618,25 +648,27 @@ void CMainFrame::OnNewMessageHeader(const BYTE *rec)
 // ---------------------------------------------------------------------------------------------
 // Card and activation
 
-void CMainFrame::OnEmergencyNumbers(const BYTE *rec)
+void CMainFrame::OnEmergencyNumbers(const answer::ServiceInfo &info)
 {
-    if (rec[38] != 0)
+    if (!info.Ok())
         return;
-    const int count = static_cast<int>(U32(rec + 34));
-    m_nEmergencyCount = std::max(0, std::min(count, kMaxEmergencyNumbers));
-    std::memcpy(m_szEmergency, rec + 4, sizeof m_szEmergency);
+    const int count = static_cast<int>(info.Count());
+    m_nEmergencyCount = std::max(0, std::min(count, static_cast<int>(answer::ServiceInfo::kNumbers)));
+    static_assert(sizeof m_szEmergency == answer::ServiceInfo::kNumbers * answer::ServiceInfo::kNumberSize,
+                  "the emergency numbers are kept as the modem sends them");
+    std::memcpy(m_szEmergency, info.Numbers(), sizeof m_szEmergency);
 }
 
-void CMainFrame::OnActivationResult(const BYTE *rec)
+void CMainFrame::OnActivationResult(const answer::ActivationResult &result)
 {
-    if (rec[188] != 0)
+    if (!result.Ok())
         return;
     // 1. The text: its pieces joined, at most four of at most 32 characters each.
     CString text;
-    const int pieces = std::min<int>(rec[4], kMaxActivationPieces);
-    for (int i = 0; i < pieces; ++i) {
-        const int length = std::min<int>(rec[133 + i], kActivationPieceSize);
-        text += ModemText(rec + 5 + i * kActivationPieceSize, length);
+    const size_t pieces = std::min<size_t>(result.PieceCount(), answer::ActivationResult::kPieces);
+    for (size_t i = 0; i < pieces; ++i) {
+        const size_t length = std::min<size_t>(result.PieceLength(i), answer::ActivationResult::kPieceSize);
+        text += ModemText(result.PieceText(i), length);
     }
 
     // 2. The Voice Call form's labels keep this text for now.

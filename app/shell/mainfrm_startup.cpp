@@ -38,12 +38,6 @@ const UINT kHandshakeMs = 3000;
 const UINT kCardReadyMs = 2000;
 const UINT kPollMs = 1000;
 
-uint32_t U32(const BYTE *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -83,7 +77,7 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
     case kTimerCardReady:
         KillTimer(nIDEvent);
         TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
-        SendMessage(g_wmLumoCmd, 28679, 0);
+        SendMessage(g_wmLumoCmd, kEvCardReady, 0);
         break;
     case kTimerHandshake:
         KillTimer(nIDEvent);
@@ -164,10 +158,10 @@ void CMainFrame::SetCardState(BOOL bOk)
         form->SetCardReady(bOk);
 }
 
-void CMainFrame::OnCardCheck(const BYTE *pRecord)
+void CMainFrame::OnCardCheck(const answer::PinState &state)
 {
-    TraceFormCall("CMainFrame::OnCardCheck %u", pRecord[8]);
-    const BOOL usable = pRecord[8] == 0;
+    TraceFormCall("CMainFrame::OnCardCheck %u", state.Result());
+    const BOOL usable = state.Ok();
     SetCardState(usable);
     if (!usable) {
         // No card to work with: the poll at once, and only the device's own texts.
@@ -184,7 +178,7 @@ void CMainFrame::OnCardCheck(const BYTE *pRecord)
     if (CFormPhoneBook *form = PhoneBookForm())
         form->UpdateCardTab();
     if (g_pinStatus.Get().lockState == 0)
-        PostMessage(g_wmLumoCmd, 28674, 0);
+        PostMessage(g_wmLumoCmd, kEvPinPrompt, 0);
     else
         StartChainTimer(kTimerCardReady, kCardReadyMs);
 }
@@ -207,10 +201,10 @@ void CMainFrame::OnCardRejected()
 // ---------------------------------------------------------------------------------------------
 // Activation and lock state
 
-void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
+void CMainFrame::OnActivationStateAnswer(const answer::ActivationState &answer)
 {
-    const int state = static_cast<int>(U32(pRecord + 4));
-    const UINT count = U32(pRecord + 8);
+    const int state = static_cast<int>(answer.State());
+    const UINT count = answer.Attempts();
     TraceFormCall("CMainFrame::OnActivationStateAnswer %d", state);
     switch (state) {
     case 1: {
@@ -235,7 +229,7 @@ void CMainFrame::OnActivationStateAnswer(const BYTE *pRecord)
         m_bActivationNeeded = 0;
         break;
     }
-    PostMessage(g_wmLumoCmd, 28677, 0);
+    PostMessage(g_wmLumoCmd, kEvConnecting, 0);
 }
 
 void CMainFrame::OnActivationState(int nState, UINT nCount)

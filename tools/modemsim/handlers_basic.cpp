@@ -50,13 +50,13 @@ void OnHandshake(ModemState& s, const uint8_t* request, size_t length, Answers& 
         if (textLength <= kAccessTextMax && 5 + textLength <= length)
             accepted = std::string(reinterpret_cast<const char*>(request + 5), textLength) == s.accessText;
     }
-    out.Add(MakeAnswer(7, {uint8_t(accepted ? 0 : 1)}));
+    out.Add(MakeAnswer(kReqHandshake, {uint8_t(accepted ? 0 : 1)}));
 }
 
 }  // namespace
 
-MODEMSIM_HANDLER(1, OnStatus);
-MODEMSIM_HANDLER(7, OnHandshake);
+MODEMSIM_HANDLER(kReqStatus, OnStatus);
+MODEMSIM_HANDLER(kReqHandshake, OnHandshake);
 
 MODEMSIM_INT_SETTING("device_mode", deviceMode);
 MODEMSIM_INT_SETTING("signal", signal);

@@ -45,7 +45,7 @@ uint8_t CheckPin(SimCard& card, const std::string& pin, uint8_t& left) {
 // Request 120: PIN-lock state (0 = the PIN must be entered), PIN tries, PUK tries, card problem.
 void OnPinStatus(ModemState& s, const uint8_t*, size_t, Answers& out) {
     const SimCard& card = Device(s).card;
-    Bytes p = SimAnswer(120);
+    Bytes p = SimAnswer(kReqPinStatus);
     if (!card.present) {
         p[8] = 1;
     } else {
@@ -102,17 +102,17 @@ void OnUnblockPin(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
 
 void OnRejectCard(ModemState& s, const uint8_t*, size_t, Answers& out) {
     Device(s).card.rejected = true;
-    out.Add(SimAnswer(126));
+    out.Add(SimAnswer(kReqRejectCard));
 }
 
 }  // namespace
 
-MODEMSIM_HANDLER(120, OnPinStatus);
-MODEMSIM_HANDLER(122, OnSetPinLock);
-MODEMSIM_HANDLER(123, OnVerifyPin);
-MODEMSIM_HANDLER(124, OnChangePin);
-MODEMSIM_HANDLER(125, OnUnblockPin);
-MODEMSIM_HANDLER(126, OnRejectCard);
+MODEMSIM_HANDLER(kReqPinStatus, OnPinStatus);
+MODEMSIM_HANDLER(kReqSetPinLock, OnSetPinLock);
+MODEMSIM_HANDLER(kReqVerifyPin, OnVerifyPin);
+MODEMSIM_HANDLER(kReqChangePin, OnChangePin);
+MODEMSIM_HANDLER(kReqUnblockPin, OnUnblockPin);
+MODEMSIM_HANDLER(kReqRejectCard, OnRejectCard);
 
 MODEMSIM_DEVICE_INT_SETTING("card_present", card.present);
 MODEMSIM_DEVICE_INT_SETTING("pin_lock", card.pinLockOn);

@@ -108,7 +108,7 @@ void OnText10(ModemState& s, const uint8_t*, size_t, Answers& out) { out.Add(Tex
 
 void OnActivationResult(ModemState& s, const uint8_t*, size_t, Answers& out) {
     DeviceModel& d = Device(s);
-    Bytes p = SimAnswer(11);
+    Bytes p = SimAnswer(kReqActivationResult);
     size_t pieces = 0;
     for (size_t at = 0; at < d.activationResult.size() && pieces < 4; at += 32, ++pieces) {
         std::string piece = d.activationResult.substr(at, 32);
@@ -125,13 +125,13 @@ void OnEmpty(ModemState&, const uint8_t* r, size_t n, Answers& out) { out.Add(Si
 void OnDataCallState(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(15, n)) return;
     Device(s).dataCallState = r[4];
-    out.Add(SimAnswer(15));
+    out.Add(SimAnswer(kReqDataCallState));
 }
 
 // Request 17: up to three 10-character emergency numbers and their count.
 void OnServiceInfo(ModemState& s, const uint8_t*, size_t, Answers& out) {
     DeviceModel& d = Device(s);
-    Bytes p = SimAnswer(17);
+    Bytes p = SimAnswer(kReqServiceInfo);
     uint32_t count = 0;
     for (const std::string& number : d.emergency) {
         if (count == 3) break;
@@ -156,7 +156,7 @@ void OnDial(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(30, n)) return;
     DeviceModel& d = Device(s);
     std::string number = ReadText(r, n, 4, 5, kDialNumberField);
-    Bytes p = SimAnswer(30);
+    Bytes p = SimAnswer(kReqDial);
     if (IsDialString(number)) {
         d.dialled = number;
         s.phoneState = 4;
@@ -176,7 +176,7 @@ void EndTheCall(ModemState& s) {
 
 void OnEndCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
     EndTheCall(s);
-    out.Add(SimAnswer(31));
+    out.Add(SimAnswer(kReqEndCall));
 }
 
 void OnAnswerCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
@@ -185,17 +185,17 @@ void OnAnswerCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
         s.subState = 1;
         s.eventFlags &= ~0x01u;
     }
-    out.Add(SimAnswer(32));
+    out.Add(SimAnswer(kReqAnswerCall));
 }
 
 void OnDtmf(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(33, n)) return;
     Device(s).dtmf += char(r[4]);
-    out.Add(SimAnswer(33));
+    out.Add(SimAnswer(kReqDtmf));
 }
 
 void OnReadVolume(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    Bytes p = SimAnswer(34);
+    Bytes p = SimAnswer(kReqReadVolume);
     p[4] = Device(s).volume;
     out.Add(p);
 }
@@ -203,7 +203,7 @@ void OnReadVolume(ModemState& s, const uint8_t*, size_t, Answers& out) {
 void OnSetVolume(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(35, n)) return;
     Device(s).volume = r[4];
-    out.Add(SimAnswer(35));
+    out.Add(SimAnswer(kReqSetVolume));
 }
 
 // Request 38: the caller's number; byte 37 tells an incoming call from a waiting one.
@@ -216,7 +216,7 @@ void OnCallerText(ModemState& s, const uint8_t*, size_t, Answers& out) {
 }
 
 void OnRingIndex(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    Bytes p = SimAnswer(200);
+    Bytes p = SimAnswer(kReqRingIndex);
     p[4] = Device(s).ringIndex;
     out.Add(p);
 }
@@ -224,7 +224,7 @@ void OnRingIndex(ModemState& s, const uint8_t*, size_t, Answers& out) {
 // Call lists: 180 count, 182 slot bitmap, 183 one entry (slot first), 184 entry taken.
 void OnCallListCount(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(180, n)) return;
-    Bytes p = SimAnswer(180);
+    Bytes p = SimAnswer(kReqCallListCount);
     p[4] = r[4];
     if (r[4] < DeviceModel::kCallLists) {
         uint16_t count = 0;
@@ -239,7 +239,7 @@ void OnCallListCount(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
 
 void OnCallListMap(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(182, n)) return;
-    Bytes p = SimAnswer(182);
+    Bytes p = SimAnswer(kReqCallListMap);
     p[4] = r[4];
     if (r[4] < DeviceModel::kCallLists) {
         const std::vector<SimCall>& list = Device(s).callLists[r[4]];
@@ -255,7 +255,7 @@ void OnCallListEntry(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(183, n)) return;
     uint16_t slot = GetU16(r + 4);
     uint8_t list = r[6];
-    Bytes p = SimAnswer(183);
+    Bytes p = SimAnswer(kReqCallListEntry);
     p[4] = list;
     PutU16(&p[5], slot);
     if (list < DeviceModel::kCallLists && slot < DeviceModel::kCallListSlots) {
@@ -283,7 +283,7 @@ void OnCallListTaken(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     uint16_t slot = GetU16(r + 5);
     if (list < DeviceModel::kCallLists && slot < DeviceModel::kCallListSlots)
         Device(s).callLists[list][slot] = SimCall();
-    out.Add(SimAnswer(184));
+    out.Add(SimAnswer(kReqCallListTaken));
 }
 
 // Adds a call to a list (0 the first free slot).
@@ -367,27 +367,27 @@ bool OnLoad(SimContext& ctx, const std::vector<std::string>& args, std::vector<s
 
 }  // namespace
 
-MODEMSIM_HANDLER(2, OnText2);
-MODEMSIM_HANDLER(3, OnText3);
-MODEMSIM_HANDLER(8, OnText8);
-MODEMSIM_HANDLER(10, OnText10);
-MODEMSIM_HANDLER(11, OnActivationResult);
-MODEMSIM_HANDLER(12, OnEmpty);
-MODEMSIM_HANDLER(14, OnEmpty);
-MODEMSIM_HANDLER(15, OnDataCallState);
-MODEMSIM_HANDLER(17, OnServiceInfo);
-MODEMSIM_HANDLER(30, OnDial);
-MODEMSIM_HANDLER(31, OnEndCall);
-MODEMSIM_HANDLER(32, OnAnswerCall);
-MODEMSIM_HANDLER(33, OnDtmf);
-MODEMSIM_HANDLER(34, OnReadVolume);
-MODEMSIM_HANDLER(35, OnSetVolume);
-MODEMSIM_HANDLER(38, OnCallerText);
-MODEMSIM_HANDLER(180, OnCallListCount);
-MODEMSIM_HANDLER(182, OnCallListMap);
-MODEMSIM_HANDLER(183, OnCallListEntry);
-MODEMSIM_HANDLER(184, OnCallListTaken);
-MODEMSIM_HANDLER(200, OnRingIndex);
+MODEMSIM_HANDLER(kReqDeviceText2, OnText2);
+MODEMSIM_HANDLER(kReqDeviceText3, OnText3);
+MODEMSIM_HANDLER(kReqDeviceText8, OnText8);
+MODEMSIM_HANDLER(kReqDeviceText10, OnText10);
+MODEMSIM_HANDLER(kReqActivationResult, OnActivationResult);
+MODEMSIM_HANDLER(kReqStartup12, OnEmpty);
+MODEMSIM_HANDLER(kReqPowerDown, OnEmpty);
+MODEMSIM_HANDLER(kReqDataCallState, OnDataCallState);
+MODEMSIM_HANDLER(kReqServiceInfo, OnServiceInfo);
+MODEMSIM_HANDLER(kReqDial, OnDial);
+MODEMSIM_HANDLER(kReqEndCall, OnEndCall);
+MODEMSIM_HANDLER(kReqAnswerCall, OnAnswerCall);
+MODEMSIM_HANDLER(kReqDtmf, OnDtmf);
+MODEMSIM_HANDLER(kReqReadVolume, OnReadVolume);
+MODEMSIM_HANDLER(kReqSetVolume, OnSetVolume);
+MODEMSIM_HANDLER(kReqCallerText, OnCallerText);
+MODEMSIM_HANDLER(kReqCallListCount, OnCallListCount);
+MODEMSIM_HANDLER(kReqCallListMap, OnCallListMap);
+MODEMSIM_HANDLER(kReqCallListEntry, OnCallListEntry);
+MODEMSIM_HANDLER(kReqCallListTaken, OnCallListTaken);
+MODEMSIM_HANDLER(kReqRingIndex, OnRingIndex);
 
 MODEMSIM_COMMAND("incoming", OnIncoming, "NUMBER: an incoming call rings (flag 0x01)");
 MODEMSIM_COMMAND("waiting", OnWaiting, "NUMBER: a second call waits (flag 0x80)");

@@ -29,7 +29,7 @@ void OnSendHeader(ModemState&, const uint8_t* r, size_t n, Answers& out) {
 void OnSendBody(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (n < RequestLength(96)) return;
     out.Add(SendAck(96, r));
-    Bytes result = SimAnswer(97);
+    Bytes result = SimAnswer(kAnsSmsSendResult);
     std::memcpy(&result[4], r + 8, 4);
     result[9] = kSentCopyStorage;
     result[10] = kSentBox;
@@ -37,7 +37,7 @@ void OnSendBody(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     out.Add(result);
 }
 
-void OnCancel(ModemState&, const uint8_t*, size_t, Answers& out) { out.Add(SimAnswer(103)); }
+void OnCancel(ModemState&, const uint8_t*, size_t, Answers& out) { out.Add(SimAnswer(kReqCancelSms)); }
 
 // Control: "book-notice 73|74".
 bool OnBookNotice(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
@@ -60,7 +60,7 @@ bool OnBoxCount(SimContext& ctx, const std::vector<std::string>& args, std::vect
         error = "usage: box-count STORAGE BOX COUNT";
         return false;
     }
-    Bytes p = SimAnswer(94);
+    Bytes p = SimAnswer(kAnsSmsBoxCount);
     p[4] = uint8_t(storage);
     p[5] = uint8_t(box);
     PutU16(&p[6], uint16_t(count));
@@ -76,7 +76,7 @@ bool OnSmsNotice(SimContext& ctx, const std::vector<std::string>& args, std::vec
         error = "usage: sms-notice N";
         return false;
     }
-    Bytes p = SimAnswer(106);
+    Bytes p = SimAnswer(kAnsSmsNotice);
     p[4] = uint8_t(value);
     ctx.modem.Push(p, ctx.nowMs);
     return true;
@@ -84,9 +84,9 @@ bool OnSmsNotice(SimContext& ctx, const std::vector<std::string>& args, std::vec
 
 }  // namespace
 
-MODEMSIM_HANDLER(95, OnSendHeader);
-MODEMSIM_HANDLER(96, OnSendBody);
-MODEMSIM_HANDLER(103, OnCancel);
+MODEMSIM_HANDLER(kReqSendSmsHeader, OnSendHeader);
+MODEMSIM_HANDLER(kReqSendSmsBody, OnSendBody);
+MODEMSIM_HANDLER(kReqCancelSms, OnCancel);
 
 MODEMSIM_COMMAND("book-notice", OnBookNotice, "73|74: send that phone-book notice");
 MODEMSIM_COMMAND("box-count", OnBoxCount, "STORAGE BOX COUNT: send answer 94");

@@ -52,7 +52,7 @@ void OnRegistration(ModemState&, const uint8_t* req, size_t len, Answers& out)
 {
     SimUser& u = User();
     if (u.userMode == 0 && u.registrationStatus == 0) u.user = TakeName(req, len, 4, 1);
-    out.Add(MakeAnswer(5, {uint8_t(u.registrationStatus)}));
+    out.Add(MakeAnswer(kReqUserRegistration, {uint8_t(u.registrationStatus)}));
 }
 
 // Answer 6: length in byte 4, the name from byte 5 (12 bytes), error in byte 17.
@@ -75,7 +75,7 @@ void OnLogin(ModemState&, const uint8_t* req, size_t len, Answers& out)
 {
     SimUser& u = User();
     if (u.userMode == 0) u.user = TakeName(req, len, 4, 2);
-    out.Add(MakeAnswer(9));
+    out.Add(MakeAnswer(kReqUserLogin));
 }
 
 // Answers 36 and 150: item, value, error (item out of range: error 1).
@@ -83,7 +83,7 @@ void OnFeatureQuery(ModemState&, const uint8_t* req, size_t len, Answers& out)
 {
     const uint8_t item = len > 4 ? req[4] : 0xFF;
     const bool ok = item <= 4;
-    out.Add(MakeAnswer(36, {item, uint8_t(ok ? (User().featureOptions >> item) & 1 : 0), uint8_t(ok ? 0 : 1)}));
+    out.Add(MakeAnswer(kReqFeatureOption, {item, uint8_t(ok ? (User().featureOptions >> item) & 1 : 0), uint8_t(ok ? 0 : 1)}));
 }
 
 void OnFeatureSet(ModemState&, const uint8_t* req, size_t len, Answers& out)
@@ -92,14 +92,14 @@ void OnFeatureSet(ModemState&, const uint8_t* req, size_t len, Answers& out)
         const uint8_t bit = uint8_t(1u << req[4]);
         User().featureOptions = uint8_t(req[5] ? User().featureOptions | bit : User().featureOptions & ~bit);
     }
-    out.Add(MakeAnswer(37));
+    out.Add(MakeAnswer(kReqSetFeatureOption));
 }
 
 void OnLockQuery(ModemState&, const uint8_t* req, size_t len, Answers& out)
 {
     const uint8_t item = len > 4 ? req[4] : 0xFF;
     const bool ok = item <= 6;
-    out.Add(MakeAnswer(150, {item, uint8_t(ok ? (User().lockOptions >> item) & 1 : 0), uint8_t(ok ? 0 : 1)}));
+    out.Add(MakeAnswer(kReqLockOption, {item, uint8_t(ok ? (User().lockOptions >> item) & 1 : 0), uint8_t(ok ? 0 : 1)}));
 }
 
 void OnLockSet(ModemState&, const uint8_t* req, size_t len, Answers& out)
@@ -108,13 +108,13 @@ void OnLockSet(ModemState&, const uint8_t* req, size_t len, Answers& out)
         const uint8_t bit = uint8_t(1u << req[4]);
         User().lockOptions = uint8_t(req[5] ? User().lockOptions | bit : User().lockOptions & ~bit);
     }
-    out.Add(MakeAnswer(151));
+    out.Add(MakeAnswer(kReqSetLockOption));
 }
 
 // Answer 105: message option, save location, error.
 void OnSmsOption(ModemState&, const uint8_t*, size_t, Answers& out)
 {
-    out.Add(MakeAnswer(105, {User().smsOption, User().smsSaveLocation, 0}));
+    out.Add(MakeAnswer(kReqSmsOption, {User().smsOption, User().smsSaveLocation, 0}));
 }
 
 // Answer 16: 32-bit state at byte 4, 32-bit lock attempts at byte 8, error at byte 12.
@@ -130,21 +130,21 @@ void OnActivationState(ModemState&, const uint8_t*, size_t, Answers& out)
 void OnDeviceValue(ModemState&, const uint8_t*, size_t, Answers& out)
 {
     const uint16_t v = User().deviceValue;
-    out.Add(MakeAnswer(4, {uint8_t(v), uint8_t(v >> 8), 0}));
+    out.Add(MakeAnswer(kReqReply4, {uint8_t(v), uint8_t(v >> 8), 0}));
 }
 
 }  // namespace
 
-MODEMSIM_HANDLER(4, OnDeviceValue);
-MODEMSIM_HANDLER(5, OnRegistration);
-MODEMSIM_HANDLER(6, OnDeviceUser);
-MODEMSIM_HANDLER(9, OnLogin);
-MODEMSIM_HANDLER(16, OnActivationState);
-MODEMSIM_HANDLER(36, OnFeatureQuery);
-MODEMSIM_HANDLER(37, OnFeatureSet);
-MODEMSIM_HANDLER(105, OnSmsOption);
-MODEMSIM_HANDLER(150, OnLockQuery);
-MODEMSIM_HANDLER(151, OnLockSet);
+MODEMSIM_HANDLER(kReqReply4, OnDeviceValue);
+MODEMSIM_HANDLER(kReqUserRegistration, OnRegistration);
+MODEMSIM_HANDLER(kReqDeviceUser, OnDeviceUser);
+MODEMSIM_HANDLER(kReqUserLogin, OnLogin);
+MODEMSIM_HANDLER(kReqActivationState, OnActivationState);
+MODEMSIM_HANDLER(kReqFeatureOption, OnFeatureQuery);
+MODEMSIM_HANDLER(kReqSetFeatureOption, OnFeatureSet);
+MODEMSIM_HANDLER(kReqSmsOption, OnSmsOption);
+MODEMSIM_HANDLER(kReqLockOption, OnLockQuery);
+MODEMSIM_HANDLER(kReqSetLockOption, OnLockSet);
 
 // Settings of this file's state ("set NAME VALUE", shown by "dump").
 #define USER_INT_SETTING(name, field)                                                              \

@@ -7,28 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "golden_packet.h"
+
 using namespace book;
 
 namespace {
-
-struct Patch {
-    size_t at;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> Bytes(const std::string& s)
-{
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-std::vector<uint8_t> Golden(size_t size, std::initializer_list<Patch> patches)
-{
-    std::vector<uint8_t> p(size, 0);
-    for (const Patch& patch : patches)
-        for (size_t i = 0; i < patch.bytes.size(); ++i)
-            p.at(patch.at + i) = patch.bytes[i];
-    return p;
-}
 
 const std::string k40(40, 'N');
 

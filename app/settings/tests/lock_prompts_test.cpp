@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "device_packet.h"
 #include "lock_dialogs.h"
 #include "pin_dialogs.h"
 #include "prompt_operator.h"
+#include "proto_codes.h"
 #include "resource.h"
 #include "user_config.h"
 
@@ -55,7 +57,7 @@ public:
     {
         std::string out;
         for (const auto &p : sent)
-            if (p.size() >= 6 && (p[2] | (p[3] << 8)) == 151)
+            if (p.size() >= 6 && PacketCode(p.data(), p.size()) == kReqSetLockOption)
                 out += (out.empty() ? "" : " ") + std::to_string(p[4]) + "=" + std::to_string(p[5]);
         return out;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device_packet.h"
 #include "card_state.h"
 #include "event_window.h"
 #include "ioman.h"
@@ -34,7 +35,7 @@ const char kRepeatDiffers[] = "The new PIN code and its repetition differ. Enter
 // "123 1234", "125 12345678 4321", "126": a PIN request as its code and the codes it carries.
 std::string Describe(const std::vector<uint8_t> &p)
 {
-    const unsigned code = p[2] | (p[3] << 8);
+    const unsigned code = PacketCode(p.data(), p.size());
     std::string out = std::to_string(code);
     auto field = [&](size_t at) {
         const size_t n = p[at + 8] <= 8 ? p[at + 8] : 8;

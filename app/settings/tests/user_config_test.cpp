@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device_packet.h"
 #include "secret_text.h"
 #include "temp_folder.h"
 #include "user_config.h"
@@ -30,7 +31,7 @@ public:
     std::vector<uint16_t> Codes() const
     {
         std::vector<uint16_t> codes;
-        for (const auto& p : sent) codes.push_back(uint16_t(p[2] | (p[3] << 8)));
+        for (const auto& p : sent) codes.push_back(PacketCode(p.data(), p.size()));
         return codes;
     }
 
@@ -487,7 +488,7 @@ TEST_F(UserConfig, StartupQueriesInOrder)
         ASSERT_EQ(host_.sent.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             const auto& p = host_.sent[i];
-            EXPECT_EQ(uint16_t(p[2] | (p[3] << 8)), expected[i].first) << i;
+            EXPECT_EQ(PacketCode(p.data(), p.size()), expected[i].first) << i;
             if (expected[i].second < 0)
                 EXPECT_EQ(p.size(), 4u) << i;
             else

@@ -25,7 +25,7 @@ protected:
     // The answers of the registered handler to one request.
     std::vector<Bytes> Ask(const std::vector<uint8_t>& request)
     {
-        const uint16_t code = static_cast<uint16_t>(request[2] | (request[3] << 8));
+        const uint16_t code = PacketCode(request.data(), request.size());
         const HandlerRegistry::Entry* e = HandlerRegistry::Find(code);
         EXPECT_NE(e, nullptr) << "no handler for " << code;
         Answers out;

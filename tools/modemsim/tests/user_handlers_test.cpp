@@ -30,7 +30,7 @@ protected:
     }
     Bytes AskOne(const std::vector<uint8_t>& request)
     {
-        const uint16_t code = static_cast<uint16_t>(request[2] | (request[3] << 8));
+        const uint16_t code = PacketCode(request.data(), request.size());
         const HandlerRegistry::Entry* e = HandlerRegistry::Find(code);
         EXPECT_NE(e, nullptr) << "no handler for " << code;
         Answers out;
