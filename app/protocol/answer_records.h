@@ -87,6 +87,7 @@ struct ActivationState : AnswerRecord<kReqActivationState> {
     using AnswerRecord::AnswerRecord;
     uint32_t State() const { return U32<4>(); }
     uint32_t Attempts() const { return U32<8>(); }
+    bool Ok() const { return Byte<12>() == 0; }
 };
 
 // Answer 17 (event 28680): up to three 10-byte emergency numbers and their count.
@@ -111,6 +112,10 @@ struct PinState : AnswerRecord<kReqPinStatus> {
 
 // ---- Call history ---------------------------------------------------------------------------
 
+// The device keeps three call lists (0-2) of 40 slots each.
+constexpr unsigned kCallLists = 3;
+constexpr unsigned kCallListSlots = 40;
+
 // Answer 180 (event 12291): the entry count of a call list.
 struct CallListCount : AnswerRecord<kReqCallListCount> {
     using AnswerRecord::AnswerRecord;
@@ -122,17 +127,30 @@ struct CallListCount : AnswerRecord<kReqCallListCount> {
 // Answer 182 (event 12289): the occupied slots of a call list, a 5-byte bitmap.
 struct CallListMap : AnswerRecord<kReqCallListMap> {
     using AnswerRecord::AnswerRecord;
-    static constexpr size_t kSlotBitsSize = 5;
+    static constexpr size_t kSlotBitsSize = kCallListSlots / 8;
     uint8_t List() const { return Byte<4>(); }
     const uint8_t* SlotBits() const { return Field<5, kSlotBitsSize>(); }
     bool Ok() const { return Byte<10>() == 0; }
 };
 
-// Answer 183 (event 12290): one call-list entry; the Log form reads the rest of the record.
+// Answer 183 (event 12290): one call-list entry.
 struct CallListEntry : AnswerRecord<kReqCallListEntry> {
     using AnswerRecord::AnswerRecord;
+    static constexpr size_t kNumberSize = 32;
     uint8_t List() const { return Byte<4>(); }
     uint16_t Slot() const { return U16<5>(); }
+    uint16_t Year() const { return U16<7>(); }
+    uint8_t Month() const { return Byte<9>(); }
+    uint8_t Day() const { return Byte<10>(); }
+    uint8_t Hour() const { return Byte<11>(); }
+    uint8_t Minute() const { return Byte<12>(); }
+    uint8_t Second() const { return Byte<13>(); }
+    const uint8_t* Number() const { return Field<15, kNumberSize>(); }
+    // The length as reported; a reader takes at most kNumberSize.
+    uint8_t NumberLength() const { return Byte<47>(); }
+    uint16_t DurationHours() const { return U16<48>(); }
+    uint8_t DurationMinutes() const { return Byte<50>(); }
+    uint8_t DurationSeconds() const { return Byte<51>(); }
     // 0, 5 and 6 are the kinds of entry the Log form shows.
     uint8_t Kind() const { return Byte<52>(); }
     bool IsShownKind() const { return Kind() == 0 || Kind() == 5 || Kind() == 6; }

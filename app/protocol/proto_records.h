@@ -1,8 +1,9 @@
-// Device protocol: typed views of the answers that the link passes on whole to the main window
-// (activation, service information, card phone-book capacity and group names, device call
-// history). Each Decode* function returns false when the packet is shorter than its layout,
-// carries its error byte, or names an index outside its table; counts and lengths that the
-// device reports are bounded by their fields, so no caller indexes with a raw device value.
+// Device protocol: whole values decoded from the answers that the link passes on whole to the
+// main window (activation, service information, card phone-book capacity and group names, device
+// call history), read through their views in answer_records.h. Each Decode* function returns
+// false when the packet is not that answer or is shorter than its minimum length, carries its
+// error byte, or names an index outside its table; counts and lengths that the device reports are
+// bounded by their fields, so no caller indexes with a raw device value.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +11,9 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kActivationPieces = 4;        // answer 11: 32-byte pieces at 5-132
-constexpr size_t kActivationPieceSize = 32;
-constexpr size_t kEmergencyNumbers = 3;        // answer 17: 10-byte numbers at 4-33
-constexpr size_t kEmergencyNumberSize = 10;
-constexpr unsigned kCallLists = 3;             // answers 180-183: lists 0-2
-constexpr unsigned kCallListSlots = 40;        // answer 182: 5-byte bitmap
-constexpr size_t kCallNumberSize = 32;
+#include "answer_records.h"
+
+constexpr size_t kEmergencyNumbers = answer::ServiceInfo::kNumbers;
 
 // Answer 11 (event 28681): the text of the activation result, the pieces joined in order.
 bool DecodeActivationResult(const uint8_t* p, size_t n, std::string& text);

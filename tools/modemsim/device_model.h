@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_records.h"
 
 struct SimCard {
     static constexpr uint8_t kPinTries = 3;
@@ -34,8 +35,8 @@ struct SimCall {
 };
 
 struct DeviceModel {
-    static constexpr unsigned kCallLists = 3;
-    static constexpr unsigned kCallListSlots = 40;
+    static constexpr unsigned kCallLists = answer::kCallLists;
+    static constexpr unsigned kCallListSlots = answer::kCallListSlots;
 
     SimCard card;
 
