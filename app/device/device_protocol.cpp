@@ -6,6 +6,7 @@
 #include "card_state.h"
 #include "ioman.h"
 #include "proto_config.h"
+#include "shell_text.h"
 
 std::atomic<int> g_callWaiting{0};
 
@@ -151,8 +152,9 @@ void CDeviceProtocol::UpdateTitle() {
     HWND wnd = m_io.GetMainWindow();
     if (!wnd) return;
     std::string app = ProgramSetting("Settings", kAppNameValue, kDefaultAppName);
-    std::string title = app + " - [" + m_texts[int(DeviceText::A)] + ":" + Host().CurrentUserName() + "]";
-    SetWindowTextA(wnd, title.c_str());
+    const CString title = FormatMainTitle(CString(app.c_str()), CString(m_texts[int(DeviceText::A)].c_str()),
+                                          CString(Host().CurrentUserName().c_str()), false);
+    SetWindowTextA(wnd, title.GetString());
 }
 
 std::string CDeviceProtocol::DeviceAccessText() {

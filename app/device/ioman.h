@@ -28,7 +28,6 @@
 #include "serial.h"
 #include "thread_class.h"
 
-
 // One queued request.
 struct RequestRingEntry {
     int32_t code;           // the request code; 0 in an empty entry

@@ -16,7 +16,7 @@ add_library(lumo_userconfig STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pin_dialogs.cpp)
 target_include_directories(lumo_userconfig PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${LUMO_ROOT}/app/shell
   ${LUMO_ROOT}/app/res)
-target_link_libraries(lumo_userconfig PUBLIC lumo_afx lumo_messaging lumo_protocol crypt32)
+target_link_libraries(lumo_userconfig PUBLIC lumo_afx lumo_messaging lumo_protocol lumo_shell_text crypt32)
 lumo_warnings(lumo_userconfig)
 
 lumo_add_gtest(user_config_test

@@ -3,6 +3,7 @@
 
 #include "proto_requests.h"
 #include "secret_text.h"
+#include "shell_text.h"
 #include "user_lists.h"
 
 namespace {
@@ -100,14 +101,8 @@ void CUserConfig::LoadAll()
     if (!m_host || !m_host->HasMainWindow()) return;
     CString appName;
     GetApplicationName(appName);
-    // Until the modem has named itself the title has no device part (and no stray colon).
-    const CString device = m_host->DeviceTextA();
-    CString title;
-    if (device.IsEmpty())
-        title.Format("%s - [%s]", appName.GetString(), m_userName.GetString());
-    else
-        title.Format("%s - [%s:%s]", appName.GetString(), device.GetString(), m_userName.GetString());
-    m_host->SetTitle(title);
+    // Until the modem has named itself the title has no device part.
+    m_host->SetTitle(FormatMainTitle(appName, m_host->DeviceTextA(), m_userName, false));
     m_host->LoadForms();
 }
 

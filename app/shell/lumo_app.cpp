@@ -205,7 +205,9 @@ int CLumoApp::LoadSkin()
 
 CString CLumoApp::GetApplicationName()
 {
-    return AfxGetApp()->GetProfileString("Settings", "Application_name", "Tellaro");
+    CString name;
+    g_userConfig.GetApplicationName(name);
+    return name;
 }
 
 CString CLumoApp::GetCustomerSiteURL(const CString &key)
