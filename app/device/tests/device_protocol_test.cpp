@@ -110,6 +110,10 @@ TEST_F(DeviceProtocolTest, ValuesReachTheUiThread) {
     EXPECT_EQ(win.Title(), "Tellaro - [MERO 1.0:MERO]");
     Deliver(WithText(Answer(8, 22, {{21, 1}}), 4, "other", 5));
     EXPECT_EQ(win.Title(), "Tellaro - [MERO 1.0:MERO]");
+    // A modem that names itself with an empty text: the title has no device part, no stray colon.
+    Deliver(Answer(8, 22));
+    EXPECT_EQ(io.DeviceTextValue(DeviceText::A), "");
+    EXPECT_EQ(win.Title(), "Tellaro - [MERO]");
 
     Deliver(WithText(Answer(10, 38), 4, "5550100", 7));
     EXPECT_EQ(io.DeviceTextValue(DeviceText::D), "5550100");
