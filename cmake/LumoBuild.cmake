@@ -47,6 +47,8 @@ else()
   # Windows programs run through Wine: ctest and add_custom_command use this runner.
   set(LUMO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
   set(LUMO_SHIM ${LUMO_ROOT}/build/host/tools/ptyshim/libptyshim.so CACHE FILEPATH "pty shim preloaded into Wine")
+  # The runner puts each program on a Wine desktop of its own through this launcher (tools/wine).
+  set(LUMO_DESKRUN ${CMAKE_BINARY_DIR}/deskrun.exe)
   configure_file(${LUMO_ROOT}/tools/wine/winerun.in ${CMAKE_BINARY_DIR}/winerun @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)

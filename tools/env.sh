@@ -25,20 +25,24 @@ build_all() {
   build_tree win32 toolchain-mingw32.cmake
 }
 
-# An X display for windows: the caller's, or a private Xvfb.
+# An X display for windows: the caller's, or a private Xvfb. Xvfb picks a free display number
+# itself (-displayfd), so runs side by side never take the same one. Tests get displays of their
+# own (see tools/wine/winerun.in); this one serves the Wine server's own start and the run script.
 xvfb_pid=""
 ensure_display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  local n
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
-    return 1
+  local file
+  file=$(mktemp) || return 1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$file" </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1000); do
+    [ -s "$file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.01
   done
-  return 1
+  [ -s "$file" ] && export DISPLAY=":$(tr -dc 0-9 <"$file")"
+  rm -f "$file"
+  [ -n "${DISPLAY:-}" ]
 }
 
 # One persistent Wine server per prefix for the whole run: fast starts, and the volatile

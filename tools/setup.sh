@@ -12,22 +12,39 @@ pkgs=(cmake ninja-build g++ clang
       googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 
 missing=()
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -q "^$p install ok installed$" <<<"$installed" || missing+=("$p")
 done
 
-src_list=/etc/apt/sources.list.d/lumo-src.sources
+# libpng's source is fetched only when a mingw build of it is missing and neither the unpacked
+# source nor the downloaded package is there to build it from.
+need_png=0
+for triple in x86_64-w64-mingw32 i686-w64-mingw32; do
+  [ -f "$deps/$triple/lib/libpng16.a" ] || need_png=1
+done
 need_src=0
-ls "$deps"/libpng1.6_*.dsc >/dev/null 2>&1 || need_src=1
+if [ $need_png = 1 ] && [ ! -d "$deps/libpng-src" ] && ! ls "$deps"/libpng1.6_*.dsc >/dev/null 2>&1; then
+  need_src=1
+fi
 
+# The package lists are refreshed only for what is about to be fetched: packages to install, or
+# a source package whose index (a deb-src entry's) the machine has not fetched yet.
+src_list=/etc/apt/sources.list.d/lumo-src.sources
 sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ] || [ $need_src = 1 ]; then
-  if [ $need_src = 1 ] && [ ! -f "$src_list" ]; then
+need_update=0
+[ ${#missing[@]} -gt 0 ] && need_update=1
+if [ $need_src = 1 ]; then
+  if [ ! -f "$src_list" ]; then
     # Source entries for the same archives the machine already uses.
     { for f in /etc/apt/sources.list.d/debian.sources; do
         [ -f "$f" ] && sed -e 's/^Types: deb$/Types: deb-src/' "$f"
       done; } | $sudo tee "$src_list" >/dev/null
+    need_update=1
   fi
+  ls /var/lib/apt/lists/*_Sources* >/dev/null 2>&1 || need_update=1
+fi
+if [ $need_update = 1 ]; then
   $sudo apt-get update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
@@ -39,7 +56,7 @@ mkdir -p "$deps"
 if [ $need_src = 1 ]; then
   (cd "$deps" && { apt-get source --download-only libpng1.6/bookworm || apt-get source --download-only libpng1.6; })
 fi
-if [ ! -d "$deps/libpng-src" ]; then
+if [ $need_png = 1 ] && [ ! -d "$deps/libpng-src" ]; then
   rm -rf "$deps/libpng-x"
   (cd "$deps" && dpkg-source -x "$(ls libpng1.6_*.dsc | head -n1)" libpng-x >/dev/null)
   mv "$deps/libpng-x" "$deps/libpng-src"

@@ -9,12 +9,12 @@ trap stop_all EXIT
 ensure_display || { echo "test: no X display"; exit 1; }
 start_wine "$bdir/win64/wine"
 
-# Windows tests share one display and one Wine server; a test that fails is run once more on its
-# own before it counts as failed (the first failure stays in the log).
+# Windows tests share one Wine server; each runs once, on an X display and a Wine desktop of its
+# own (tools/wine/winerun.in). A test that fails has found something: nothing is run again.
 passed=0; failed=0; status=0
 run_ctest() {   # dir label
   local log="$bdir/$2-ctest.log"
-  (cd "$bdir/$2" && ctest -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 ${LUMO_CTEST_ARGS:-}) 2>&1 | tee "$log"
+  (cd "$bdir/$2" && ctest -j "$jobs" --output-on-failure --timeout 300 ${LUMO_CTEST_ARGS:-}) 2>&1 | tee "$log"
   local p f
   p=$(grep -Eo '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$p" ]; then

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,7 +146,12 @@ bool RunWine(const std::string& winerun, const std::vector<std::string>& args)
 class PtyLine : public SimLine {
 public:
     explicit PtyLine(const Options& options) : m_options(options), m_com(options.com) {}
-    ~PtyLine() override { Close(); }
+    ~PtyLine() override
+    {
+        Close();
+        if (m_reservation >= 0)
+            close(m_reservation);
+    }
 
     bool Open(std::string& error)
     {
@@ -230,6 +236,56 @@ public:
 private:
     std::string LinkPath(int com) const { return m_options.prefix + "/dosdevices/com" + std::to_string(com); }
 
+    std::string LockPath(int com) const
+    {
+        return m_options.prefix + "/lumo-ports/com" + std::to_string(com) + ".lock";
+    }
+
+    // Takes COMn for this simulator's whole life, unplugged spells included: an exclusive lock on
+    // <prefix>/lumo-ports/comN.lock, which the system drops however the simulator ends. False
+    // (no error) when another simulator holds it.
+    bool TryReserve(int com, std::string& error)
+    {
+        const int fd = open(LockPath(com).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error = LockPath(com) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                error = LockPath(com) + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        m_reservation = fd;
+        m_com = com;
+        return true;
+    }
+
+    bool Reserve(std::string& error)
+    {
+        const std::string dir = m_options.prefix + "/lumo-ports";
+        if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = dir + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!m_options.autoCom) {
+            if (TryReserve(m_options.com, error))
+                return true;
+            if (error.empty())
+                error = "COM" + std::to_string(m_options.com) + " is taken by another simulator";
+            return false;
+        }
+        for (int n = kAutoComFirst; n <= kAutoComLast; ++n) {
+            if (TryReserve(n, error))
+                return true;
+            if (!error.empty())
+                return false;
+        }
+        error = "no free COM number";
+        return false;
+    }
+
     bool Link(std::string& error)
     {
         const std::string dir = m_options.prefix + "/dosdevices";
@@ -238,23 +294,10 @@ private:
             error = dir + " is not a folder (no Wine prefix?)";
             return false;
         }
-        if (m_options.autoCom && m_com == 0) {
-            // The first number nobody links yet; symlink() fails when the name exists, which
-            // makes the choice safe against other simulators starting at the same time.
-            for (int n = kAutoComFirst; n <= kAutoComLast; ++n) {
-                if (symlink(m_slaveName.c_str(), LinkPath(n).c_str()) == 0) {
-                    m_com = n;
-                    m_linked = true;
-                    return true;
-                }
-                if (errno != EEXIST) {
-                    error = LinkPath(n) + ": " + std::strerror(errno);
-                    return false;
-                }
-            }
-            error = "no free COM number";
+        // The number is ours until we end, so that an unplugged modem comes back on it and no
+        // other simulator's program is ever led to our line, nor ours to another's.
+        if (m_reservation < 0 && !Reserve(error))
             return false;
-        }
         const std::string path = LinkPath(m_com);
         struct stat lst {};
         if (lstat(path.c_str(), &lst) == 0) {
@@ -262,7 +305,7 @@ private:
                 error = path + " exists and is not a link";
                 return false;
             }
-            unlink(path.c_str());  // an earlier simulator's, or the prefix's own default
+            unlink(path.c_str());  // one left by a simulator that was killed, or the prefix's own
         }
         if (symlink(m_slaveName.c_str(), path.c_str()) != 0) {
             error = path + ": " + std::strerror(errno);
@@ -312,6 +355,7 @@ private:
 
     const Options& m_options;
     int m_com;
+    int m_reservation = -1;  // the lock that keeps m_com ours
     int m_master = -1;
     int m_slave = -1;
     std::string m_slaveName;

@@ -140,8 +140,9 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     g_app.WriteProfileString("Settings", "WindowPos", nullptr);
     CMainFrame *frame = CreateMainFrame();
     ASSERT_NE(nullptr, frame);
-    // Away from where the windows of other tests usually open, since the mouse is real.
-    frame->SetWindowPos(nullptr, 700, 620, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // The mouse is real: the window must be where nothing else is, which the test's own screen
+    // (its own display and desktop) makes sure of.
+    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Pump(50);
 
     CXTPToolBar *toolbar = frame->GetCommandBars()->GetAt(0);
@@ -158,9 +159,13 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     EXPECT_EQ(0, b.right);
     EXPECT_EQ(11, b.bottom);
 
-    RECT anim;
+    // The user clicks the part of the animation that shows: the bar clips what passes its end.
+    RECT anim, bar, shown;
     GetWindowRect(frame->GetAnimation().m_hWnd, &anim);
-    const int x = (anim.left + anim.right) / 2, y = (anim.top + anim.bottom) / 2;
+    GetClientRect(toolbar->m_hWnd, &bar);
+    MapWindowPoints(toolbar->m_hWnd, nullptr, reinterpret_cast<POINT *>(&bar), 2);
+    ASSERT_TRUE(IntersectRect(&shown, &anim, &bar)) << "the animation is off the toolbar";
+    const int x = (shown.left + shown.right) / 2, y = (shown.top + shown.bottom) / 2;
     auto click = [&] {
         SetCursorPos(x, y);
         Pump(50);

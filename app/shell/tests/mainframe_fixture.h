@@ -156,21 +156,11 @@ inline void DestroyMainFrame(CWnd *frame)
     Pump(20);
 }
 
-// Saves the screen area of a window (or the given part of the screen) as <folder>/<name>.png (a
-// Unix folder). ImageMagick's
-// import reads the X screen that Wine draws on; it runs through the Unix shell, and writes under
-// another name first so that a half-written picture is never taken for the result.
+// Saves a window (or the given part of the screen) as <folder>/<name>.png (a Unix folder).
 inline bool SaveScreenshot(HWND window, const std::string &folder, const std::string &name,
                            const RECT *area = nullptr)
 {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(1500);   // what a window painted reaches the X server a little later
-    RECT r;
-    if (area != nullptr)
-        r = *area;
-    else if (!GetWindowRect(window, &r))
-        return false;
-    return SaveScreenArea(r, folder, name);
+    return SaveWindowShot(window, folder, name, area, 1500);
 }
 
 inline LRESULT SendEvent(CWnd *frame, UINT code, const void *record)

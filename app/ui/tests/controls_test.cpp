@@ -648,17 +648,10 @@ TEST_F(ControlsTest, SliderWheelGoesTheOtherWay)
 
 // ---- A picture of the dialog ------------------------------------------------------------------
 
-// Saves the screen area of a window as <LUMO_SHOT_DIR>/<name>.png with ImageMagick's import,
-// which reads the X screen that Wine draws on.
+// Saves a window as <LUMO_SHOT_DIR>/<name>.png.
 bool SaveScreenshot(HWND window, const std::string &name)
 {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(1500);
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return false;
-    const std::string folder = LUMO_SHOT_DIR;
-    return SaveScreenArea(r, folder, name);
+    return SaveWindowShot(window, LUMO_SHOT_DIR, name, nullptr, 1500);
 }
 
 TEST_F(ControlsTest, ScreenshotOfTheControls)
