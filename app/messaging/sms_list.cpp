@@ -119,22 +119,9 @@ void CSMSList::Serialize(CArchive& ar)
 DataFileResult CSMSList::Load(const CString& userFolder)
 {
     // Messages filed on the PC before any user's list was loaded are not dropped by it.
-    Base before;
-    if (!m_file.IsLoaded())
-        for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
-            const CSMSMsg& m = GetNext(pos);
-            if (m.IsOnPc())
-                before.AddTail(m);
-        }
-    DataFileResult result = m_file.Load(userFolder, "sms.dat", [this] { RemoveAll(); }, [this](const CString& path) {
-        return LoadArchiveFile(path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
-    });
-    if (!result.keptAs.IsEmpty() || !result.asideError.IsEmpty())
-        result.recovered = GetCount();
+    DataFileResult result =
+        LoadArchiveList(m_file, *this, userFolder, "sms.dat", [](const CSMSMsg& m) { return m.IsOnPc(); });
     m_path = m_file.Path();
-    if (result.status != DataFileResult::kept)
-        for (POSITION pos = before.GetHeadPosition(); pos != nullptr;)
-            AddTail(before.GetNext(pos));
     BuildPendingList();
     CountUnread();
     return result;

@@ -24,6 +24,17 @@ DataFileResult Failure(const CString& path, DataFileResult::Status status, const
     return r;
 }
 
+// Opens @p path for reading: ok, missing (no file yet) or failed with the reason.
+DataFileResult OpenForReading(const CString& path, CFile& file)
+{
+    CFileException openError;
+    if (file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError))
+        return Failure(path, DataFileResult::ok, CString());
+    if (openError.m_cause == CFileException::fileNotFound)
+        return Failure(path, DataFileResult::missing, CString());
+    return Failure(path, DataFileResult::failed, openError.GetErrorText());
+}
+
 // Writes @p path by way of "<path>.tmp": @p fill writes the temporary file, which then
 // replaces the data file. The data file is untouched unless everything succeeded.
 DataFileResult SaveThroughTemp(const CString& path, const std::function<void(CFile&)>& fill)
@@ -168,12 +179,9 @@ ULONGLONG CDataBytesFile::Seek(LONGLONG lOff, UINT nFrom)
 DataFileResult LoadArchiveFile(const CString& path, const std::function<void(CArchive&, ULONGLONG)>& read)
 {
     CFile file;
-    CFileException openError;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError)) {
-        if (openError.m_cause == CFileException::fileNotFound)
-            return Failure(path, DataFileResult::missing, CString());
-        return Failure(path, DataFileResult::failed, openError.GetErrorText());
-    }
+    DataFileResult opened = OpenForReading(path, file);
+    if (opened.status != DataFileResult::ok)
+        return opened;
     return ReadArchive(file, path, read);
 }
 
@@ -190,12 +198,9 @@ DataFileResult ReadWholeFile(const CString& path, std::string* bytes, ULONGLONG 
 {
     bytes->clear();
     CFile file;
-    CFileException openError;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &openError)) {
-        if (openError.m_cause == CFileException::fileNotFound)
-            return Failure(path, DataFileResult::missing, CString());
-        return Failure(path, DataFileResult::failed, openError.GetErrorText());
-    }
+    DataFileResult opened = OpenForReading(path, file);
+    if (opened.status != DataFileResult::ok)
+        return opened;
     try {
         if (file.GetLength() > maxBytes) {
             CString text;

@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 /** What became of loading or saving one data file. */
 struct DataFileResult {
@@ -164,3 +166,32 @@ private:
     bool m_asidePending = false; ///< the unreadable file is still under its own name
     bool m_saveFailed = false;
 };
+
+/**
+ * Loads a list of records kept in one archive file (a framework list whose Serialize reads the
+ * count and the records) under @p file's rule. Entries for which @p keepUnloaded is true and
+ * that the list held before its first load (made before any user's file was read) are kept
+ * after the file's records. Fills the result's count of recovered records.
+ */
+template <class List, class KeepUnloaded>
+DataFileResult LoadArchiveList(CDataFileKeeper& file, List& list, const CString& folder, LPCSTR fileName,
+                               KeepUnloaded keepUnloaded)
+{
+    using Entry = std::decay_t<decltype(list.GetHead())>;
+    std::vector<Entry> before;
+    if (!file.IsLoaded())
+        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+            const Entry& e = list.GetNext(pos);
+            if (keepUnloaded(e))
+                before.push_back(e);
+        }
+    DataFileResult result = file.Load(folder, fileName, [&list] { list.RemoveAll(); }, [&list](const CString& path) {
+        return LoadArchiveFile(path, [&list](CArchive& ar, ULONGLONG) { list.Serialize(ar); });
+    });
+    if (!result.keptAs.IsEmpty() || !result.asideError.IsEmpty())
+        result.recovered = list.GetCount();
+    if (result.status != DataFileResult::kept)
+        for (const Entry& e : before)
+            list.AddTail(e);
+    return result;
+}

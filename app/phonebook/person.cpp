@@ -186,22 +186,9 @@ void CPersonList::Serialize(CArchive& ar)
 DataFileResult CPersonList::Load(const CString& userFolder)
 {
     // Contacts entered on the PC before any user's book was loaded are not dropped by it.
-    CPersonList before;
-    if (!m_file.IsLoaded())
-        for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
-            const CPerson& p = GetNext(pos);
-            if (p.m_storage == kStoragePc)
-                before.AddTail(p);
-        }
-    DataFileResult result = m_file.Load(userFolder, "pbook.dat", [this] { RemoveAll(); }, [this](const CString& path) {
-        return LoadArchiveFile(path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
-    });
-    if (!result.keptAs.IsEmpty() || !result.asideError.IsEmpty())
-        result.recovered = GetCount();
+    DataFileResult result = LoadArchiveList(m_file, *this, userFolder, "pbook.dat",
+                                            [](const CPerson& p) { return p.m_storage == kStoragePc; });
     m_filePath = m_file.Path();
-    if (result.status != DataFileResult::kept)
-        for (POSITION pos = before.GetHeadPosition(); pos != nullptr;)
-            AddTail(before.GetNext(pos));
     return result;
 }
 
