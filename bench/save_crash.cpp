@@ -5,7 +5,7 @@
 // runs left the old file, the new one, and anything else (which must be none).
 //
 //   save_crash [RUNS=100] [CONTACTS=10000]        the whole test (native build)
-//   save_crash child FOLDER GENERATION CONTACTS    one save: prints "ready" before it starts
+//   save_crash child FOLDER GENERATION CONTACTS    one save: prints "ready" before it, "saved" after
 //   save_crash check FOLDER CONTACTS               prints the generation on disk (-1: none)
 // The last two let tools/save_crash.sh kill the Windows build's save under Wine.
 #include <chrono>
@@ -105,11 +105,14 @@ pid_t StartSave(const CString& folder, int generation, int contacts)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "child") == 0)
-        return SaveGeneration(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), [] {
+    if (argc == 5 && std::strcmp(argv[1], "child") == 0) {
+        const int result = SaveGeneration(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), [] {
             std::printf("ready\n");
             std::fflush(stdout);
         });
+        std::printf("saved\n");
+        return result;
+    }
     if (argc == 4 && std::strcmp(argv[1], "check") == 0) {
         std::printf("%d\n", GenerationOnDisk(argv[2], std::atoi(argv[3])));
         return 0;

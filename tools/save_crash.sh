@@ -38,9 +38,10 @@ save_ms=0
 for _ in 1 2 3; do
   start_save 0
   t0=$(date +%s%N)
-  wait "$child"
+  read -r line <&"${SAVE[0]}"
   ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   (( ms > save_ms )) && save_ms=$ms
+  wait "$child"
 done
 [ "$(on_disk)" = 0 ] || { echo "the first save did not leave a loadable book"; exit 1; }
 

@@ -112,6 +112,7 @@ DataFileResult ReadArchive(CFile& file, const CString& path, const std::function
         ar.Close();
         file.Close();
     } catch (CArchiveException* e) {
+        e->m_strFileName.Empty(); // the result names the file
         DataFileResult r = Failure(path, DataFileResult::damaged, e->GetErrorText());
         e->Delete();
         return r;
@@ -291,8 +292,10 @@ CString DataFileResult::UserText(LPCSTR records) const
         if (slash >= 0)
             fileName = fileName.Mid(slash + 1);
         CString more;
-        more.Format(" The program goes on with %s and saves them as a new %s.",
-                    recovered > 0 ? "them" : "an empty list", fileName.GetString());
+        if (recovered > 0)
+            more.Format(" The program goes on with them and saves them as a new %s.", fileName.GetString());
+        else
+            more.Format(" The program goes on with an empty list and saves it as a new %s.", fileName.GetString());
         text += more;
     }
     return text;

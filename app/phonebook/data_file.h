@@ -27,7 +27,7 @@ struct DataFileResult {
     enum Status {
         ok,        ///< read or written
         missing,   ///< loading: no file yet (an empty list is right)
-        damaged,   ///< loading: the file is not a valid data file; it was left as it was
+        damaged,   ///< loading: the file is not a valid data file (the keeper moves it aside)
         failed,    ///< the file could not be opened, read, written or replaced
         notLoaded, ///< saving refused: the list was never loaded from this file
         kept,      ///< loading: the list's last save failed, so it was kept instead of read again
@@ -61,7 +61,7 @@ DataFileResult CheckUserFolder(const CString& folder, LPCSTR fileName);
 /**
  * Reads an archive from an open @p file (on disk or in memory) through a loading archive with
  * a 4096-byte buffer. Exceptions of the framework (and allocation failures) become a damaged
- * or failed result naming @p path.
+ * or failed result naming @p path; so do bytes left after @p read (records no count covers).
  */
 DataFileResult ReadArchive(CFile& file, const CString& path, const std::function<void(CArchive&, ULONGLONG)>& read);
 
