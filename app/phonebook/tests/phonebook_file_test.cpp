@@ -69,6 +69,15 @@ void Fresh(CPersonList& list, const TempFolder& dir)
     ASSERT_TRUE(list.IsLoaded());
 }
 
+// A book loaded from an empty folder and saved with one contact, Ann; returns the file's bytes.
+std::string SavedWithAnn(CPersonList& list, const TempFolder& dir)
+{
+    EXPECT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::missing);
+    list.AddTail(Contact(0, "Ann", "1"));
+    EXPECT_EQ(list.Save().status, DataFileResult::ok);
+    return ReadBytes(dir.File("pbook.dat"));
+}
+
 } // namespace
 
 TEST(PhoneBookFile, ExactBytes)
@@ -341,10 +350,7 @@ TEST(PhoneBookFile, FailedSaveKeepsTheOldFile)
 {
     TempFolder dir;
     CPersonList list;
-    Fresh(list, dir);
-    list.AddTail(Contact(0, "Ann", "1"));
-    ASSERT_TRUE(list.Save().Succeeded());
-    const std::string before = ReadBytes(dir.File("pbook.dat"));
+    const std::string before = SavedWithAnn(list, dir);
 
     // The temporary file cannot be created: nothing is written and nothing removed.
     std::filesystem::create_directory(dir.File("pbook.dat.tmp"));
@@ -374,10 +380,7 @@ TEST(PhoneBookFile, FailedSaveIsReportedAndTheBookIsNotReadAgainOverIt)
 {
     TempFolder dir;
     CPersonList list;
-    Fresh(list, dir);
-    list.AddTail(Contact(0, "Ann", "1"));
-    ASSERT_TRUE(list.Save().Succeeded());
-    const std::string before = ReadBytes(dir.File("pbook.dat"));
+    const std::string before = SavedWithAnn(list, dir);
     namespace fs = std::filesystem;
     fs::permissions(dir.File("pbook.dat"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
