@@ -9,14 +9,6 @@ IMPLEMENT_SERIAL(CSMSMsg, CObject, 0)
 CSMSList g_smsList;
 int& g_unreadSmsCount = g_smsList.m_unreadCount;
 
-namespace {
-
-// The fewest bytes one message takes in sms.dat: storage, box, five empty strings, priority,
-// read, slot, kind, reference and the stamp.
-const ULONGLONG kMinMessageBytes = 1 + 1 + 5 + 1 + 4 + 2 + 1 + 4 + SmsTimeStamp::kSize;
-
-} // namespace
-
 // --- CSMSMsg -----------------------------------------------------------------------------
 
 CSMSMsg::CSMSMsg()
@@ -117,28 +109,19 @@ void CSMSList::Serialize(CArchive& ar)
         return;
     }
     const DWORD_PTR count = ar.ReadCount();
-    CheckRecordCount(ar, count, kMinMessageBytes, "messages");
     CSMSMsg msg;
-    for (DWORD_PTR i = 0; i < count; ++i) {
+    ReadRecords(ar, count, "messages", [&] {
         msg.Serialize(ar);
         AddTail(msg);
-    }
+    });
 }
 
 DataFileResult CSMSList::Load(const CString& userFolder)
 {
-    RemoveAll();
-    m_loaded = false;
-    m_path.Empty();
-    DataFileResult result = CheckUserFolder(userFolder, "sms.dat");
-    if (result.Succeeded()) {
-        m_path = DataFilePath(userFolder, "sms.dat");
-        result = LoadArchiveFile(m_path, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
-    }
-    if (result.Succeeded())
-        m_loaded = true;
-    else
-        RemoveAll(); // nothing half-read stays in the list
+    // Messages filed on the PC before any user's list was loaded are not dropped by it.
+    DataFileResult result =
+        LoadArchiveList(m_file, *this, userFolder, "sms.dat", [](const CSMSMsg& m) { return m.IsOnPc(); });
+    m_path = m_file.Path();
     BuildPendingList();
     CountUnread();
     return result;
@@ -146,17 +129,11 @@ DataFileResult CSMSList::Load(const CString& userFolder)
 
 DataFileResult CSMSList::Save()
 {
-    if (!m_loaded || m_path.IsEmpty()) {
-        DataFileResult refused;
-        refused.status = DataFileResult::notLoaded;
-        refused.path = m_path;
-        refused.message.Format("The messages were not saved: %s was not loaded.",
-                               m_path.IsEmpty() ? "sms.dat" : m_path.GetString());
-        return refused;
-    }
-    return SaveArchiveFile(m_path, [this](CArchive& ar) {
-        PurgeDeviceMessages();
-        Serialize(ar);
+    return m_file.Save("messages", [this](const CString& path) {
+        return SaveArchiveFile(path, [this](CArchive& ar) {
+            PurgeDeviceMessages();
+            Serialize(ar);
+        });
     });
 }
 
@@ -164,7 +141,7 @@ void CSMSList::Unload()
 {
     RemoveAll();
     m_unreadCount = 0;
-    m_loaded = false;
+    m_file.Unload();
 }
 
 void CSMSList::PurgeDeviceMessages()

@@ -72,8 +72,10 @@ public:
 
     /**
      * @brief Replaces the list with the user's sms.dat, then rebuilds the pending list and the
-     * unread count. A missing file gives an empty list. A damaged or unreadable file loads
-     * nothing, is left as it is, and blocks Save until a later Load succeeds.
+     * unread count. A missing file gives an empty list. A file that cannot be read is moved
+     * aside (see CDataFileKeeper); the messages read before the fault stay, and the list saves
+     * as a new file. While the last save failed the list is kept as it is (status kept). PC
+     * messages filed before the first load are kept after the file's messages.
      */
     DataFileResult Load(const CString& userFolder);
     /**
@@ -82,7 +84,9 @@ public:
      * (nothing changed) while the list was not loaded.
      */
     DataFileResult Save();
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return m_file.IsLoaded(); }
+    /** @brief True while the last save failed: the list holds messages the file lacks. */
+    bool LastSaveFailed() const { return m_file.LastSaveFailed(); }
     /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
     void Unload();
 
@@ -106,7 +110,10 @@ public:
     CSMSMsg RemoveHead();
     CSMSMsg RemoveTail();
 
-    /** @brief Writes the count and the messages, or reads them (checked, see Load). */
+    /**
+     * @brief Writes the count and the messages, or reads them: a message that cannot be read
+     * ends the load with an archive exception; those read before it stay in the list.
+     */
     void Serialize(CArchive& ar) override;
 
     CString m_path;                          ///< full path of sms.dat
@@ -115,7 +122,7 @@ public:
     int m_unreadCount = 0;                   ///< unread inbox messages (g_unreadSmsCount)
 
 private:
-    bool m_loaded = false;
+    CDataFileKeeper m_file;
 };
 
 /** The one list of messages. */

@@ -10,28 +10,54 @@
 
 namespace {
 
-bool IsError(const DataFileResult& r)
+int PcContacts()
 {
-    return r.status == DataFileResult::damaged || r.status == DataFileResult::failed;
+    int n = 0;
+    for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;)
+        n += g_phoneBook.GetNext(pos).m_storage == kStoragePc ? 1 : 0;
+    return n;
+}
+
+int PcMessages()
+{
+    int n = 0;
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;)
+        n += g_smsList.GetNext(pos).IsOnPc() ? 1 : 0;
+    return n;
+}
+
+// A refused save is a loss to report when the list holds entries of the PC.
+void RefusedWithEntries(DataFileResult* r, int entries, LPCSTR what)
+{
+    if (r->status != DataFileResult::notLoaded || entries == 0)
+        return;
+    r->status = DataFileResult::failed;
+    r->message.Format("%d %s were not saved: no user's data was loaded to save them with.", entries, what);
 }
 
 } // namespace
 
 bool UserListsReport::AllOk() const
 {
-    return !IsError(phoneBook) && !IsError(groups) && !IsError(messages);
+    return !phoneBook.IsProblem() && !groups.IsProblem() && !messages.IsProblem();
 }
 
-CString UserListsReport::ErrorText() const
+CString UserListsReport::ErrorText(const CString& phoneBookLead) const
 {
     CString text;
-    for (const DataFileResult* r : {&phoneBook, &groups, &messages}) {
-        if (!IsError(*r))
-            continue;
+    auto add = [&text](const CString& part) {
+        if (part.IsEmpty())
+            return;
         if (!text.IsEmpty())
-            text += "\r\n";
-        text += r->message;
-    }
+            text += "\r\n\r\n";
+        text += part;
+    };
+    CString book = phoneBook.UserText("contacts");
+    if (!book.IsEmpty() && !phoneBookLead.IsEmpty())
+        book = phoneBookLead + "\r\n" + book;
+    add(book);
+    add(groups.UserText("group names"));
+    add(messages.UserText("messages"));
     return text;
 }
 
@@ -50,5 +76,12 @@ UserListsReport SaveUserLists()
     report.phoneBook = g_phoneBook.Save();
     report.groups = g_phoneBookGroups.Save();
     report.messages = g_smsList.Save();
+    RefusedWithEntries(&report.phoneBook, PcContacts(), "contacts");
+    RefusedWithEntries(&report.messages, PcMessages(), "messages");
     return report;
+}
+
+bool UserListsHoldUnloadedEntries()
+{
+    return (!g_phoneBook.IsLoaded() && PcContacts() > 0) || (!g_smsList.IsLoaded() && PcMessages() > 0);
 }

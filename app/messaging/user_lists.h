@@ -4,8 +4,9 @@
  *        (pbook.dat), the group names (group.dat) and the messages (sms.dat).
  *
  * The application object calls LoadUserLists when a user's data is loaded and SaveUserLists
- * at exit and before a change of user. A list is saved only when it was loaded for the
- * current user, so an empty list never overwrites a file that was not read.
+ * at exit and before a change of user. Each file follows the rule of CDataFileKeeper: a file
+ * that cannot be read is moved aside and reported, a save that fails is reported, and a list
+ * whose save failed is kept rather than read again.
  */
 #pragma once
 
@@ -21,8 +22,11 @@ struct UserListsReport {
 
     /** @brief True when no file was damaged and no read or write failed. */
     bool AllOk() const;
-    /** @brief The messages of the files that were damaged or failed, one a line. */
-    CString ErrorText() const;
+    /**
+     * @brief What the user is told about the files that could not be read or written, one
+     * paragraph each; the phone book's begins with @p phoneBookLead when that is not empty.
+     */
+    CString ErrorText(const CString& phoneBookLead = CString()) const;
 };
 
 /**
@@ -31,5 +35,11 @@ struct UserListsReport {
  */
 UserListsReport LoadUserLists(const CString& userFolder, const CString& defaultGroupName);
 
-/** @brief Saves the lists that were loaded; lists that were not are left alone. */
+/**
+ * @brief Saves the lists that were loaded. A list that was never loaded is not saved; when it
+ * holds PC entries all the same (entered with no user folder), that is reported as a failure.
+ */
 UserListsReport SaveUserLists();
+
+/** @brief True when a list was never loaded but holds PC entries (they need a load and a save). */
+bool UserListsHoldUnloadedEntries();

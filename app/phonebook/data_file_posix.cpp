@@ -38,3 +38,29 @@ bool DataFileExists(const CString& path)
     struct stat st;
     return ::stat(path, &st) == 0;
 }
+
+bool DataFileIsReadOnly(const CString& path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+CString RenameDataFileNoReplace(const CString& from, const CString& to)
+{
+    CString error;
+    struct stat st;
+    if (::lstat(to, &st) == 0) {
+        error.Format("%s already exists", to.GetString());
+        return error;
+    }
+    // A hard link never replaces anything; a folder (which cannot be linked) is renamed after
+    // the check above.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return error;
+    }
+    if (::stat(from, &st) == 0 && S_ISDIR(st.st_mode) && std::rename(from, to) == 0)
+        return error;
+    error.Format("cannot rename %s to %s: %s", from.GetString(), to.GetString(), std::strerror(errno));
+    return error;
+}

@@ -8,16 +8,21 @@
 
 namespace {
 
-CString LastErrorText(LPCSTR what, const CString& path)
+CString SystemText(DWORD code)
 {
-    const DWORD code = GetLastError();
     char buf[256] = "";
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
                    sizeof buf, nullptr);
     CString reason(buf);
     reason.TrimRight();
+    return reason;
+}
+
+CString LastErrorText(LPCSTR what, const CString& path)
+{
+    const DWORD code = GetLastError();
     CString text;
-    text.Format("Cannot %s %s: %s (error %lu).", what, path.GetString(), reason.GetString(), code);
+    text.Format("Cannot %s %s: %s (error %lu).", what, path.GetString(), SystemText(code).GetString(), code);
     return text;
 }
 
@@ -47,4 +52,23 @@ void RemoveDataFile(const CString& path)
 bool DataFileExists(const CString& path)
 {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DataFileIsReadOnly(const CString& path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+CString RenameDataFileNoReplace(const CString& from, const CString& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the new name is taken.
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
+        return CString();
+    const DWORD code = GetLastError();
+    CString text;
+    text.Format("cannot rename %s to %s: %s (error %lu)", from.GetString(), to.GetString(),
+                SystemText(code).GetString(), code);
+    return text;
 }

@@ -74,37 +74,24 @@ bool CPhoneBookGroups::ParseFileBytes(const std::string& bytes)
 
 DataFileResult CPhoneBookGroups::Load(const CString& userFolder, const CString& defaultGroupName)
 {
-    m_loaded = false;
-    m_filePath.Empty();
-    m_groupNames[0] = defaultGroupName;
-    DataFileResult result = CheckUserFolder(userFolder, "group.dat");
-    if (!result.Succeeded())
-        return result;
-    m_filePath = DataFilePath(userFolder, "group.dat");
-    std::string bytes;
-    result = ReadWholeFile(m_filePath, &bytes, kMaxGroupFileBytes);
-    if (result.status == DataFileResult::ok)
-        ParseFileBytes(bytes);
-    if (result.Succeeded())
-        m_loaded = true;
+    DataFileResult result = m_file.Load(userFolder, "group.dat", [] {}, [this](const CString& path) {
+        std::string bytes;
+        DataFileResult read = ReadWholeFile(path, &bytes, kMaxGroupFileBytes);
+        if (read.status == DataFileResult::ok)
+            ParseFileBytes(bytes);
+        return read;
+    });
+    m_filePath = m_file.Path();
     m_groupNames[0] = defaultGroupName;
     return result;
 }
 
 DataFileResult CPhoneBookGroups::Save()
 {
-    if (!m_loaded || m_filePath.IsEmpty()) {
-        DataFileResult refused;
-        refused.status = DataFileResult::notLoaded;
-        refused.path = m_filePath;
-        refused.message.Format("The group names were not saved: %s was not loaded.",
-                               m_filePath.IsEmpty() ? "group.dat" : m_filePath.GetString());
-        return refused;
-    }
-    return WriteWholeFile(m_filePath, FileBytes());
+    return m_file.Save("group names", [this](const CString& path) { return WriteWholeFile(path, FileBytes()); });
 }
 
 void CPhoneBookGroups::Unload()
 {
-    m_loaded = false;
+    m_file.Unload();
 }

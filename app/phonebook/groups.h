@@ -32,12 +32,14 @@ public:
 
     /**
      * @brief Reads group.dat from the user's folder; zeroes the counters. Without a file the
-     * names stay as they were. Group 0 is named @p defaultGroupName in every case.
+     * names stay as they were; a file that cannot be read is moved aside (CDataFileKeeper).
+     * Group 0 is named @p defaultGroupName in every case.
      */
     DataFileResult Load(const CString& userFolder, const CString& defaultGroupName);
     /** @brief Writes group.dat; refused while the names were not loaded for this user. */
     DataFileResult Save();
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return m_file.IsLoaded(); }
+    bool LastSaveFailed() const { return m_file.LastSaveFailed(); }
     /** @brief Forgets the user's names and blocks Save until the next Load. */
     void Unload();
 
@@ -51,7 +53,7 @@ public:
     CString m_filePath; ///< full path of group.dat, set by Load
 
 private:
-    bool m_loaded = false;
+    CDataFileKeeper m_file;
 };
 
 /** The group names of the current user (shown and edited by the phone-book form). */

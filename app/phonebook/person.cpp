@@ -24,9 +24,6 @@ int Queue(const std::vector<uint8_t>& packet, uint32_t busyKind)
 
 namespace {
 
-// The fewest bytes one contact takes in pbook.dat: two int32 and nine empty strings.
-const ULONGLONG kMinPersonBytes = 4 + 4 + 9;
-
 std::string Str(const CString& s)
 {
     return s.str();
@@ -105,17 +102,16 @@ void CPerson::Serialize(CArchive& ar)
     ar >> m_storage >> m_name >> m_groupName >> m_groupIndex >> m_mobile >> m_home >> m_office
         >> m_number4 >> m_text64a >> m_text64b >> m_memo;
     m_slot = 0;
-    // Values that later index tables must be sound before the contact is used.
+    // Values that later index tables must be sound before the contact is used. A storage code
+    // that is none of the three means the file is not what it should be from here on; a group
+    // the program does not know is the default group, as for the modem's records.
     if (m_storage < kStoragePc || m_storage > kStorageCard) {
         CString detail;
         detail.Format("contact storage code %d is not 0, 1 or 2", m_storage);
         AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
     }
-    if (m_groupIndex < 0 || m_groupIndex >= kPhoneBookGroups) {
-        CString detail;
-        detail.Format("group index %d is outside 0-19", m_groupIndex);
-        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName, detail);
-    }
+    if (m_groupIndex < 0 || m_groupIndex >= kPhoneBookGroups)
+        m_groupIndex = 0;
 }
 
 book::BookEntryMainRecord CPerson::MainRecord() const
@@ -180,54 +176,38 @@ void CPersonList::Serialize(CArchive& ar)
         return;
     }
     const DWORD_PTR count = ar.ReadCount();
-    // A count the file cannot hold is damage, found before anything is read.
-    CheckRecordCount(ar, count, kMinPersonBytes, "contacts");
     CPerson person;
-    for (DWORD_PTR i = 0; i < count; ++i) {
+    ReadRecords(ar, count, "contacts", [&] {
         person.Serialize(ar);
         AddTail(person);
-    }
+    });
 }
 
 DataFileResult CPersonList::Load(const CString& userFolder)
 {
-    RemoveAll();
-    m_loaded = false;
-    m_filePath.Empty();
-    DataFileResult result = CheckUserFolder(userFolder, "pbook.dat");
-    if (!result.Succeeded())
-        return result;
-    m_filePath = DataFilePath(userFolder, "pbook.dat");
-    result = LoadArchiveFile(m_filePath, [this](CArchive& ar, ULONGLONG) { Serialize(ar); });
-    if (result.Succeeded())
-        m_loaded = true;
-    else
-        RemoveAll(); // nothing half-read stays in the book
+    // Contacts entered on the PC before any user's book was loaded are not dropped by it.
+    DataFileResult result = LoadArchiveList(m_file, *this, userFolder, "pbook.dat",
+                                            [](const CPerson& p) { return p.m_storage == kStoragePc; });
+    m_filePath = m_file.Path();
     return result;
 }
 
 DataFileResult CPersonList::Save()
 {
-    if (!m_loaded || m_filePath.IsEmpty()) {
-        DataFileResult refused;
-        refused.status = DataFileResult::notLoaded;
-        refused.path = m_filePath;
-        refused.message.Format("The phone book was not saved: %s was not loaded.",
-                               m_filePath.IsEmpty() ? "pbook.dat" : m_filePath.GetString());
-        return refused;
-    }
-    return SaveArchiveFile(m_filePath, [this](CArchive& ar) {
-        // Device and card contacts return with the next synchronisation.
-        RemoveByStorage(kStorageDevice);
-        RemoveByStorage(kStorageCard);
-        Serialize(ar);
+    return m_file.Save("contacts", [this](const CString& path) {
+        return SaveArchiveFile(path, [this](CArchive& ar) {
+            // Device and card contacts return with the next synchronisation.
+            RemoveByStorage(kStorageDevice);
+            RemoveByStorage(kStorageCard);
+            Serialize(ar);
+        });
     });
 }
 
 void CPersonList::Unload()
 {
     RemoveAll();
-    m_loaded = false;
+    m_file.Unload();
 }
 
 int CPersonList::RemoveByStorage(int storage)
@@ -259,7 +239,7 @@ int CPersonList::SendBookEntryMain(uint8_t selector, uint8_t editFlag, uint16_t 
     r.name = Str(name);
     r.mobile = Str(mobile);
     r.text = Str(text);
-    return Queue(book::BuildWriteMain({selector, slot, editFlag}, r), kBusyBookWrite);
+    return Queue(book::BuildWriteMain({selector, slot, editFlag}, r), kBookWriteBusyKind);
 }
 
 int CPersonList::SendBookEntryNumbers(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& home,

@@ -89,8 +89,10 @@ public:
 
     /**
      * @brief Replaces the list with the user's pbook.dat. A missing file gives an empty book.
-     * A damaged or unreadable file loads nothing, is left as it is, and blocks Save until a
-     * later Load succeeds.
+     * A file that cannot be read is moved aside (see CDataFileKeeper); the contacts read before
+     * the fault stay, and the book saves as a new file. While the last save failed the book is
+     * kept as it is (status kept). PC contacts added before the first load are kept after the
+     * file's contacts.
      */
     DataFileResult Load(const CString& userFolder);
     /**
@@ -98,14 +100,19 @@ public:
      * temporary file. Refused (nothing changed) while the list was not loaded.
      */
     DataFileResult Save();
-    /** @brief True once Load has read the user's file (or found none). */
-    bool IsLoaded() const { return m_loaded; }
+    /** @brief True once Load has read the user's file (or found none, or moved it aside). */
+    bool IsLoaded() const { return m_file.IsLoaded(); }
+    /** @brief True while the last save failed: the book holds contacts the file lacks. */
+    bool LastSaveFailed() const { return m_file.LastSaveFailed(); }
     /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
     void Unload();
 
     /** @brief Removes every contact with that storage code; returns how many went. */
     int RemoveByStorage(int storage);
-    /** @brief Writes the count and the contacts, or reads them (checked, see Load). */
+    /**
+     * @brief Writes the count and the contacts, or reads them: a contact that cannot be read
+     * ends the load with an archive exception; those read before it stay in the list.
+     */
     void Serialize(CArchive& ar) override;
 
     /**
@@ -126,7 +133,7 @@ public:
     CString m_filePath; ///< full path of pbook.dat, set by Load
 
 private:
-    bool m_loaded = false;
+    CDataFileKeeper m_file;
 };
 
 /** The one list of all contacts and the program's directory of names. */

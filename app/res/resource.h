@@ -105,6 +105,7 @@
 
 // ---- Strings of the user profile -------------------------------------------------------------------
 #define IDS_DEFAULT_GROUP           106     // the name of phone-book group 0
+#define IDS_PHONEBOOK_UNREADABLE    103     // pbook.dat could not be read (details follow)
 
 // ---- Lock code and card PIN prompts ------------------------------------------------------------
 #define IDD_CHANGE_LOCKCODE         203

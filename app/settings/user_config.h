@@ -87,6 +87,8 @@ public:
     virtual void SelectProfile(const CString& /*name*/) {}
     /** @brief Applies a colour filter to the skin (0 = none). */
     virtual void ApplySkinColor(int /*index*/) {}
+    /** @brief Tells the user about data files that could not be read or saved. */
+    virtual void ShowDataFileMessage(const CString& /*text*/) {}
 };
 
 class CUserConfig {
@@ -132,8 +134,12 @@ public:
     void SetCurrentUser(const CString& name, bool save);
     void SetCurrentUserPass(const CString& password);
     void LoadAll();
-    /** @brief Saves every per-user item that was loaded; nothing before the first LoadAll. */
-    bool SaveAll();
+    /**
+     * @brief Saves every per-user item that was loaded; nothing before the first LoadAll.
+     * @return false when nothing was saved or a list's file could not be written (@p errors,
+     *         when given, then holds what the user is told)
+     */
+    bool SaveAll(CString* errors = nullptr);
     /**
      * @brief The save at exit: nothing before the first LoadAll; then the lists and, unless
      *        m_skipSaveOnExit is set or there is no user folder, the settings blocks and what the

@@ -2,6 +2,7 @@
 #include "user_config.h"
 
 #include "proto_requests.h"
+#include "resource.h"
 #include "secret_text.h"
 #include "shell_text.h"
 #include "user_lists.h"
@@ -9,6 +10,14 @@
 namespace {
 
 const char kNetworkFile[] = "network.dat";
+
+// What the user is told about the lists' files after a load.
+CString LoadProblemText(const UserListsReport& report)
+{
+    CString lead;
+    if (!lead.LoadString(IDS_PHONEBOOK_UNREADABLE)) lead = "The phone book file could not be read.";
+    return report.ErrorText(lead);
+}
 
 }  // namespace
 
@@ -54,7 +63,15 @@ void CUserConfig::Relogin()
 
 void CUserConfig::SetCurrentUser(const CString& /*name*/, bool save)
 {
-    if (save && !m_userFolder.IsEmpty()) SaveAll();
+    if (save && !m_userFolder.IsEmpty()) {
+        // A list that could not be saved is not read again over itself (LoadAll keeps it): the
+        // user is told, and it is saved again at the next change of user or at exit.
+        CString errors;
+        if (!SaveAll(&errors) && !errors.IsEmpty() && m_host)
+            m_host->ShowDataFileMessage(errors +
+                                        "\r\n\r\nWhat could not be saved stays in the program as it is "
+                                        "and is saved again at exit.");
+    }
     // This edition has one user whatever name is asked for.
     AfxGetApp()->WriteProfileString("Settings", "Current_User", LUMO_USER_NAME);
     CString previous = m_userName;
@@ -83,7 +100,8 @@ void CUserConfig::SetCurrentUserPass(const CString& password)
 void CUserConfig::LoadAll()
 {
     CString groupName = m_host ? m_host->DefaultGroupName() : CString();
-    LoadUserLists(m_userFolder, groupName);
+    const UserListsReport lists = LoadUserLists(m_userFolder, groupName);
+    if (!lists.AllOk() && m_host) m_host->ShowDataFileMessage(LoadProblemText(lists));
     LoadModemSettings();
     LoadCallSettings();
     LoadSmsSettings();
@@ -106,13 +124,14 @@ void CUserConfig::LoadAll()
     m_host->LoadForms();
 }
 
-bool CUserConfig::SaveAll()
+bool CUserConfig::SaveAll(CString* errors)
 {
     // Nothing of a user is written before that user's data was read, so empty lists and zero
     // blocks never replace what is stored.
     if (!m_userDataLoaded || m_userName.IsEmpty()) return false;
     UserListsReport report = SaveUserLists();
     SaveBlocksAndForms();
+    if (errors) *errors = report.ErrorText();
     return report.AllOk();
 }
 
@@ -128,7 +147,20 @@ void CUserConfig::SaveBlocksAndForms()
 
 CString CUserConfig::SaveAtExit()
 {
-    if (!m_userDataLoaded || m_userName.IsEmpty()) return CString();
+    CString text;
+    if (!m_userDataLoaded || m_userName.IsEmpty()) {
+        // Entries made before the user's data was loaded (no modem, no profiles yet) join the
+        // stored lists rather than vanish; the settings stay as stored.
+        if (m_userFolder.IsEmpty() || !UserListsHoldUnloadedEntries()) return CString();
+        const UserListsReport loaded = LoadUserLists(m_userFolder, m_host ? m_host->DefaultGroupName() : CString());
+        if (!loaded.AllOk()) text = LoadProblemText(loaded);
+        const UserListsReport saved = SaveUserLists();
+        if (!saved.AllOk()) {
+            if (!text.IsEmpty()) text += "\r\n\r\n";
+            text += saved.ErrorText();
+        }
+        return text;
+    }
     // The lists are the user's own data and are always kept. After a change of user the
     // settings are the old user's and stay unsaved, as they do without a user folder.
     UserListsReport report = SaveUserLists();

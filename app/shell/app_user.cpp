@@ -4,6 +4,7 @@
 #include "device_link.h"
 #include "ioman.h"
 #include "mainfrm.h"
+#include "message_box.h"
 #include "resource.h"
 #include "toolkit/skin.h"
 
@@ -66,6 +67,16 @@ void CAppUserConfigHost::ApplySkinColor(int index)
     if (CUserConfig::SkinColorShift(index, red, green, blue))
         skin->AddColorFilter(new CXTPSkinManagerColorFilterShiftRGB(red, green, blue));
     skin->RedrawAllControls();
+}
+
+void CAppUserConfigHost::ShowDataFileMessage(const CString &text) { ShowDataFileText(text); }
+
+void ShowDataFileText(const CString &text)
+{
+    if (CMainFrame::s_pfnMessageHook != nullptr)
+        CMainFrame::s_pfnMessageHook(text, MB_ICONWARNING);
+    else
+        ShowMessage(text, MB_ICONWARNING);
 }
 
 void InstallUserConfigHost()

@@ -23,7 +23,11 @@ public:
     void SaveForms() override;
     CString DefaultGroupName() override;
     void ApplySkinColor(int index) override;
+    void ShowDataFileMessage(const CString &text) override;
 };
+
+/** @brief Tells the user about data files (through the main window's message hook in tests). */
+void ShowDataFileText(const CString &text);
 
 /** @brief Gives g_userConfig the program's host (the application does it before the login). */
 void InstallUserConfigHost();

@@ -287,7 +287,7 @@ void CLumoApp::SaveAllData()
     // could not be written keeps its old content and is reported.
     const CString errors = g_userConfig.SaveAtExit();
     if (!errors.IsEmpty())
-        ShowMessage(errors, MB_ICONERROR);
+        ShowDataFileText(errors + "\r\n\r\nThe files named here keep what they held before.");
 }
 
 void CLumoApp::OnAppAbout()

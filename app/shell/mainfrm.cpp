@@ -17,6 +17,7 @@
 #include "form_voicecall.h"
 #include "lumo_app.h"
 #include "message_box.h"
+#include "person.h"
 #include "port_discovery.h"
 #include "resource.h"
 
@@ -468,6 +469,11 @@ BOOL CMainFrame::StartDeviceLink()
     link.SetAnimationControl(m_animation.m_hWnd);
     link.SetHost(&m_linkHost);
     link.InstallProtocol();
+    // The phone book's writers (requests 64-66) queue through this link; request 64 begins its
+    // busy state there.
+    CIOMan *queue = &link;
+    CPersonList::SetRequestQueue(
+        [queue](const std::vector<uint8_t> &packet, uint32_t) { return queue->QueueBuiltRequest(packet); });
     link.Start();
     return link.IsLinkUp() ? TRUE : FALSE;
 }

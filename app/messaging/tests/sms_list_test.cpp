@@ -192,37 +192,64 @@ TEST(SmsFile, SaveKeepsOnlyPcMessages)
     EXPECT_EQ(back.GetTail().body, "pc");
 }
 
-TEST(SmsFile, DamagedFilesLoadNothingAndAreNotOverwritten)
+std::vector<std::string> Bodies(const CSMSList& list)
 {
-    const std::string good = std::string("\x02\x00", 2) + MessageBytes(2, 0, "one") + MessageBytes(3, 2, "two");
+    std::vector<std::string> bodies;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        bodies.push_back(list.GetNext(pos).body.str());
+    return bodies;
+}
+
+// Files that cannot be read whole: the messages read before the fault stay (with their pending
+// list and unread count), the user is told, the file is kept aside and the list saves anew.
+TEST(SmsFile, DamagedFilesAreKeptAsideAndWhatCanBeReadStays)
+{
+    const std::string one = MessageBytes(2, 0, "one"); // unread PC inbox message
+    const std::string two = MessageBytes(3, 2, "two"); // pending
+    const std::string pair = std::string("\x02\x00", 2) + one + two;
     struct Case {
         const char* what;
         std::string bytes;
         const char* says;
+        std::vector<std::string> kept;
+        int pending;
+        int unread;
     };
     const std::vector<Case> cases = {
-        {"ends inside the stamp", good.substr(0, good.size() - 2), "ended"},
-        {"ends inside the count", std::string("\x05", 1), "ended"},
-        {"body length past the end", std::string("\x01\x00", 2) + MessageBytes(2, 0).substr(0, 6) + std::string("\xFF\xFF\xFF\x00\x00\x00\x01", 7) + std::string(30, 'b'), "ended"},
-        {"64-bit body length", std::string("\x01\x00\x02\x00", 4) + std::string(4, '\0') + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) + std::string(8, '\x40'), "cannot be right"},
-        {"64-bit count", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6) + std::string("\x00\x00\x00\x10\x00\x00\x00\x00", 8) + MessageBytes(2, 0), "cannot fit"},
-        {"storage 4", std::string("\x01\x00", 2) + MessageBytes(4, 0), "storage 4"},
-        {"box 4", std::string("\x02\x00", 2) + MessageBytes(2, 0) + MessageBytes(2, 4), "box 4"},
+        {"0 bytes", "", "ended", {}, 0, 0},
+        {"ends inside the stamp", pair.substr(0, pair.size() - 2), "1 of 2 messages", {"one"}, 0, 1},
+        {"ends inside the count", std::string("\x05", 1), "ended", {}, 0, 0},
+        {"count larger than the messages", std::string("\x03\x00", 2) + two + one, "2 of 3 messages", {"two", "one"}, 1, 1},
+        {"count smaller than the messages", std::string("\x01\x00", 2) + two + one, "follow the last record", {"two"}, 1, 0},
+        {"body length past the end", std::string("\x01\x00", 2) + MessageBytes(2, 0).substr(0, 6) + std::string("\xFF\xFF\xFF\x00\x00\x00\x01", 7) + std::string(30, 'b'), "ended", {}, 0, 0},
+        {"64-bit body length", std::string("\x01\x00\x02\x00", 4) + std::string(4, '\0') + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) + std::string(8, '\x40'), "cannot be right", {}, 0, 0},
+        {"64-bit count", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6) + std::string("\x00\x00\x00\x10\x00\x00\x00\x00", 8) + two, "1 of 268435456 messages", {"two"}, 1, 0},
+        {"storage 4", std::string("\x01\x00", 2) + MessageBytes(4, 0), "storage 4", {}, 0, 0},
+        {"box 4 after a good message", std::string("\x02\x00", 2) + one + MessageBytes(2, 4), "box 4", {"one"}, 0, 1},
     };
     for (const Case& c : cases) {
         TempFolder dir;
+        const std::string aside = dir.File("sms.dat") + ".damaged";
         WriteBytes(dir.File("sms.dat"), c.bytes);
         CSMSList list;
         const DataFileResult r = list.Load(dir.Path().c_str());
         EXPECT_EQ(r.status, DataFileResult::damaged) << c.what;
         EXPECT_NE(r.message.Find(c.says), -1) << c.what << ": " << r.message.GetString();
-        EXPECT_EQ(list.GetCount(), 0) << c.what;
-        EXPECT_EQ(list.m_pendingCount, 0) << c.what;
-        EXPECT_EQ(list.m_unreadCount, 0) << c.what;
+        EXPECT_EQ(Bodies(list), c.kept) << c.what;
+        EXPECT_EQ(list.m_pendingCount, c.pending) << c.what;
+        EXPECT_EQ(list.m_unreadCount, c.unread) << c.what;
+        const CString told = r.UserText("messages");
+        EXPECT_NE(told.Find(("kept as " + aside).c_str()), -1) << c.what << ": " << told.GetString();
+        EXPECT_EQ(ReadBytes(aside), c.bytes) << c.what;
 
         list.AddTail(Message(2, 0, "new"));
-        EXPECT_EQ(list.Save().status, DataFileResult::notLoaded) << c.what;
-        EXPECT_EQ(ReadBytes(dir.File("sms.dat")), c.bytes) << c.what;
+        ASSERT_EQ(list.Save().status, DataFileResult::ok) << c.what;
+        CSMSList back;
+        ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok) << c.what;
+        std::vector<std::string> expected = c.kept;
+        expected.push_back("new");
+        EXPECT_EQ(Bodies(back), expected) << c.what;
+        EXPECT_EQ(ReadBytes(aside), c.bytes) << c.what;
     }
 }
 
@@ -242,6 +269,15 @@ TEST(SmsFile, FailedSaveKeepsFileAndMessages)
     EXPECT_FALSE(r.message.IsEmpty());
     EXPECT_EQ(ReadBytes(dir.File("sms.dat")), before);
     EXPECT_EQ(list.GetCount(), 2); // the purge is skipped too
+
+    // Read again while the save stands failed: the list is kept, not replaced by the file.
+    EXPECT_TRUE(list.LastSaveFailed());
+    EXPECT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::kept);
+    EXPECT_EQ(list.GetCount(), 2);
+    std::filesystem::remove(dir.File("sms.dat.tmp"));
+    ASSERT_EQ(list.Save().status, DataFileResult::ok);
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Bodies(list), std::vector<std::string>{"kept"});
 }
 
 TEST(SmsList, PendingListAndUnreadCount)

@@ -31,11 +31,34 @@ CPerson Pc(const char* name)
 TEST(UserLists, NothingIsSavedBeforeTheUserWasLoaded)
 {
     ForgetEveryone();
-    const UserListsReport r = SaveUserLists();
+    UserListsReport r = SaveUserLists();
     EXPECT_EQ(r.phoneBook.status, DataFileResult::notLoaded);
     EXPECT_EQ(r.groups.status, DataFileResult::notLoaded);
     EXPECT_EQ(r.messages.status, DataFileResult::notLoaded);
-    EXPECT_TRUE(r.AllOk()); // refusing is not a failure to report
+    EXPECT_TRUE(r.AllOk()); // empty lists: nothing is lost
+    EXPECT_FALSE(UserListsHoldUnloadedEntries());
+
+    // Entries made all the same are not dropped without a word.
+    g_phoneBook.AddTail(Pc("typed before any user"));
+    EXPECT_TRUE(UserListsHoldUnloadedEntries());
+    r = SaveUserLists();
+    EXPECT_FALSE(r.AllOk());
+    EXPECT_EQ(r.phoneBook.status, DataFileResult::failed);
+    EXPECT_NE(r.ErrorText().Find("1 contacts were not saved"), -1) << r.ErrorText().GetString();
+
+    // Loaded later, they join the stored book and are saved with it.
+    TempFolder dir;
+    WriteBytes(dir.File("pbook.dat"), std::string("\x01\x00", 2) + std::string("\0\0\0\0\x06Stored", 11) +
+                                          std::string(1 + 4 + 7, '\0'));
+    ASSERT_TRUE(LoadUserLists(dir.Path().c_str(), "Default").AllOk());
+    ASSERT_EQ(g_phoneBook.GetCount(), 2);
+    EXPECT_EQ(g_phoneBook.GetHead().m_name, "Stored");
+    EXPECT_EQ(g_phoneBook.GetTail().m_name, "typed before any user");
+    ASSERT_TRUE(SaveUserLists().AllOk());
+    ForgetEveryone();
+    ASSERT_TRUE(LoadUserLists(dir.Path().c_str(), "Default").AllOk());
+    EXPECT_EQ(g_phoneBook.GetCount(), 2);
+    ForgetEveryone();
 }
 
 TEST(UserLists, ChangeOfUserSavesTheOldUserFirst)
@@ -64,7 +87,9 @@ TEST(UserLists, ChangeOfUserSavesTheOldUserFirst)
     ForgetEveryone();
 }
 
-TEST(UserLists, DamagedFileIsReportedAndLeftAlone)
+// A damaged file is reported (message 103's text leads the phone book's part), kept aside, and
+// what the user adds afterwards is saved: a refused save would lose it.
+TEST(UserLists, DamagedFileIsReportedKeptAsideAndTheNewBookSaved)
 {
     ForgetEveryone();
     TempFolder dir;
@@ -73,17 +98,25 @@ TEST(UserLists, DamagedFileIsReportedAndLeftAlone)
     const UserListsReport loaded = LoadUserLists(dir.Path().c_str(), "Default");
     EXPECT_FALSE(loaded.AllOk());
     EXPECT_EQ(loaded.phoneBook.status, DataFileResult::damaged);
-    EXPECT_NE(loaded.ErrorText().Find("pbook.dat"), -1);
+    const CString told = loaded.ErrorText("Lead text.");
+    EXPECT_EQ(told.Find("Lead text.\r\n"), 0) << told.GetString();
+    EXPECT_NE(told.Find(dir.File("pbook.dat").c_str()), -1) << told.GetString();
+    EXPECT_NE(told.Find("kept as"), -1) << told.GetString();
 
     g_phoneBook.AddTail(Pc("typed after the failed load"));
     CSMSMsg m;
     m.storage = 2;
     g_smsList.AddTail(m);
     const UserListsReport saved = SaveUserLists();
-    EXPECT_EQ(saved.phoneBook.status, DataFileResult::notLoaded);
+    EXPECT_TRUE(saved.AllOk()) << saved.ErrorText().GetString();
+    EXPECT_EQ(saved.phoneBook.status, DataFileResult::ok);
     EXPECT_EQ(saved.messages.status, DataFileResult::ok);
-    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), damaged);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged")), damaged);
     EXPECT_TRUE(Exists(dir.File("sms.dat")));
+    ForgetEveryone();
+    ASSERT_TRUE(LoadUserLists(dir.Path().c_str(), "Default").AllOk());
+    ASSERT_EQ(g_phoneBook.GetCount(), 1);
+    EXPECT_EQ(g_phoneBook.GetHead().m_name, "typed after the failed load");
     ForgetEveryone();
 }
 

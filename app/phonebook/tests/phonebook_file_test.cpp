@@ -69,6 +69,15 @@ void Fresh(CPersonList& list, const TempFolder& dir)
     ASSERT_TRUE(list.IsLoaded());
 }
 
+// A book loaded from an empty folder and saved with one contact, Ann; returns the file's bytes.
+std::string SavedWithAnn(CPersonList& list, const TempFolder& dir)
+{
+    EXPECT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::missing);
+    list.AddTail(Contact(0, "Ann", "1"));
+    EXPECT_EQ(list.Save().status, DataFileResult::ok);
+    return ReadBytes(dir.File("pbook.dat"));
+}
+
 } // namespace
 
 TEST(PhoneBookFile, ExactBytes)
@@ -198,64 +207,150 @@ TEST(PhoneBookFile, SaveKeepsOnlyPcContacts)
     EXPECT_EQ(back.GetCount(), 1);
 }
 
-TEST(PhoneBookFile, DamagedFilesLoadNothingAndAreNotOverwritten)
+std::vector<std::string> Names(const CPersonList& list)
 {
-    const std::string good = std::string("\x02\x00", 2) + PersonBytes(0, "Ann", "", 1) + PersonBytes(0, "Bob", "", 2);
+    std::vector<std::string> names;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        names.push_back(list.GetNext(pos).m_name.str());
+    return names;
+}
+
+// Files that cannot be read whole: what stays in the book, what the user is told, and what is
+// on disk afterwards (the file kept aside byte for byte, and a new pbook.dat after the save).
+TEST(PhoneBookFile, DamagedFilesAreKeptAsideAndWhatCanBeReadStays)
+{
+    const std::string ann = PersonBytes(0, "Ann", "", 1);
+    const std::string bob = PersonBytes(0, "Bob", "", 2);
+    const std::string two("\x02\x00", 2);
     struct Case {
         const char* what;
         std::string bytes;
-        const char* says; // part of the error text
+        const char* says; // part of the reason
+        std::vector<std::string> kept;
     };
     const std::vector<Case> cases = {
-        {"ends inside a contact", good.substr(0, good.size() - 3), "ended"},
-        {"ends inside the count", std::string("\x01", 1), "ended"},
-        {"32-bit name length past the end", std::string("\x01\x00", 2) + Int32(0) + std::string("\xFF\xFF\xFF\x00\x00\x00\x10", 7) + std::string(20, 'n'), "ended"},
-        {"64-bit name length", std::string("\x01\x00", 2) + Int32(0) + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) + std::string(8, '\x7F'), "cannot be right"},
-        {"64-bit count", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6) + std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8) + PersonBytes(0, "", "", 0), "cannot fit"},
-        {"32-bit count larger than the file", std::string("\xFF\xFF\x00\x00\x01\x00", 6) + PersonBytes(0, "", "", 0), "cannot fit"},
-        {"group index 20", std::string("\x01\x00", 2) + PersonBytes(0, "x", "", 20), "group index 20"},
-        {"group index -1", std::string("\x01\x00", 2) + PersonBytes(0, "x", "", -1), "group index -1"},
-        {"storage 3", std::string("\x02\x00", 2) + PersonBytes(0, "ok", "", 0) + PersonBytes(3, "x", "", 0), "storage code 3"},
+        {"0 bytes", "", "ended", {}},
+        {"ends inside the count", std::string("\x01", 1), "ended", {}},
+        {"ends inside the second contact", two + ann + bob.substr(0, bob.size() - 3), "1 of 2 contacts", {"Ann"}},
+        {"count larger than the contacts", std::string("\x03\x00", 2) + ann + bob, "2 of 3 contacts", {"Ann", "Bob"}},
+        {"count smaller than the contacts", std::string("\x01\x00", 2) + ann + bob, "follow the last record", {"Ann"}},
+        {"32-bit count far beyond the file", std::string("\xFF\xFF\x00\x00\x01\x00", 6) + ann, "1 of 65536 contacts", {"Ann"}},
+        {"64-bit count", std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6) + std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8) + ann,
+         "1 of 1099511627776 contacts", {"Ann"}},
+        {"32-bit name length past the end", two + ann + Int32(0) + std::string("\xFF\xFF\xFF\x00\x00\x00\x10", 7) + std::string(20, 'n'),
+         "ended", {"Ann"}},
+        {"64-bit name length", std::string("\x01\x00", 2) + Int32(0) + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7) + std::string(8, '\x7F'),
+         "cannot be right", {}},
+        {"storage code 3 after a good contact", two + ann + PersonBytes(3, "x", "", 0), "storage code 3", {"Ann"}},
     };
     for (const Case& c : cases) {
         TempFolder dir;
-        WriteBytes(dir.File("pbook.dat"), c.bytes);
+        const std::string file = dir.File("pbook.dat");
+        const std::string aside = file + ".damaged";
+        WriteBytes(file, c.bytes);
         CPersonList list;
-        list.AddTail(Contact(0, "left over", ""));
         const DataFileResult r = list.Load(dir.Path().c_str());
         EXPECT_EQ(r.status, DataFileResult::damaged) << c.what;
         EXPECT_NE(r.message.Find(c.says), -1) << c.what << ": " << r.message.GetString();
-        EXPECT_EQ(list.GetCount(), 0) << c.what;
-        EXPECT_FALSE(list.IsLoaded()) << c.what;
+        EXPECT_EQ(Names(list), c.kept) << c.what;
+        EXPECT_EQ(r.recovered, static_cast<long long>(c.kept.size())) << c.what;
+        EXPECT_TRUE(list.IsLoaded()) << c.what;
 
-        // The next save must not replace the file that could not be read.
-        list.AddTail(Contact(0, "new", "1"));
-        EXPECT_EQ(list.Save().status, DataFileResult::notLoaded) << c.what;
-        EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), c.bytes) << c.what;
-        EXPECT_EQ(list.GetCount(), 1) << c.what;
+        // The user is told the file's name, where it went and what happens now.
+        const CString told = r.UserText("contacts");
+        EXPECT_NE(told.Find(file.c_str()), -1) << c.what << ": " << told.GetString();
+        EXPECT_NE(told.Find(("kept as " + aside).c_str()), -1) << c.what << ": " << told.GetString();
+        EXPECT_NE(told.Find("as a new pbook.dat"), -1) << c.what << ": " << told.GetString();
+
+        // On disk: the damaged file beside, untouched; the save makes a new file of the book.
+        EXPECT_EQ(ReadBytes(aside), c.bytes) << c.what;
+        EXPECT_FALSE(Exists(file)) << c.what;
+        list.AddTail(Contact(0, "New", "1"));
+        ASSERT_EQ(list.Save().status, DataFileResult::ok) << c.what;
+        CPersonList back;
+        ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok) << c.what;
+        std::vector<std::string> expected = c.kept;
+        expected.push_back("New");
+        EXPECT_EQ(Names(back), expected) << c.what;
+        EXPECT_EQ(ReadBytes(aside), c.bytes) << c.what;
     }
 }
 
-TEST(PhoneBookFile, UnreadableFileIsNotOverwritten)
+TEST(PhoneBookFile, GroupIndexOutsideTheGroupsIsTheDefaultGroup)
 {
     TempFolder dir;
-    std::filesystem::create_directory(dir.File("pbook.dat")); // exists, but is no file
+    WriteBytes(dir.File("pbook.dat"), std::string("\x04\x00", 2) + PersonBytes(0, "a", "", 20) +
+                                          PersonBytes(0, "b", "", -1) + PersonBytes(0, "c", "", 19) +
+                                          PersonBytes(0, "d", "", 0x7FFFFFFF));
     CPersonList list;
-    const DataFileResult r = list.Load(dir.Path().c_str());
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    std::vector<int> groups;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        groups.push_back(list.GetNext(pos).m_groupIndex);
+    EXPECT_EQ(groups, (std::vector<int>{0, 0, 19, 0}));
+    EXPECT_FALSE(Exists(dir.File("pbook.dat.damaged")));
+}
+
+// What cannot be opened at all, and where the usual name for the kept file is taken.
+TEST(PhoneBookFile, UnreadableFilesAreMovedAsideUnderAFreeName)
+{
+    // A folder where the file should be: moved aside, and the book saves as a file.
+    TempFolder dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.File("pbook.dat")) / "inside");
+    CPersonList list;
+    DataFileResult r = list.Load(dir.Path().c_str());
     EXPECT_EQ(r.status, DataFileResult::failed);
-    EXPECT_FALSE(r.message.IsEmpty());
-    EXPECT_EQ(list.Save().status, DataFileResult::notLoaded);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.File("pbook.dat")));
+    EXPECT_EQ(r.keptAs, dir.File("pbook.dat.damaged").c_str());
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir.File("pbook.dat.damaged")) / "inside"));
+    list.AddTail(Contact(0, "Ann", "1"));
+    ASSERT_EQ(list.Save().status, DataFileResult::ok);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("pbook.dat")));
+
+    // Earlier kept files are never overwritten: the next free name is taken.
+    WriteBytes(dir.File("pbook.dat"), "second damage");
+    WriteBytes(dir.File("pbook.dat.damaged-2"), "kept before");
+    CPersonList again;
+    r = again.Load(dir.Path().c_str());
+    EXPECT_EQ(r.keptAs, dir.File("pbook.dat.damaged-3").c_str());
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged-3")), "second damage");
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged-2")), "kept before");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("pbook.dat.damaged")));
+}
+
+TEST(PhoneBookFile, AFileThatCannotBeMovedAsideIsNeverSavedOver)
+{
+    TempFolder dir;
+    WriteBytes(dir.File("pbook.dat"), "damaged");
+    WriteBytes(dir.File("pbook.dat.damaged"), "");
+    for (int n = 2; n <= 999; ++n)
+        WriteBytes(dir.File(("pbook.dat.damaged-" + std::to_string(n)).c_str()), "");
+    CPersonList list;
+    DataFileResult r = list.Load(dir.Path().c_str());
+    EXPECT_EQ(r.status, DataFileResult::damaged);
+    EXPECT_TRUE(r.keptAs.IsEmpty());
+    EXPECT_NE(r.asideError.Find("taken"), -1) << r.asideError.GetString();
+    EXPECT_NE(r.UserText("contacts").Find("is not saved over"), -1);
+    list.AddTail(Contact(0, "Ann", "1"));
+    r = list.Save();
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_NE(r.message.Find("could not be moved aside"), -1) << r.message.GetString();
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), "damaged");
+    EXPECT_TRUE(list.LastSaveFailed());
+
+    // Once a name is free the file goes aside and the book is saved.
+    std::filesystem::remove(dir.File("pbook.dat.damaged-500"));
+    ASSERT_EQ(list.Save().status, DataFileResult::ok);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged-500")), "damaged");
+    CPersonList back;
+    ASSERT_EQ(back.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Names(back), std::vector<std::string>{"Ann"});
 }
 
 TEST(PhoneBookFile, FailedSaveKeepsTheOldFile)
 {
     TempFolder dir;
     CPersonList list;
-    Fresh(list, dir);
-    list.AddTail(Contact(0, "Ann", "1"));
-    ASSERT_TRUE(list.Save().Succeeded());
-    const std::string before = ReadBytes(dir.File("pbook.dat"));
+    const std::string before = SavedWithAnn(list, dir);
 
     // The temporary file cannot be created: nothing is written and nothing removed.
     std::filesystem::create_directory(dir.File("pbook.dat.tmp"));
@@ -277,6 +372,46 @@ TEST(PhoneBookFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(r.status, DataFileResult::failed);
     EXPECT_FALSE(Exists(dir2.File("pbook.dat.tmp")));
     EXPECT_TRUE(std::filesystem::is_directory(dir2.File("pbook.dat")));
+}
+
+// A save that fails leaves the file and the book as they were, says so, and a reload does not
+// put the file's older contacts over the unsaved ones.
+TEST(PhoneBookFile, FailedSaveIsReportedAndTheBookIsNotReadAgainOverIt)
+{
+    TempFolder dir;
+    CPersonList list;
+    const std::string before = SavedWithAnn(list, dir);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.File("pbook.dat"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    list.AddTail(Contact(0, "Bob", "2"));
+    DataFileResult r = list.Save();
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_NE(r.message.Find("read-only"), -1) << r.message.GetString();
+    EXPECT_NE(r.UserText("contacts").Find("pbook.dat"), -1);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), before);
+    EXPECT_TRUE(list.LastSaveFailed());
+
+    r = list.Load(dir.Path().c_str());
+    EXPECT_EQ(r.status, DataFileResult::kept);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Ann", "Bob"}));
+
+    fs::permissions(dir.File("pbook.dat"), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(list.Save().status, DataFileResult::ok);
+    EXPECT_FALSE(list.LastSaveFailed());
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+TEST(PhoneBookFile, ContactsEnteredBeforeTheFirstLoadJoinTheBook)
+{
+    TempFolder dir;
+    WriteBytes(dir.File("pbook.dat"), std::string("\x01\x00", 2) + PersonBytes(0, "Stored", "", 0));
+    CPersonList list;
+    list.AddTail(Contact(0, "Typed", "1"));
+    list.AddTail(Contact(1, "Device", "2")); // comes back with the next synchronisation
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Stored", "Typed"}));
 }
 
 TEST(PhoneBookFile, UnloadedBookIsNeverSaved)
@@ -412,22 +547,37 @@ TEST(GroupFile, CommasAndLineBreaksCannotShiftTheGroups)
     EXPECT_EQ(back.m_groupNames[4], "Four");
 }
 
-TEST(GroupFile, UnreadableOrHugeFileIsNotOverwritten)
+TEST(GroupFile, UnreadableOrHugeFileIsKeptAside)
 {
-    TempFolder dir;
-    std::filesystem::create_directory(dir.File("group.dat"));
-    CPhoneBookGroups groups;
-    EXPECT_FALSE(groups.Load(dir.Path().c_str(), "D").Succeeded());
-    EXPECT_EQ(groups.Save().status, DataFileResult::notLoaded);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.File("group.dat")));
-
-    TempFolder dir2;
-    const std::string huge(2 * 1024 * 1024, 'x');
-    WriteBytes(dir2.File("group.dat"), huge);
-    CPhoneBookGroups groups2;
-    EXPECT_EQ(groups2.Load(dir2.Path().c_str(), "D").status, DataFileResult::damaged);
-    EXPECT_EQ(groups2.Save().status, DataFileResult::notLoaded);
-    EXPECT_EQ(ReadBytes(dir2.File("group.dat")).size(), huge.size());
+    struct Case {
+        const char* what;
+        bool folder;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a folder where the file should be", true, ""},
+        {"larger than any group.dat", false, std::string(2 * 1024 * 1024, 'x')},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        if (c.folder)
+            std::filesystem::create_directory(dir.File("group.dat"));
+        else
+            WriteBytes(dir.File("group.dat"), c.bytes);
+        CPhoneBookGroups groups;
+        groups.m_groupNames[3] = "as before";
+        const DataFileResult r = groups.Load(dir.Path().c_str(), "D");
+        EXPECT_TRUE(r.IsProblem()) << c.what;
+        EXPECT_EQ(r.keptAs, dir.File("group.dat.damaged").c_str()) << c.what;
+        EXPECT_NE(r.UserText("group names").Find("group.dat"), -1) << c.what;
+        EXPECT_EQ(groups.m_groupNames[3], "as before") << c.what;
+        EXPECT_EQ(groups.m_groupNames[0], "D") << c.what;
+        if (!c.folder) {
+            EXPECT_EQ(ReadBytes(dir.File("group.dat.damaged")).size(), c.bytes.size()) << c.what;
+        }
+        ASSERT_EQ(groups.Save().status, DataFileResult::ok) << c.what;
+        EXPECT_EQ(ReadBytes(dir.File("group.dat")), "D,,,as before,,,,,,,,,,,,,,,,,\r\r\n") << c.what;
+    }
 }
 
 // --- requests 64-66 ----------------------------------------------------------------------
@@ -455,7 +605,7 @@ TEST(PhoneBookRequests, BuildersQueueThePacketsAndOnlyTheMainPartIsBusy)
     EXPECT_EQ(list.SendBookEntryNumbers(0, 0, 7, "1", "2", "3", "a"), 1);
     EXPECT_EQ(list.SendBookEntryMemo(0, 0, 7, "memo"), 1);
     ASSERT_EQ(queued.size(), 3u);
-    EXPECT_EQ(queued[0].busy, kBusyBookWrite);
+    EXPECT_EQ(queued[0].busy, kBookWriteBusyKind);
     EXPECT_EQ(queued[1].busy, 0u);
     EXPECT_EQ(queued[2].busy, 0u);
 

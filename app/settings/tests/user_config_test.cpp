@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "device_packet.h"
+#include "groups.h"
+#include "person.h"
 #include "secret_text.h"
+#include "sms_list.h"
 #include "temp_folder.h"
 #include "user_config.h"
 
@@ -27,6 +30,7 @@ public:
     void SaveForms() override { ++formSaves; }
     CString DefaultGroupName() override { return "General"; }
     void ApplySkinColor(int index) override { colors.push_back(index); }
+    void ShowDataFileMessage(const CString& text) override { dataMessages.push_back(text.GetString()); }
 
     std::vector<uint16_t> Codes() const
     {
@@ -42,6 +46,7 @@ public:
     int formLoads = 0;
     int formSaves = 0;
     std::vector<int> colors;
+    std::vector<std::string> dataMessages;
 };
 
 std::string ReadString(HKEY root, const std::string& path, const char* value, bool* found = nullptr)
@@ -385,6 +390,127 @@ TEST_F(UserConfig, NothingIsSavedBeforeTheUserDataWasLoaded)
     EXPECT_TRUE(UnprotectSecret(ReadString(HKEY_CURRENT_USER, Section("MERO\\Settings\\Lock"), "code"), clear));
     EXPECT_EQ(clear, "4321");
     EXPECT_TRUE(cfg_.StoreLockCodeNow("8642"));
+}
+
+// The lists of the user's data files: the program's one set (g_phoneBook, g_smsList, groups).
+class UserConfigLists : public UserConfig {
+protected:
+    void SetUp() override
+    {
+        UserConfig::SetUp();
+        Forget();
+        user_ = data_ + "\\MERO";
+        CreateDirectoryA(user_.c_str(), nullptr);
+        WriteFile(user_ + "\\network.dat", "x");
+    }
+    void TearDown() override
+    {
+        SetFileAttributesA((user_ + "\\pbook.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        Forget();
+        UserConfig::TearDown();
+    }
+    static void Forget()
+    {
+        g_phoneBook.Unload();
+        g_phoneBookGroups.Unload();
+        g_smsList.Unload();
+    }
+    static CPerson Contact(const char* name)
+    {
+        CPerson p;
+        p.m_name = name;
+        return p;
+    }
+    static std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;)
+            names.push_back(g_phoneBook.GetNext(pos).m_name.GetString());
+        return names;
+    }
+    std::string user_;
+};
+
+// A save refused by a read-only pbook.dat, then a change of user or a re-login: the user is
+// told, the book is not read again over the unsaved contacts, the file stays as it was, and the
+// exit saves them once the file can be written.
+TEST_F(UserConfigLists, ARefusedSaveIsReportedAndTheUserChangeKeepsTheLists)
+{
+    struct Case {
+        const char* what;
+        void (*change)(CUserConfig&);
+    };
+    const Case cases[] = {
+        {"change of user", [](CUserConfig& cfg) { cfg.SetCurrentUser("OTHER", true); }},
+        {"re-login", [](CUserConfig& cfg) {
+             cfg.m_deviceUserName = "SOMEONE";
+             cfg.Relogin();
+         }},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        DeleteFileA((user_ + "\\pbook.dat").c_str());
+        host_.dataMessages.clear();
+        cfg_.Login();
+        ASSERT_TRUE(cfg_.IsUserDataLoaded()) << c.what;
+        g_phoneBook.AddTail(Contact("Ann"));
+        ASSERT_TRUE(cfg_.SaveAll()) << c.what;
+        const std::string stored = ReadFile(user_ + "\\pbook.dat");
+        ASSERT_TRUE(SetFileAttributesA((user_ + "\\pbook.dat").c_str(), FILE_ATTRIBUTE_READONLY)) << c.what;
+
+        g_phoneBook.AddTail(Contact("Bob"));
+        c.change(cfg_);
+        ASSERT_EQ(host_.dataMessages.size(), 1u) << c.what;
+        const std::string& told = host_.dataMessages[0];
+        EXPECT_NE(told.find(user_ + "\\pbook.dat"), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(told.find("read-only"), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(told.find("stays in the program"), std::string::npos) << c.what << ": " << told;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Bob"})) << c.what;
+        EXPECT_EQ(ReadFile(user_ + "\\pbook.dat"), stored) << c.what;
+
+        // Still read-only at exit: the exit says so. Writable again: the exit saves both.
+        EXPECT_NE(std::string(cfg_.SaveAtExit().GetString()).find("pbook.dat"), std::string::npos) << c.what;
+        SetFileAttributesA((user_ + "\\pbook.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(cfg_.SaveAtExit().IsEmpty()) << c.what;
+        Forget();
+        cfg_.LoadAll();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Ann", "Bob"})) << c.what;
+    }
+}
+
+// Damaged files at the user's load: one message names each file, where it was kept and what
+// happens; the phone book's part begins with message 103's text.
+TEST_F(UserConfigLists, DamagedFilesAreReportedAtTheLoad)
+{
+    WriteFile(user_ + "\\pbook.dat", "");
+    WriteFile(user_ + "\\sms.dat", std::string("\x01\x00", 2));
+    cfg_.Login();
+    ASSERT_TRUE(cfg_.IsUserDataLoaded());
+    ASSERT_EQ(host_.dataMessages.size(), 1u);
+    const std::string& told = host_.dataMessages[0];
+    EXPECT_EQ(told.find("The phone book file could not be read.\r\n"), 0u) << told;
+    EXPECT_NE(told.find("kept as " + user_ + "\\pbook.dat.damaged"), std::string::npos) << told;
+    EXPECT_NE(told.find("kept as " + user_ + "\\sms.dat.damaged"), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(user_ + "\\sms.dat.damaged"), std::string("\x01\x00", 2));
+
+    // The book saves anew: the exit writes a sound, empty pbook.dat.
+    EXPECT_TRUE(cfg_.SaveAtExit().IsEmpty());
+    EXPECT_EQ(ReadFile(user_ + "\\pbook.dat"), std::string("\0\0", 2));
+}
+
+// Contacts entered before the user's data was loaded (no modem, no profiles) join the stored
+// book at exit rather than vanish; the settings stay as stored.
+TEST_F(UserConfigLists, EntriesMadeBeforeTheUserWasLoadedAreSavedAtExit)
+{
+    DeleteFileA((user_ + "\\network.dat").c_str());
+    WriteFile(user_ + "\\pbook.dat", std::string("\x01\x00\0\0\0\0\x06Stored", 13) + std::string(12, '\0'));
+    cfg_.Login();
+    ASSERT_FALSE(cfg_.IsUserDataLoaded());
+    g_phoneBook.AddTail(Contact("Typed"));
+    EXPECT_TRUE(cfg_.SaveAtExit().IsEmpty());
+    Forget();
+    cfg_.LoadAll();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Stored", "Typed"}));
 }
 
 TEST_F(UserConfig, NetworkFileLoadsTheUserAtOnceWithTitle)

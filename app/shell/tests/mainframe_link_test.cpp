@@ -13,6 +13,7 @@
 #include "form_phonebook.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "person.h"
 #include "proto_answers.h"
 #include "resource.h"
 #include "sim_client.h"
@@ -249,6 +250,21 @@ TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
     EXPECT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
     EXPECT_EQ(static_cast<UINT>(IDI_DEVICE_READY), frame->GetTrayIconId());
     EXPECT_GE(sim.Received(7), 2u) << "a handshake after each start";
+}
+
+// The phone book's writers queue through the main window's link: the modem receives the three
+// parts of a contact while the link is up, and nothing is queued once it is down.
+TEST_F(MainFrameLinkTest, ThePhoneBookWritersReachTheModem)
+{
+    EXPECT_EQ(1, g_phoneBook.SendBookEntryMain(0, 0, 5, 1, "Ann", "555", "text"));
+    EXPECT_EQ(1, g_phoneBook.SendBookEntryNumbers(0, 0, 5, "1", "2", "3", "a"));
+    EXPECT_EQ(1, g_phoneBook.SendBookEntryMemo(0, 0, 5, "memo"));
+    EXPECT_TRUE(PumpUntil([&] { return sim.Received(64) == 1 && sim.Received(65) == 1 && sim.Received(66) == 1; },
+                          10000));
+
+    g_ioman.Stop();
+    Pump(50);
+    EXPECT_EQ(0, g_phoneBook.SendBookEntryMain(0, 0, 6, 1, "Bob", "556", ""));
 }
 
 // The main window as the user sees it with the modem up: the forms shown, the Internet form in
