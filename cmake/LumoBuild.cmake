@@ -32,7 +32,7 @@ else()
   set(LUMO_DEPS_PREFIX ${LUMO_ROOT}/build/deps/${LUMO_MINGW_TRIPLE})
 
   # googletest, built for mingw from the sources Debian's googletest package installs.
-  if(LUMO_TARGET STREQUAL "win64" AND EXISTS /usr/src/googletest/CMakeLists.txt)
+  if(EXISTS /usr/src/googletest/CMakeLists.txt)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
@@ -49,7 +49,12 @@ else()
   set(LUMO_SHIM ${LUMO_ROOT}/build/host/tools/ptyshim/libptyshim.so CACHE FILEPATH "pty shim preloaded into Wine")
   # The runner puts each program on a Wine desktop of its own through this launcher (tools/wine).
   set(LUMO_DESKRUN ${CMAKE_BINARY_DIR}/deskrun.exe)
-  configure_file(${LUMO_ROOT}/tools/wine/winerun.in ${CMAKE_BINARY_DIR}/winerun @ONLY
+  # The win32 tree's programs run in a 32-bit prefix of their own, as on 32-bit Windows.
+  set(runner winerun.in)
+  if(LUMO_TARGET STREQUAL "win32")
+    set(runner winerun32.in)
+  endif()
+  configure_file(${LUMO_ROOT}/tools/wine/${runner} ${CMAKE_BINARY_DIR}/winerun @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)

@@ -8,11 +8,11 @@ deps="$root/build/deps"
 pkgs=(cmake ninja-build g++ clang
       mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
       binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-      wine64 xvfb x11-apps imagemagick xdotool
+      wine64 wine32:i386 xvfb x11-apps imagemagick xdotool
       googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 
 missing=()
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
+installed=$(dpkg-query -W -f='${binary:Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
 for p in "${pkgs[@]}"; do
   grep -q "^$p install ok installed$" <<<"$installed" || missing+=("$p")
 done
@@ -32,6 +32,11 @@ fi
 # a source package whose index (a deb-src entry's) the machine has not fetched yet.
 src_list=/etc/apt/sources.list.d/lumo-src.sources
 sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
+# The setup tools that must be 32-bit run under wine32, from Debian's i386 architecture
+# (measured: about two minutes for the architecture's package lists and wine32 together).
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 need_update=0
 [ ${#missing[@]} -gt 0 ] && need_update=1
 if [ $need_src = 1 ]; then

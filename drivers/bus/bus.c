@@ -412,6 +412,7 @@ Return Value:
     fdoExtension->Self = deviceObject;
     fdoExtension->PhysicalDevice = PhysicalDevice;
     IoInitializeRemoveLock(&fdoExtension->RemoveLock, BUS_POOL_TAG, 0, 0);
+    KeInitializeMutex(&fdoExtension->EnumLock, 0);
 
     lowerDevice = IoAttachDeviceToDeviceStack(deviceObject, PhysicalDevice);
     if (lowerDevice == NULL) {

@@ -203,6 +203,13 @@ typedef struct _BUS_FDO_EXTENSION {
     PUSBD_INTERFACE_LIST_ENTRY InterfaceList;
 
     LONG EnumPending;                               // 1 while the enumeration is queued or running
+
+    //
+    // Held by the enumeration while it creates children and by surprise
+    // removal while it walks them, so that the walk never sees a child half
+    // made. A mutex, not a fast mutex: creating a device needs passive level.
+    //
+    KMUTEX EnumLock;
     LONG SurpriseRemoved;                           // set at surprise removal, counted once
     LONG Removing;                                  // set at surprise removal and removal
     BOOLEAN WmiRegistered;
@@ -231,6 +238,12 @@ typedef struct _BUS_PDO_EXTENSION {
 
     PDEVICE_OBJECT Self;
     DEVICE_POWER_STATE DevicePowerState;
+
+    //
+    // Set once a bus-relations answer has listed the child: only then is it a
+    // device Plug and Play knows, whose properties may be asked for.
+    //
+    LONG Reported;
 
     //
     // Guards every dispatch routine. Waited for only when the child is deleted.

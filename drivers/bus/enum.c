@@ -485,9 +485,16 @@ Routine Description:
         KeDelayExecutionThread(KernelMode, FALSE, &interval);
     }
 
+    //
+    // Surprise removal walks the children under the same lock: it either
+    // waits for the whole enumeration or comes first, and then this sees
+    // Removing and makes no child.
+    //
+    KeWaitForSingleObject(&fdoExtension->EnumLock, Executive, KernelMode, FALSE, NULL);
     if (*(volatile LONG *)&fdoExtension->Removing == 0) {
         BusEnumerateFunctions(fdoExtension, (PUSBD_INTERFACE_LIST_ENTRY)Context);
     }
+    KeReleaseMutex(&fdoExtension->EnumLock, FALSE);
 
     BusFreeSelectConfiguration(fdoExtension);
     InterlockedExchange(&fdoExtension->EnumPending, 0);

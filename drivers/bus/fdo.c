@@ -523,6 +523,7 @@ Return Value:
     for (i = 0; i < childCount; i++) {
         ObReferenceObject(FdoExtension->Children[i]);
         relations->Objects[oldCount + i] = FdoExtension->Children[i];
+        InterlockedExchange(&((PBUS_PDO_EXTENSION)FdoExtension->Children[i]->DeviceExtension)->Reported, 1);
     }
     relations->Count = oldCount + childCount;
 
@@ -599,10 +600,13 @@ Routine Description:
     InterlockedExchange(&FdoExtension->Removing, 1);
 
     //
-    // The registry is written at passive level, so outside the entry's lock;
-    // the children stay until this device's removal deletes them.
+    // An enumeration that is making children finishes first (it sees Removing
+    // afterwards and makes none). The registry is written at passive level, so
+    // outside the locks; the children stay until this device's removal deletes
+    // them.
     //
     entry = BusFindTableEntry(FdoExtension->Self);
+    KeWaitForSingleObject(&FdoExtension->EnumLock, Executive, KernelMode, FALSE, NULL);
     if (entry != NULL) {
         ExAcquireFastMutex(&entry->Lock);
         if (!entry->Removed) {
@@ -614,6 +618,7 @@ Routine Description:
         }
         ExReleaseFastMutex(&entry->Lock);
     }
+    KeReleaseMutex(&FdoExtension->EnumLock, FALSE);
     for (i = 0; i < count; i++) {
         BusDeletePortDeviceMap(children[i]);
     }
@@ -758,6 +763,11 @@ Routine Description:
     the last four digits of the child's physical device object name. Results
     are not reported.
 
+    Only a child that a bus-relations answer listed has a name Plug and Play
+    knows: asking for the property of any other device stops the machine. A
+    child made by an enumeration that ended early, or one the relations
+    query has not fetched yet, never had a value of its own, so it is skipped.
+
 --*/
 {
     WCHAR name[BUS_PDO_NAME_BUFFER_SIZE / sizeof(WCHAR) + 1];
@@ -770,6 +780,10 @@ Routine Description:
     ULONG p;
     ULONG i;
     NTSTATUS status;
+
+    if (*(volatile LONG *)&((PBUS_PDO_EXTENSION)Child->DeviceExtension)->Reported == 0) {
+        return;
+    }
 
     prefixes[0] = BUS_OLD_PORT_PREFIX_DS;
     prefixes[1] = BUS_OLD_PORT_PREFIX_DM;

@@ -20,6 +20,34 @@ Environment:
 #include "serial.h"
 
 static NTSTATUS
+SerialGetHandflow(
+    PSERIAL_DEVICE_EXTENSION Extension,
+    PIRP Irp,
+    PULONG_PTR Information
+    )
+/*++
+
+Routine Description:
+
+    Reports the stored flow-control settings: what the last
+    IOCTL_SERIAL_SET_HANDFLOW stored, or the values of the open.
+
+--*/
+{
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
+
+    if (stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(SERIAL_HANDFLOW)) {
+        return STATUS_BUFFER_TOO_SMALL;
+    }
+    if (Extension->HandFlow == NULL) {
+        return STATUS_INVALID_DEVICE_STATE;
+    }
+    *(PSERIAL_HANDFLOW)Irp->AssociatedIrp.SystemBuffer = *Extension->HandFlow;
+    *Information = sizeof(SERIAL_HANDFLOW);
+    return STATUS_SUCCESS;
+}
+
+static NTSTATUS
 SerialSetHandflow(
     PSERIAL_DEVICE_EXTENSION Extension,
     PIRP Irp,
@@ -31,6 +59,11 @@ Routine Description:
 
     Stores new flow-control settings. RTS control or DTR handshaking in them
     turns the line on (never off); the handshaking itself is not carried out.
+
+    RTS control is the bit SERIAL_RTS_CONTROL (0x40), the one SetCommState
+    sends for RTS_CONTROL_ENABLE. The value 0x80 is SERIAL_RTS_HANDSHAKE: a
+    client that enables RTS expects the line on, and a test of 0x80 would
+    never see its request.
 
 --*/
 {
@@ -236,7 +269,10 @@ SerialDispatchDeviceControl(
         PSERIAL_LINE_CONTROL lineControl = buffer;
 
         //
-        // Always reported as 8 data bits, no parity, one stop bit.
+        // Always reported as 8 data bits, no parity, one stop bit. One stop
+        // bit is the value STOP_BIT_1 (0); the value 1 would mean one and a
+        // half (STOP_BITS_1_5), which no client opens this port with (the
+        // program sets 8N1).
         //
         NEED_OUT(sizeof(SERIAL_LINE_CONTROL));
         lineControl->StopBits = STOP_BIT_1;
@@ -259,13 +295,7 @@ SerialDispatchDeviceControl(
         break;
 
     case IOCTL_SERIAL_GET_HANDFLOW:
-        NEED_OUT(sizeof(SERIAL_HANDFLOW));
-        if (extension->HandFlow == NULL) {
-            status = STATUS_INVALID_DEVICE_STATE;
-            break;
-        }
-        *(PSERIAL_HANDFLOW)buffer = *extension->HandFlow;
-        information = sizeof(SERIAL_HANDFLOW);
+        status = SerialGetHandflow(extension, Irp, &information);
         break;
 
     case IOCTL_SERIAL_SET_HANDFLOW:

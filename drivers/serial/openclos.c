@@ -70,7 +70,7 @@ Routine Description:
 
     SerialRingClear(extension->Ring);
     extension->HandFlow->ControlHandShake = SERIAL_DTR_CONTROL | SERIAL_CTS_HANDSHAKE;
-    extension->HandFlow->FlowReplace = SERIAL_RTS_CONTROL;
+    extension->HandFlow->FlowReplace = SERIAL_RTS_CONTROL;   // 0x40: RTS on, as SetCommState names it
     extension->HandFlow->XonLimit = 2048;
     extension->HandFlow->XoffLimit = 512;
     extension->ModemStatus = 0;
@@ -120,9 +120,11 @@ SerialDispatchCleanup(
 
 Routine Description:
 
-    Ends the event thread, cancels the waits, stops the readers and waits until
-    no read or write timer is armed any more, then drops DTR and RTS. Reads and
-    writes still pending end by their own time-out, data or cancellation.
+    Ends the event thread, cancels the waits, the reads and the removal
+    notification, stops the readers and waits until no read or write timer is
+    armed any more, then drops DTR and RTS. Writes still pending end by their
+    own time-out, completion or cancellation. The flow-control settings stay
+    until close: a control request of the same handle may still read them.
 
 --*/
 {
@@ -144,19 +146,22 @@ Routine Description:
         return SerialCompleteRequest(Irp, status, 0);
     }
 
-    if (extension->HandFlow != NULL) {
-        ExFreePool(extension->HandFlow);
-        extension->HandFlow = NULL;
-    }
-
     InitializeListHead(&cancelled);
-    while ((waitIrp = SerialQueueTakeCancelable(&extension->WaitQueue)) != NULL) {
+    while ((waitIrp = SerialQueueTakeCancelable(&extension->WaitQueue, FALSE)) != NULL) {
         InsertTailList(&cancelled, &waitIrp->Tail.Overlay.ListEntry);
     }
     while (!IsListEmpty(&cancelled)) {
         waitIrp = CONTAINING_RECORD(RemoveHeadList(&cancelled), IRP, Tail.Overlay.ListEntry);
         SerialCompleteRequest(waitIrp, STATUS_CANCELLED, 0);
     }
+
+    //
+    // Reads and the removal notification end with the handle too: a read with
+    // no time limit would otherwise keep the port open (and every later open
+    // refused) for as long as the process lives.
+    //
+    SerialPurgeReads(extension);
+    SerialEndRemovalNotify(extension, STATUS_CANCELLED);
 
     KeAcquireSpinLock(&extension->SpinLock, &irql);
     if (extension->PendingTimers == 0) {
@@ -190,6 +195,10 @@ SerialDispatchClose(
     }
 
     SerialSetModemStatus(extension, extension->ModemStatus & SERIAL_MSR_DCD);
+    if (extension->HandFlow != NULL) {
+        ExFreePool(extension->HandFlow);
+        extension->HandFlow = NULL;
+    }
     InterlockedExchange(&extension->Opened, 0);
     InterlockedDecrement(&extension->OpenCount);
 

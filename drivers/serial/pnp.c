@@ -384,6 +384,15 @@ SerialRemoveDevice(
     SerialFreeDescriptors(extension);
     SerialFreeDeviceBuffers(extension);
 
+    //
+    // Close frees the flow-control settings; a port removed while still open
+    // never sees it.
+    //
+    if (extension->HandFlow != NULL) {
+        ExFreePool(extension->HandFlow);
+        extension->HandFlow = NULL;
+    }
+
     SerialSetPowerState(extension, PowerDeviceD3);
     SerialWmiDeregister(extension);
 

@@ -242,6 +242,12 @@ Routine Description:
     if (carrier != NULL) {
         SerialSendControlLineState(carrier, extension);
 
+        //
+        // Under the reader mutex: cleanup stops the readers and frees their
+        // requests under it, so a reader is restarted only while its request
+        // is still the port's.
+        //
+        KeWaitForSingleObject(&extension->ReaderMutex, Executive, KernelMode, FALSE, NULL);
         if (extension->Opened) {
             if (extension->BulkInIrp != NULL && KeReadStateEvent(&extension->BulkInStoppedEvent)) {
                 KeClearEvent(&extension->BulkInStopEvent);
@@ -263,6 +269,7 @@ Routine Description:
                 SerialStartInterruptIn(extension);
             }
         }
+        KeReleaseMutex(&extension->ReaderMutex, FALSE);
         IoFreeIrp(carrier);
     }
 

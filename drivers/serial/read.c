@@ -577,7 +577,7 @@ Routine Description:
     if (irp != NULL) {
         InsertTailList(&purged, &irp->Tail.Overlay.ListEntry);
     }
-    while ((irp = SerialQueueTakeCancelable(&Extension->ReadQueue)) != NULL) {
+    while ((irp = SerialQueueTakeCancelable(&Extension->ReadQueue, FALSE)) != NULL) {
         InsertTailList(&purged, &irp->Tail.Overlay.ListEntry);
     }
     KeReleaseSpinLock(&Extension->SpinLock, irql);

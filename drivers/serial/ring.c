@@ -331,7 +331,8 @@ Return Value:
 
 PIRP
 SerialQueueTakeCancelable(
-    PSERIAL_IRP_QUEUE Queue
+    PSERIAL_IRP_QUEUE Queue,
+    BOOLEAN OldestOnly
     )
 /*++
 
@@ -340,7 +341,11 @@ Routine Description:
     Takes the oldest request whose cancel routine can still be cleared out of a
     queue of cancelable requests (reads, waits) and frees its node. A request
     whose cancel routine is already running stays queued: its cancel routine
-    takes it out and completes it.
+    takes it out and completes it. With OldestOnly, only the request at the
+    head is considered.
+
+    The node is looked at only under the queue's lock: once the lock is
+    released, the cancel routine may free it.
 
 Return Value:
 
@@ -362,6 +367,9 @@ Return Value:
             KeReleaseSpinLock(&Queue->Lock, irql);
             ExFreePool(node);
             return irp;
+        }
+        if (OldestOnly) {
+            break;
         }
     }
     KeReleaseSpinLock(&Queue->Lock, irql);

@@ -277,6 +277,7 @@ Return Value:
     KeInitializeEvent(&extension->BulkInStopEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&extension->ClassRequestDoneEvent, NotificationEvent, FALSE);
     KeInitializeMutex(&extension->ClassRequestMutex, 1);
+    KeInitializeMutex(&extension->ReaderMutex, 0);
     KeInitializeSpinLock(&extension->SpinLock);
     SerialQueueInitialize(&extension->ReadQueue);
     SerialQueueInitialize(&extension->WriteQueue);

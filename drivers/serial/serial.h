@@ -327,7 +327,7 @@ typedef struct _SERIAL_DEVICE_EXTENSION {
     BOOLEAN ReadTimerArmed;
 
     PIO_WORKITEM BulkInRestartWorkItem;                 // non-NULL while a restart is queued
-    PSERIAL_HANDFLOW HandFlow;                          // open to cleanup
+    PSERIAL_HANDFLOW HandFlow;                          // open to close
 
     PKTIMER WriteTimer;
     PKDPC WriteTimerDpc;
@@ -374,6 +374,13 @@ typedef struct _SERIAL_DEVICE_EXTENSION {
     //
     ULONG BulkInErrors;
     ULONG InterruptErrors;
+
+    //
+    // Held while the readers are started or stopped: open, cleanup, removal
+    // and the power-up work item, which would otherwise restart a reader
+    // whose request cleanup is freeing. Passive level.
+    //
+    KMUTEX ReaderMutex;
 } SERIAL_DEVICE_EXTENSION, *PSERIAL_DEVICE_EXTENSION;
 
 //

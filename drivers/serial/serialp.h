@@ -47,7 +47,7 @@ PSERIAL_QUEUE_NODE SerialQueueRemoveHead(PSERIAL_IRP_QUEUE Queue);
 PSERIAL_QUEUE_NODE SerialQueuePeekHead(PSERIAL_IRP_QUEUE Queue);
 BOOLEAN SerialQueueIsEmpty(PSERIAL_IRP_QUEUE Queue);
 BOOLEAN SerialQueueRemoveIrp(PSERIAL_IRP_QUEUE Queue, PIRP Irp);
-PIRP SerialQueueTakeCancelable(PSERIAL_IRP_QUEUE Queue);
+PIRP SerialQueueTakeCancelable(PSERIAL_IRP_QUEUE Queue, BOOLEAN OldestOnly);
 
 //
 // openclos.c

@@ -904,6 +904,7 @@ Routine Description:
 {
     PIRP irp;
 
+    KeWaitForSingleObject(&Extension->ReaderMutex, Executive, KernelMode, FALSE, NULL);
     if (Extension->HasInterruptPipe && Extension->InterruptIrp == NULL) {
         irp = IoAllocateIrp((CCHAR)(Extension->LowerDevice->StackSize + 1), FALSE);
         if (irp != NULL) {
@@ -931,6 +932,7 @@ Routine Description:
             }
         }
     }
+    KeReleaseMutex(&Extension->ReaderMutex, FALSE);
 }
 
 static VOID
@@ -973,9 +975,11 @@ Routine Description:
     if (Extension->Removed) {
         return;
     }
+    KeWaitForSingleObject(&Extension->ReaderMutex, Executive, KernelMode, FALSE, NULL);
     SerialStopReader(&Extension->BulkInIrp, &Extension->BulkInStopEvent, &Extension->BulkInStoppedEvent);
     SerialStopReader(&Extension->InterruptIrp, &Extension->InterruptStopEvent,
                      &Extension->InterruptStoppedEvent);
+    KeReleaseMutex(&Extension->ReaderMutex, FALSE);
 }
 
 static NTSTATUS

@@ -41,7 +41,9 @@ SerialTakeWaitWithEvents(
 Routine Description:
 
     Takes the oldest wait out of the wait queue to complete it with the given
-    events. Device lock held.
+    events. Device lock held. The head is looked at and taken under the queue's
+    lock in one step, as the cancel routine and clean-up take waits: between
+    two steps either could free the node.
 
 Return Value:
 
@@ -50,18 +52,10 @@ Return Value:
 
 --*/
 {
-    PSERIAL_QUEUE_NODE node = SerialQueuePeekHead(&Extension->WaitQueue);
-    PIRP irp;
-
-    if (node == NULL || Events == 0) {
+    if (Events == 0) {
         return NULL;
     }
-    irp = node->Irp;
-    if (IoSetCancelRoutine(irp, NULL) == NULL) {
-        return NULL;
-    }
-    SerialQueueRemoveIrp(&Extension->WaitQueue, irp);
-    return irp;
+    return SerialQueueTakeCancelable(&Extension->WaitQueue, TRUE);
 }
 
 VOID
@@ -303,7 +297,7 @@ Routine Description:
     KIRQL irql;
 
     KeAcquireSpinLock(&Extension->SpinLock, &irql);
-    irp = SerialQueueTakeCancelable(&Extension->WaitQueue);
+    irp = SerialQueueTakeCancelable(&Extension->WaitQueue, FALSE);
     if (Mask == 0) {
         Extension->WaitMask = 0;
     } else {
@@ -360,11 +354,17 @@ SerialStartEventThread(
     PSERIAL_DEVICE_EXTENSION Extension
     )
 {
+    OBJECT_ATTRIBUTES attributes;
     HANDLE handle;
     NTSTATUS status;
 
+    //
+    // Open runs in the opening process: the handle must be a kernel handle,
+    // not one of that process's handles.
+    //
+    InitializeObjectAttributes(&attributes, NULL, OBJ_KERNEL_HANDLE, NULL, NULL);
     KeClearEvent(&Extension->EventThreadStopEvent);
-    status = PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, NULL, NULL, NULL,
+    status = PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, &attributes, NULL, NULL,
                                   SerialEventThread, Extension);
     if (!NT_SUCCESS(status)) {
         return status;

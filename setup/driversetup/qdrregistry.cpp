@@ -90,6 +90,36 @@ int RegCreateAndInit(const WCHAR *folder)
     return 1;
 }
 
+int RegReadSetupDirectory(WCHAR *folder)
+{
+    folder[0] = 0;
+    HKEY mode;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QDR_MODE_KEY, 0, KEY_QUERY_VALUE, &mode) != ERROR_SUCCESS)
+        return 0;
+    /* The value carries no terminating NUL: the buffer is zero-filled and one unit longer
+     * than the size passed, so the folder always ends in one. */
+    ZeroMemory(folder, (QDR_PATH_UNITS + 1) * sizeof(WCHAR));
+    DWORD type = 0, size = QDR_PATH_UNITS * sizeof(WCHAR);
+    LONG rc = RegQueryValueExW(mode, L"Setup Directory", NULL, &type, (BYTE *)folder, &size);
+    RegCloseKey(mode);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) {
+        folder[0] = 0;
+        return 0;
+    }
+    folder[size / sizeof(WCHAR)] = 0;
+    return 1;
+}
+
+int RegRestoreSetupDirectory(const WCHAR *folder)
+{
+    HKEY mode;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QDR_MODE_KEY, 0, KEY_SET_VALUE, &mode) != ERROR_SUCCESS)
+        return 0;
+    LONG rc = SetString(mode, L"Setup Directory", folder);
+    RegCloseKey(mode);
+    return rc == ERROR_SUCCESS;
+}
+
 int RegCreateAndInit_DriverXX(const WCHAR *keyName, const WCHAR *catalogFile, const WCHAR *deviceClass,
                               const WCHAR *displayName, const WCHAR *infFile, const WCHAR *sysFile)
 {

@@ -242,9 +242,21 @@ extern "C" int QDRInstall(const char *setupFolder)
         QdrTrace(L"QDRInstall - DriverFileCheck Fail \n");
         return InstallFailed();
     }
+    /* The setup folder of an earlier installation: until a package of this run is
+     * recorded, the record's packages are that installation's, and a failure puts its
+     * folder back, so that an uninstall finds the INF files they came from. */
+    WCHAR previousFolder[QDR_PATH_UNITS + 1];
+    const bool hadFolder = RegReadSetupDirectory(previousFolder) != 0;
+    bool recorded = false;
+    auto failed = [&]() {
+        if (hadFolder && !recorded && RecordHoldsAnyDriver())
+            RegRestoreSetupDirectory(previousFolder);
+        return InstallFailed();
+    };
+
     if (!RegCreateAndInit(folder)) {
         QdrTrace(L"QDRInstall - RegCreateAndInit Fail \n");
-        return InstallFailed();
+        return failed();
     }
 
     for (int row = 0; row < QDR_DRIVER_COUNT; ++row) {
@@ -261,7 +273,7 @@ extern "C" int QDRInstall(const char *setupFolder)
         QdrTrace(L"Result : 0x%X \n", (unsigned)result);
         if (!IsAcceptedInstallResult(result)) {
             QdrTrace(L"QDRInstall - InstallDriverByInf Fail \n");
-            return InstallFailed();
+            return failed();
         }
 
         WCHAR keyName[16];
@@ -269,8 +281,9 @@ extern "C" int QDRInstall(const char *setupFolder)
         if (!RegCreateAndInit_DriverXX(keyName, d.catalogFile, QDR_RECORD_CLASS, QDR_RECORD_DISPLAY_NAME, d.infFile,
                                        d.sysFile)) {
             QdrTrace(L"QDRInstall - RegCreateAndInit_DriverXX Fail \n");
-            return InstallFailed();
+            return failed();
         }
+        recorded = true;
     }
     return 1;
 }
@@ -283,18 +296,13 @@ extern "C" int QDRUnInstall(void)
         RegDeleteProductKey();
         return 1;
     }
-
-    /* The value carries no terminating NUL: the buffer is zero-filled and one unit
-     * longer than the size passed, so the folder always ends in one. */
-    WCHAR folder[QDR_PATH_UNITS + 1] = {0};
-    DWORD type = 0, size = QDR_PATH_UNITS * sizeof(WCHAR);
-    LONG rc = RegQueryValueExW(mode, L"Setup Directory", NULL, &type, (BYTE *)folder, &size);
     RegCloseKey(mode);
-    if (rc != ERROR_SUCCESS || type != REG_SZ) {
+
+    WCHAR folder[QDR_PATH_UNITS + 1];
+    if (!RegReadSetupDirectory(folder)) {
         QdrTrace(L"QDRUnInstall - RegQueryValueEx Fail \n");
         return UnInstallCannotProceed();
     }
-    folder[size / sizeof(WCHAR)] = 0;
 
     if (!folder[0] || !SetupFolderFits(folder) || !DriverFileCheck(folder)) {
         QdrTrace(L"QDR_UnInstall - DriverFileCheck Fail \n");

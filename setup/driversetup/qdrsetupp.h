@@ -59,6 +59,11 @@ int DriverFileCheck(const WCHAR *folder);
 
 /* qdrregistry.cpp */
 int RegCreateAndInit(const WCHAR *folder);
+/* The recorded setup folder into folder (QDR_PATH_UNITS + 1 units, always terminated); 0 when
+ * there is none. */
+int RegReadSetupDirectory(WCHAR *folder);
+/* Puts back a setup folder read before (the record of an earlier installation). */
+int RegRestoreSetupDirectory(const WCHAR *folder);
 int RegCreateAndInit_DriverXX(const WCHAR *keyName, const WCHAR *catalogFile, const WCHAR *deviceClass,
                               const WCHAR *displayName, const WCHAR *infFile, const WCHAR *sysFile);
 int RegDeleteProductKey(void);

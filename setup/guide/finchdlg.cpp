@@ -112,7 +112,10 @@ INT_PTR CFinchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
         return TRUE;
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
+        // Only a click acts: a double-click on a button notifies a click and then a
+        // double-click, and would start the installer twice.
+        if (HIWORD(wParam) == BN_CLICKED)
+            OnCommand(LOWORD(wParam));
         return TRUE;
     }
     return FALSE;

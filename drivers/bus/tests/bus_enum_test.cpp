@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace bustest {
 namespace {
@@ -309,6 +310,36 @@ TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
     EXPECT_EQ(Fdo()->ChildCount, 0u);
     EXPECT_NE(Fdo()->Children[0], nullptr);   // made, not reported; removal deletes it
     EXPECT_EQ(Fdo()->Children[1], nullptr);
+}
+
+TEST_F(BusTest, RemovalAsksNoPropertyOfAChildPlugAndPlayNeverSaw)
+{
+    // Children that no bus-relations answer has listed yet are unknown to Plug
+    // and Play; asking for their object name stops a real machine.
+    struct Case {
+        const char *what;
+        bool lowMemory;     // the enumeration ends after making the first child
+    } cases[] = {
+        {"enumeration ended by low memory", true},
+        {"enumerated, relations not fetched yet", false},
+    };
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        khost::FakeUsbDevice &device = Plug(ModemComposite());
+        khost::IrpRef caps = k.QueryCapabilities(busDevices[i]);
+        ASSERT_TRUE(caps->done);
+        ASSERT_EQ(k.Pnp(busDevices[i], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+        if (cases[i].lowMemory) {
+            k.FailAllocations(kPoolTag, 1);
+        }
+        k.Settle();
+        ASSERT_NE(Fdo(i)->Children[0], nullptr);
+        EXPECT_EQ(khost::InvalidatedRelations(device.Pdo()), cases[i].lowMemory ? 0 : 1);
+
+        SurpriseRemove(i);
+        RemoveBus(i);
+        EXPECT_EQ(k.Faults(), std::vector<std::string>());
+    }
 }
 
 TEST_F(BusTest, RestartKeepsTheChildrenWithTheNewPipes)

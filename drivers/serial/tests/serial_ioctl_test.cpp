@@ -298,6 +298,51 @@ TEST_F(IoctlTest, UnreadDataIsReportedToEveryWait)
     EXPECT_EQ(fourth->status, STATUS_CANCELLED);
 }
 
+TEST_F(IoctlTest, WaitCancelledWhileTheEvaluationTakesItEndsOnce)
+{
+    Ioctl(IOCTL_SERIAL_SET_WAIT_MASK, Ulong(SERIAL_EV_RXCHAR));
+    khost::IrpRef wait = Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, 4);
+    k.Advance(5);
+    ASSERT_FALSE(wait->done);
+
+    // The evaluation looks at the wait queue once to see a wait is there and
+    // once to take it. The application cancels the wait on another processor
+    // just as the queue's lock is let go the second time.
+    k.AfterRelease(&Ext()->WaitQueue.Lock, 2, [&] { k.Cancel(wait); });
+    Receive("RING");
+    k.Settle();
+    ASSERT_TRUE(wait->done);
+    if (wait->status == STATUS_SUCCESS) {
+        EXPECT_EQ(wait->Ulong(), (ULONG)SERIAL_EV_RXCHAR);
+    } else {
+        EXPECT_EQ(wait->status, STATUS_CANCELLED);
+    }
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
+TEST_F(IoctlTest, FlowAndLineControlAsTheyAppearInMemory)
+{
+    // Open: ControlHandShake 0x09 (DTR control, CTS handshake), FlowReplace
+    // 0x40 (RTS control), XonLimit 2048, XoffLimit 512; one stop bit is 0.
+    EXPECT_EQ(Ioctl(IOCTL_SERIAL_GET_HANDFLOW, {}, 16)->data,
+              std::vector<uint8_t>({0x09, 0, 0, 0, 0x40, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0x02, 0, 0}));
+    EXPECT_EQ(Ioctl(IOCTL_SERIAL_GET_LINE_CONTROL, {}, 3)->data, std::vector<uint8_t>({0x00, 0x00, 0x08}));
+
+    // 0x40 turns RTS on; 0x80 is RTS handshaking and leaves it off.
+    struct Case {
+        uint8_t flowReplace;
+        bool rtsOn;
+    } cases[] = {{0x40, true}, {0x80, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flowReplace);
+        Ioctl(IOCTL_SERIAL_CLR_RTS);
+        std::vector<uint8_t> flow = {0, 0, 0, 0, c.flowReplace, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
+        EXPECT_EQ(Ioctl(IOCTL_SERIAL_SET_HANDFLOW, flow)->status, STATUS_SUCCESS);
+        EXPECT_EQ((Ext()->ModemControl & USB_CDC_CONTROL_LINE_RTS) != 0, c.rtsOn);
+        EXPECT_EQ(Ioctl(IOCTL_SERIAL_GET_HANDFLOW, {}, 16)->data, flow);
+    }
+}
+
 TEST_F(IoctlTest, EventCharacterIsReportedOnce)
 {
     SERIAL_CHARS chars = {0, 0, 0, '\n', 0, 0};

@@ -230,7 +230,7 @@ TEST_F(PnpTest, SurpriseRemovalEndsPendingRequestsAndKeepsTheMapValueUntilRemova
     EXPECT_EQ(k.LiveThreads(), 0);
 }
 
-TEST_F(PnpTest, RemovalWithoutSurpriseCancelsAKeptNotification)
+TEST_F(PnpTest, CleanupCancelsAKeptNotification)
 {
     Start();
     Open();
@@ -244,11 +244,17 @@ TEST_F(PnpTest, RemovalWithoutSurpriseCancelsAKeptNotification)
 
     khost::IrpRef cleanup = k.Cleanup(port);
     EXPECT_EQ(cleanup->status, STATUS_SUCCESS);
-    EXPECT_FALSE(notify->done);
-    Remove();
-    EXPECT_TRUE(notify->done);
+    ASSERT_TRUE(notify->done);
     EXPECT_EQ(notify->status, STATUS_CANCELLED);
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
     opened = false;
+
+    // The next open may keep one again.
+    Open();
+    khost::IrpRef kept = Ioctl(IOCTL_PORT_REMOVAL_NOTIFY, {}, sizeof(ULONG));
+    EXPECT_FALSE(kept->done);
+    CloseHandle();
+    EXPECT_EQ(kept->status, STATUS_CANCELLED);
 }
 
 TEST_F(PnpTest, CancellingTheNotificationReleasesIt)

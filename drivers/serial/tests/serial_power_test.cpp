@@ -71,6 +71,24 @@ TEST_F(PowerTest, WakingRestoresTheLinesAndReceivingGoesOn)
     EXPECT_EQ(Text(k.Read(port, 10)->data), "awake");
 }
 
+TEST_F(PowerTest, CleanupRightAfterWakingLeavesNoReaderRunning)
+{
+    // The power-up work restarts the readers that ended in D3; cleanup, sent
+    // before that work has run, stops them and frees their requests.
+    Open();
+    k.SetSystemPower(port, PowerSystemSleeping3);
+    k.Settle();
+    k.SetSystemPower(port, PowerSystemWorking);
+    khost::IrpRef cleanup = k.Cleanup(port);
+    EXPECT_TRUE(cleanup->done);
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
+    opened = false;
+    k.Advance(10);
+    EXPECT_EQ(usb->WaitingTransfers(kBulkIn), 0u);
+    EXPECT_EQ(Ext()->BulkInIrp, nullptr);
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
 TEST_F(PowerTest, WakingWhileClosedStartsNoReader)
 {
     k.SetSystemPower(port, PowerSystemHibernate);

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadTimeoutCase{50, 0, 0, 10, 0},              // interval only: 100 ns
                       ReadTimeoutCase{50, 0, 30, 10, 30}));
 
-TEST_F(ReadWriteTest, ReadWithoutTimeLimitWaitsForDataAndDoesNotHoldCleanup)
+TEST_F(ReadWriteTest, ReadWithoutTimeLimitWaitsForDataAndEndsAtCleanup)
 {
     SetTimeouts(MAXULONG, 0, MAXULONG);
     khost::IrpRef first = k.Read(port, 10);
@@ -92,15 +92,23 @@ TEST_F(ReadWriteTest, ReadWithoutTimeLimitWaitsForDataAndDoesNotHoldCleanup)
     Receive("late");
     EXPECT_EQ(Text(first->data), "late");
 
+    // A request still pending keeps the handle, so the close would never
+    // come and every later open would be refused: cleanup ends them all.
     khost::IrpRef second = k.Read(port, 10);
+    khost::IrpRef queued = k.Read(port, 10);
+    khost::IrpRef notify = Ioctl(IOCTL_PORT_REMOVAL_NOTIFY, {}, sizeof(ULONG));
     uint64_t start = k.NowMs();
     EXPECT_EQ(k.Cleanup(port)->status, STATUS_SUCCESS);
     EXPECT_EQ(k.NowMs(), start);
-    EXPECT_FALSE(second->done);
-    k.Cancel(second);
-    EXPECT_EQ(second->status, STATUS_CANCELLED);
+    for (const khost::IrpRef &call : {second, queued, notify}) {
+        ASSERT_TRUE(call->done);
+        EXPECT_EQ(call->status, STATUS_CANCELLED);
+        EXPECT_EQ(call->information, 0u);
+    }
+    EXPECT_TRUE(k.Outstanding().empty());
     EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
     opened = false;
+    Open();
 }
 
 TEST_F(ReadWriteTest, WaitingReadCompletesWithTheFirstData)
@@ -168,18 +176,36 @@ TEST_F(ReadWriteTest, CancellingTheCurrentReadMakesTheNextCurrentWithItsOwnTimeo
     EXPECT_TRUE(r3->done);
 }
 
-TEST_F(ReadWriteTest, CleanupWaitsForAnArmedReadTimer)
+TEST_F(ReadWriteTest, CleanupEndsAReadAtOnceAndWaitsForAnArmedWriteTimer)
 {
-    SetTimeouts(0, 0, 5000);
+    SetTimeouts(0, 0, 5000, 0, 300);
+    usb->HoldOut(kBulkOut, true);
     khost::IrpRef read = k.Read(port, 10);
+    khost::IrpRef write = k.Write(port, Bytes("AT\r"));
     uint64_t start = k.NowMs();
     khost::IrpRef cleanup = k.Cleanup(port);
     EXPECT_TRUE(cleanup->done);
-    EXPECT_EQ(k.NowMs() - start, 5000u);
-    EXPECT_TRUE(read->done);
-    EXPECT_EQ(read->information, 0u);
+    EXPECT_EQ(k.NowMs() - start, 300u);
+    ASSERT_TRUE(read->done);
+    EXPECT_EQ(read->status, STATUS_CANCELLED);
+    ASSERT_TRUE(write->done);
+    EXPECT_EQ(write->status, STATUS_CANCELLED);
     EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
     opened = false;
+}
+
+TEST_F(ReadWriteTest, FlowControlSettingsStayUntilClose)
+{
+    // A control request of the handle may still be on its way when cleanup
+    // runs; it reads the settings until the close.
+    EXPECT_EQ(k.Cleanup(port)->status, STATUS_SUCCESS);
+    khost::IrpRef late = Ioctl(IOCTL_SERIAL_GET_HANDFLOW, {}, sizeof(SERIAL_HANDFLOW));
+    EXPECT_EQ(late->status, STATUS_SUCCESS);
+    EXPECT_EQ(late->information, sizeof(SERIAL_HANDFLOW));
+    EXPECT_EQ(k.LivePoolBlocks(SERIAL_TAG_HANDFLOW), 1u);
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
+    opened = false;
+    EXPECT_EQ(k.LivePoolBlocks(SERIAL_TAG_HANDFLOW), 0u);
 }
 
 TEST_F(ReadWriteTest, WriteGoesOutAsOneTransfer)

@@ -454,6 +454,11 @@ std::vector<IrpRef> KHost::Outstanding() const
 
 void KHost::BeforeCancel(PIRP irp, std::function<void()> fn) { S().beforeCancel.emplace_back(irp, std::move(fn)); }
 
+void KHost::AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn)
+{
+    S().afterRelease.push_back({lock, nth, std::move(fn)});
+}
+
 // ---------------------------------------------------------------- registry
 
 void KHost::SetValue(const std::u16string &key, const std::u16string &name, ULONG type,

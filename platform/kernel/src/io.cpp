@@ -158,6 +158,7 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     data->name = deviceName;
     data->extensionSize = extensionSize;
     data->instanceId = u"KHOST\\DEVICE\\" + khost::Widen(std::to_string(++s.unnamedDevices));
+    data->reported = s.hostDrivers.count(driver) != 0;
     data->file.Type = 5;
     data->file.DeviceObject = object;
     object->Type = 3;
@@ -257,6 +258,13 @@ BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor)
 NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT device, DEVICE_REGISTRY_PROPERTY property, ULONG bufferLength,
                              PVOID buffer, PULONG resultLength)
 {
+    if (S().devices.count(device) == 0 || !Data(device)->reported) {
+        // The kernel stops the machine here (PNP_DETECTED_FATAL_ERROR, invalid
+        // PDO): only a PDO that Plug and Play has been told about has properties.
+        Fault("IoGetDeviceProperty on %p, which is no physical device object known to Plug and Play",
+              (void *)device);
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
     if (property != DevicePropertyPhysicalDeviceObjectName) {
         return STATUS_INVALID_PARAMETER;
     }

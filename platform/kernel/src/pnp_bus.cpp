@@ -133,6 +133,7 @@ std::vector<PDEVICE_OBJECT> QueryBusRelations(KHost &host, PDEVICE_OBJECT pdo, N
     auto *relations = (PDEVICE_RELATIONS)call->information;
     for (ULONG i = 0; i < relations->Count; i++) {
         devices.push_back(relations->Objects[i]);
+        Data(relations->Objects[i])->reported = true;
         ObDereferenceObject(relations->Objects[i]);
     }
     ExFreePool(relations);

@@ -495,6 +495,16 @@ void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock)
     }
     *lock = 0;
     self->spinLocks--;
+
+    State &s = S();
+    for (auto hook = s.afterRelease.begin(); hook != s.afterRelease.end(); ++hook) {
+        if (hook->lock == lock && --hook->releasesLeft == 0) {
+            std::function<void()> fn = std::move(hook->fn);
+            s.afterRelease.erase(hook);
+            fn();
+            break;
+        }
+    }
 }
 
 void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql)
@@ -707,10 +717,15 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG desiredAccess, POBJECT
                               PVOID startContext)
 {
     (void)desiredAccess;
-    (void)attributes;
     (void)process;
     (void)clientId;
     CheckIrql(PASSIVE_LEVEL, "PsCreateSystemThread");
+    // A driver runs in whatever process sent it the request: without
+    // OBJ_KERNEL_HANDLE the thread's handle lands in that process's handle
+    // table, where the process can use or close it.
+    if (attributes == nullptr || (attributes->Attributes & OBJ_KERNEL_HANDLE) == 0) {
+        Fault("PsCreateSystemThread without OBJ_KERNEL_HANDLE: the handle belongs to the calling process");
+    }
     State &s = S();
     auto thread = std::make_unique<Thread>();
     thread->id = s.nextThreadId++;

@@ -72,6 +72,8 @@ struct DeviceData {
     size_t extensionSize = 0;
     int objectReferences = 0;        // ObReferenceObject on the device (also counted in references)
     int invalidations = 0;           // IoInvalidateDeviceRelations(BusRelations) on it
+    bool reported = false;           // a physical device object Plug and Play knows: a fake's
+                                     // device, or one a bus driver listed in its bus relations
 };
 
 struct IrpData {
@@ -153,6 +155,12 @@ struct State {
     std::map<PIO_REMOVE_LOCK, std::multiset<PVOID>> removeLockTags;
     std::set<PIO_WORKITEM> workItems;
     std::vector<std::pair<PIRP, std::function<void()>>> beforeCancel;
+    struct ReleaseHook {
+        PKSPIN_LOCK lock;
+        int releasesLeft;            // runs at the release that brings this to 0
+        std::function<void()> fn;
+    };
+    std::vector<ReleaseHook> afterRelease;
     int cancelCalls = 0;
     int startNextPowerCalls = 0;
     int unnamedDevices = 0;

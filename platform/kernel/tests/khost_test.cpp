@@ -97,7 +97,9 @@ TEST(KHostThreads, SystemThreadWaitsAndEndsAndItsObjectSignals)
     KeInitializeEvent(&waiter.start, NotificationEvent, FALSE);
     KeInitializeEvent(&waiter.done, NotificationEvent, FALSE);
     HANDLE handle;
-    ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, nullptr, nullptr, nullptr, WaiterThread, &waiter),
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, nullptr, OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, &attributes, nullptr, nullptr, WaiterThread, &waiter),
               STATUS_SUCCESS);
     PVOID thread = nullptr;
     ASSERT_EQ(ObReferenceObjectByHandle(handle, THREAD_ALL_ACCESS, *PsThreadType, KernelMode, &thread, nullptr),
@@ -115,6 +117,29 @@ TEST(KHostThreads, SystemThreadWaitsAndEndsAndItsObjectSignals)
     ObDereferenceObject(thread);
     std::string report;
     EXPECT_TRUE(k.Clean(&report)) << report;
+}
+
+TEST(KHostThreads, SystemThreadHandleOfTheCallingProcessIsAFault)
+{
+    // Without OBJ_KERNEL_HANDLE the handle would be one of the process that
+    // sent the request the driver is serving.
+    KHost k;
+    Waiter waiter;
+    KeInitializeEvent(&waiter.start, NotificationEvent, TRUE);
+    KeInitializeEvent(&waiter.done, NotificationEvent, FALSE);
+    OBJECT_ATTRIBUTES plain;
+    InitializeObjectAttributes(&plain, nullptr, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    for (POBJECT_ATTRIBUTES attributes : {(POBJECT_ATTRIBUTES) nullptr, &plain}) {
+        HANDLE handle;
+        ASSERT_EQ(PsCreateSystemThread(&handle, THREAD_ALL_ACCESS, attributes, nullptr, nullptr, WaiterThread,
+                                       &waiter),
+                  STATUS_SUCCESS);
+        ZwClose(handle);
+        k.Advance(10);
+    }
+    std::vector<std::string> faults = k.Faults();
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].find("OBJ_KERNEL_HANDLE"), std::string::npos);
 }
 
 TEST(KHostWait, TimedWaitTimesOutOnTheVirtualClock)

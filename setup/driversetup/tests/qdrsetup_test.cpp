@@ -307,6 +307,34 @@ TEST_F(QdrSetup, FailedInstallKeepsAnEarlierInstallation)
         ExpectDriverRecord(row);
 }
 
+TEST_F(QdrSetup, FailedReinstallFromAnotherFolderKeepsTheRecordedFolder)
+{
+    // The recorded packages came from the first folder: until a package of the new run
+    // is recorded, the record names that folder, so that an uninstall finds their INF
+    // files. Once one is, the record is the new run's.
+    WritePackages(dir.Path());
+    ASSERT_EQ(Install().exitCode, 1u);
+    const struct {
+        const wchar_t *failing;
+        bool newFolder;
+    } cases[] = {{L"install:vrdh_bus.inf=E0000203", false}, {L"install:vrdh_prt.inf=E0000203", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.failing));
+        TempDir other(L"qdr-other");
+        WritePackages(other.Path());
+        ChooseDifxResults(c.failing);
+        RunResult run = Install(other.Path());
+        ChooseDifxResults(nullptr);
+        EXPECT_EQ(run.exitCode, 0u);
+        RegValue value;
+        ASSERT_TRUE(ReadValue(kModeKey, L"Setup Directory", &value));
+        EXPECT_EQ(value.data, Utf16Bytes(c.newFolder ? other.Path() : dir.Path()));
+        ASSERT_EQ(Install().exitCode, 1u);   // back to the first folder for the next case
+    }
+    EXPECT_EQ(Uninstall().exitCode, 1u);
+    EXPECT_FALSE(KeyExists(kProductKey));
+}
+
 TEST_F(QdrSetup, SetupFolderLimits)
 {
     // Longest package path: 38 characters; the joined path must stay below 260.
@@ -473,7 +501,10 @@ TEST_F(QdrSetup, UnsupportedWindowsInstallsNothing)
     EXPECT_FALSE(KeyExists(kProductKey));
 }
 
-// The 32-bit library of the win32 tree, where Wine can run 32-bit programs (else skipped).
+// The 32-bit library of the win32 tree, where it sees 32-bit Windows: in the win32 tree's
+// own 32-bit prefix (under WoW64 it finds no packages for 64-bit Windows and is skipped).
+// Its own rules: the message texts "Install Fail" and "UnInstall Fail", and one device
+// removed per package.
 TEST_F(QdrSetup, ThirtyTwoBitLibraryInstallsAndRemoves)
 {
     const std::string tree = LUMO_WIN32_TREE;
@@ -494,24 +525,63 @@ TEST_F(QdrSetup, ThirtyTwoBitLibraryInstallsAndRemoves)
         GTEST_SKIP() << "the 32-bit library has no packages for OS code " << version.exitCode;
 
     MakeFakeDevices();
+    // A second modem: the modem row removes only the first device it finds.
+    const std::wstring secondModem = OurPrefix() + L"&MI_00\\LUMOTEST02";
+    auto makeSecondModem = [&] {
+        return MakeDevice(secondModem, &GUID_DEVCLASS_MODEM, L"Modem", L"VRD DODUDE Modem", OurPrefix() + L"&MI_00");
+    };
+    ASSERT_TRUE(makeSecondModem());
     for (const wchar_t *service : kServiceNames)
         ASSERT_TRUE(CreateKey(kServices + service));
     const std::wstring osFolder = Widen(os);
     WritePackages(dir32.Path(), osFolder.c_str(), L"32bit");
     SetEnvironmentVariableW(L"LUMO_DIFX_LOG", (dir32 / L"difx.log").c_str());
 
-    EXPECT_EQ(probe32(L"install \"" + dir32.Path() + L"\"").exitCode, 1u);
+    // A package that will not install: the 32-bit text; the packages before it stay recorded.
+    SetEnvironmentVariableW(L"LUMO_DIFX_RESULTS", L"install:vrdh_prt.inf=E0000203");
+    RunResult failed = probe32(L"install \"" + dir32.Path() + L"\"");
+    EXPECT_EQ(failed.exitCode, 0u);
+    ExpectOneBox(failed, L"QDRInstall", L"Install Fail");
+    EXPECT_TRUE(KeyExists(DriverRecordKey(1)));
+    EXPECT_FALSE(KeyExists(DriverRecordKey(2)));
+    SetEnvironmentVariableW(L"LUMO_DIFX_RESULTS", nullptr);
+
+    RunResult installed = probe32(L"install \"" + dir32.Path() + L"\"");
+    EXPECT_EQ(installed.exitCode, 1u);
+    EXPECT_TRUE(installed.boxes.empty());
     for (int row = 0; row < 4; ++row)
         ExpectDriverRecord(row, osFolder, L"32bit");
 
+    // A package that will not uninstall: the 32-bit text, and the record stays.
+    SetEnvironmentVariableW(L"LUMO_DIFX_RESULTS", L"uninstall:vrdh_bus.inf=E0000302");
+    RunResult kept = probe32(L"uninstall");
+    EXPECT_EQ(kept.exitCode, 0u);
+    ExpectOneBox(kept, L"QDR_UnInstall", L"UnInstall Fail");
+    EXPECT_TRUE(KeyExists(DriverRecordKey(0)));
+    SetEnvironmentVariableW(L"LUMO_DIFX_RESULTS", nullptr);
+    // That run removed devices already: make them again for the real removal.
+    RemoveFakeDevices();
+    DeviceExists(secondModem, true);
+    MakeFakeDevices();
+    ASSERT_TRUE(makeSecondModem());
+
     RunResult removed = probe32(L"uninstall");
     EXPECT_EQ(removed.exitCode, 1u);
+    EXPECT_TRUE(removed.boxes.empty());
     EXPECT_FALSE(KeyExists(kProductKey));
-    // The filter's own service goes too; the two port rows remove one port each.
+    // The filter's own service goes too.
     for (const wchar_t *service : kServiceNames)
         EXPECT_FALSE(KeyExists(kServices + service)) << Narrow(service);
-    for (const FakeDevice &d : kDevices)
-        EXPECT_EQ(DeviceExists(DeviceInstance(d)), !d.ours) << Narrow(d.instance);
+    // Of the two modems exactly one went; the two port rows remove one port each; what is
+    // not ours stays.
+    EXPECT_EQ(DeviceExists(DeviceInstance(kDevices[1])) + DeviceExists(secondModem), 1);
+    for (const FakeDevice &d : kDevices) {
+        if (d.classGuid != &GUID_DEVCLASS_MODEM) {
+            EXPECT_EQ(DeviceExists(DeviceInstance(d)), !d.ours) << Narrow(d.instance);
+        }
+    }
+    DeviceExists(secondModem, true);
 }
+
 
 } // namespace

@@ -490,4 +490,63 @@ bool Screenshot(HWND window, const char *name)
     return false;
 }
 
+namespace {
+
+std::vector<COLORREF> PixelsOf(HDC source, const RECT &area)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<COLORREF> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP copy = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!copy)
+        return pixels;
+    HDC memory = CreateCompatibleDC(source);
+    HGDIOBJ old = SelectObject(memory, copy);
+    if (BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY)) {
+        GdiFlush();
+        const BYTE *p = (const BYTE *)bits;
+        pixels.reserve((size_t)width * height);
+        for (int i = 0; i < width * height; ++i, p += 4)
+            pixels.push_back(RGB(p[2], p[1], p[0]));
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(copy);
+    return pixels;
+}
+
+} // namespace
+
+std::vector<COLORREF> ScreenPixels(const RECT &area)
+{
+    HDC screen = GetDC(nullptr);
+    std::vector<COLORREF> pixels = PixelsOf(screen, area);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::vector<COLORREF> BitmapPixels(const char *unixPath, const RECT &area)
+{
+    HBITMAP bitmap = (HBITMAP)LoadImageW(nullptr, WinPath(unixPath).c_str(), IMAGE_BITMAP, 0, 0,
+                                         LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    if (!bitmap)
+        return {};
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    std::vector<COLORREF> pixels = PixelsOf(memory, area);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
 } // namespace setuptest

@@ -120,4 +120,11 @@ void PlaceAndSettle(HWND window, int x, int y);
 // the capture failed.
 bool Screenshot(HWND window, const char *name);
 
+// The pixels the screen shows in a rectangle (screen coordinates), row by row: what a
+// screenshot holds, for tests that check what a window drew.
+std::vector<COLORREF> ScreenPixels(const RECT &area);
+// The pixels of a rectangle of a bitmap file (a Unix path), row by row; empty when the file
+// cannot be read.
+std::vector<COLORREF> BitmapPixels(const char *unixPath, const RECT &area);
+
 } // namespace setuptest

@@ -6,6 +6,7 @@
 #include <dbt.h>
 
 #include <functional>
+#include <memory>
 
 #include "bitmapregion.h"
 #include "finchdlg.h"
@@ -116,13 +117,16 @@ TEST(HoverButton, FrameForState)
             << "state " << c.state << " hovered " << c.hovered << " frames " << c.frames;
 }
 
-// The program under Wine, started from a temporary installation medium.
+// The program (a 32-bit file) under Wine, started from a temporary installation medium. In
+// the win64 tree it sees 64-bit Windows (WoW64), in the win32 tree's prefix 32-bit Windows;
+// this test has the program's width, so it asks the same question the program does.
 class FinchMenu : public testing::Test {
 protected:
     void SetUp() override
     {
         ClearKeys();
-        ASSERT_TRUE(CopyInto(LUMO_FINCH_EXE, media.Path()));
+        if (!CopyInto(LUMO_FINCH_EXE, media.Path()))
+            GTEST_SKIP() << "no 32-bit build beside this one";
         for (const wchar_t *folder : {L"installation", L"AcrobatReader"})
             ASSERT_TRUE(MakeDirs(media / folder));
         ASSERT_TRUE(CopyInto(LUMO_TOUCHRUN_EXE, media / L"installation", L"setupX64.exe"));
@@ -138,6 +142,19 @@ protected:
     }
 
     std::wstring Command() { return L"\"" + (media / L"finch.exe") + L"\""; }
+
+    // The program started; the test is skipped where Wine runs no 32-bit programs.
+    std::unique_ptr<Process> Start()
+    {
+        auto finch = std::make_unique<Process>(Command(), media.Path());
+        if (!finch->Started())
+            finch.reset();
+        return finch;
+    }
+
+    const bool windows64 = CFinchDlg::Is64BitWindows();
+    const wchar_t *installer = windows64 ? L"installation\\setupX64.exe" : L"installation\\setup.exe";
+    const wchar_t *otherInstaller = windows64 ? L"installation\\setup.exe" : L"installation\\setupX64.exe";
 
     static bool WaitFile(const std::wstring &path, DWORD timeoutMs)
     {
@@ -159,21 +176,41 @@ protected:
 
 TEST_F(FinchMenu, InstalledProgramKeepsTheMenuClosed)
 {
-    // The 64-bit build runs only on 64-bit Windows: the Wow6432Node key counts.
-    ASSERT_TRUE(CreateKey(CFinchDlg::AppPathsKey(true)));
-    Process finch(Command(), media.Path());
-    ASSERT_TRUE(finch.Started());
-    DWORD exitCode = 99;
-    bool shown = false;
-    for (int i = 0; i < 200 && !finch.WaitExit(50, &exitCode); ++i)
-        shown = shown || finch.FindWindowOf(nullptr);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_FALSE(shown);
+    // On 64-bit Windows the 32-bit program's key lies below Wow6432Node; on 32-bit Windows
+    // it is the plain key, and a Wow6432Node key is just another key that must not count.
+    // (On 64-bit Windows both names reach one key: App Paths is shared by the two views.)
+    const struct {
+        bool ownKey;
+        bool shown;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ownKey ? "key of this Windows" : "key of the other width");
+        if (!c.ownKey && windows64)
+            continue;
+        ClearKeys();
+        ASSERT_TRUE(CreateKey(CFinchDlg::AppPathsKey(c.ownKey ? windows64 : !windows64)));
+        std::unique_ptr<Process> finch = Start();
+        if (!finch)
+            GTEST_SKIP() << "this Wine runs no 32-bit programs";
+        if (c.shown) {
+            EXPECT_NE(finch->WaitWindow(kTitle, 15000), nullptr);
+            continue;   // ended with the process
+        }
+        DWORD exitCode = 99;
+        bool shown = false;
+        for (int i = 0; i < 200 && !finch->WaitExit(50, &exitCode); ++i)
+            shown = shown || finch->FindWindowOf(nullptr);
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_FALSE(shown);
+    }
 }
 
 TEST_F(FinchMenu, ShowsTheShapedMenuAndStartsFromTheMedium)
 {
-    Process finch(Command(), media.Path());
+    std::unique_ptr<Process> started = Start();
+    if (!started)
+        GTEST_SKIP() << "this Wine runs no 32-bit programs";
+    Process &finch = *started;
     HWND menu = finch.WaitWindow(kTitle, 15000);
     ASSERT_NE(menu, nullptr);
 
@@ -212,6 +249,34 @@ TEST_F(FinchMenu, ShowsTheShapedMenuAndStartsFromTheMedium)
     PlaceAndSettle(menu, 16, 16);
     EXPECT_TRUE(Screenshot(menu, "finch"));
 
+    // What the screen shows is the pictures: the background where no button lies (the
+    // modem at the right), and the second frame (hovered) of Install's strip.
+    GetWindowRect(menu, &frame);
+    const std::string art = LUMO_FINCH_PICTURES;
+    const struct {
+        const char *what;
+        const char *file;
+        RECT inFile;
+        POINT onMenu;
+    } parts[] = {
+        {"background", "/background.bmp", {430, 130, 600, 310}, {430, 130}},
+        {"hovered Install", "/install.bmp", {400, 0, 800, 44}, {19, 132}},
+    };
+    for (const auto &part : parts) {
+        SCOPED_TRACE(part.what);
+        std::vector<COLORREF> expected = BitmapPixels((art + part.file).c_str(), part.inFile);
+        ASSERT_FALSE(expected.empty());
+        RECT onScreen = {frame.left + part.onMenu.x, frame.top + part.onMenu.y, 0, 0};
+        onScreen.right = onScreen.left + (part.inFile.right - part.inFile.left);
+        onScreen.bottom = onScreen.top + (part.inFile.bottom - part.inFile.top);
+        std::vector<COLORREF> shown = ScreenPixels(onScreen);
+        ASSERT_EQ(shown.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+    }
+
     // A second copy ends at once without a window.
     {
         Process second(Command(), media.Path());
@@ -227,9 +292,13 @@ TEST_F(FinchMenu, ShowsTheShapedMenuAndStartsFromTheMedium)
     EXPECT_TRUE(IsWindowVisible(menu));
     EXPECT_FALSE(finch.WaitExit(0));
 
+    // A double-click on Install notifies twice (a click, then a double-click); only the
+    // click starts the installer.
+    PostMessageW(menu, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_DOUBLECLICKED), (LPARAM)GetDlgItem(menu, IDC_INSTALL));
+    EXPECT_FALSE(WaitFile(media / (std::wstring(installer) + L".ran"), 1500));
     PressButton(menu, IDC_INSTALL);
-    EXPECT_TRUE(WaitFile(media / L"installation\\setupX64.exe.ran", 15000));
-    EXPECT_FALSE(FileExists(media / L"installation\\setup.exe.ran"));
+    EXPECT_TRUE(WaitFile(media / (std::wstring(installer) + L".ran"), 15000));
+    EXPECT_FALSE(FileExists(media / (std::wstring(otherInstaller) + L".ran")));
     PressButton(menu, IDC_EXPLORER);
     EXPECT_TRUE(WaitFile(media / L"AcrobatReader\\AdbeRdr812_en_US.exe.ran", 15000));
 
@@ -241,7 +310,10 @@ TEST_F(FinchMenu, ShowsTheShapedMenuAndStartsFromTheMedium)
 
 TEST_F(FinchMenu, RemovalOfAVolumeClosesTheMenu)
 {
-    Process finch(Command(), media.Path());
+    std::unique_ptr<Process> started = Start();
+    if (!started)
+        GTEST_SKIP() << "this Wine runs no 32-bit programs";
+    Process &finch = *started;
     HWND menu = finch.WaitWindow(kTitle, 15000);
     ASSERT_NE(menu, nullptr);
     DWORD_PTR result = 0;

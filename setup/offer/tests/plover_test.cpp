@@ -116,7 +116,8 @@ class PloverProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CopyInto(LUMO_PLOVER_EXE, installed.Path()));
+        if (!CopyInto(LUMO_PLOVER_EXE, installed.Path()))
+            GTEST_SKIP() << "no 32-bit build beside this one";
         ASSERT_TRUE(CopyInto(LUMO_TOUCHRUN_EXE, installed.Path(), L"Tavrix+.exe"));
         // A program of the same name in the current folder must not be the one started.
         ASSERT_TRUE(CopyInto(LUMO_TOUCHRUN_EXE, elsewhere.Path(), L"Tavrix+.exe"));
@@ -138,10 +139,43 @@ protected:
 TEST_F(PloverProgram, InstallStartsTheAcceleratorBesideThePage)
 {
     Process plover(Command(), elsewhere.Path());
+    if (!plover.Started())
+        GTEST_SKIP() << "this Wine runs no 32-bit programs";
     HWND page = plover.WaitWindow(kCaption, 15000);
     ASSERT_NE(page, nullptr);
-    PlaceAndSettle(page, 660, 16);   // beside the place of the menu's screenshot
+    PlaceAndSettle(page, 16, 470);   // below the place of the menu's screenshot, whole on the screen
     EXPECT_TRUE(Screenshot(page, "plover"));
+
+    // What the screen shows: the name in blue and the text beside it not; the title on
+    // its white band.
+    // A label's rectangle, as far as the page's client area on the screen shows it.
+    RECT client;
+    GetClientRect(page, &client);
+    MapWindowPoints(page, nullptr, (POINT *)&client, 2);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&client, &client, &screen);
+    auto shown = [&](int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(page, id), &r);
+        IntersectRect(&r, &r, &client);
+        return r;
+    };
+    auto count = [&](int id, bool (*matches)(COLORREF)) {
+        RECT r = shown(id);
+        size_t n = 0;
+        for (COLORREF c : ScreenPixels(r))
+            n += matches(c);
+        return n;
+    };
+    auto blue = [](COLORREF c) { return GetBValue(c) >= 160 && GetRValue(c) <= 96 && GetGValue(c) <= 96; };
+    auto white = [](COLORREF c) { return c == RGB(255, 255, 255); };
+    EXPECT_GT(count(IDC_OFFER_NAME, blue), 10u);
+    EXPECT_GT(count(IDC_INSTALL_NAME, blue), 10u);
+    EXPECT_EQ(count(IDC_OFFER_SIZE, blue), 0u);
+    RECT title = shown(IDC_TITLE);
+    const size_t titleArea = (size_t)(title.right - title.left) * (title.bottom - title.top);
+    EXPECT_GT(count(IDC_TITLE, white), titleArea / 2);
+    EXPECT_LT(count(IDC_TITLE, white), titleArea);   // the title's letters are on it
 
     // The system menu's About item opens the About box.
     PostMessageW(page, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
@@ -149,6 +183,15 @@ TEST_F(PloverProgram, InstallStartsTheAcceleratorBesideThePage)
     ASSERT_NE(about, nullptr);
     PlaceAndSettle(about, 900, 640);
     EXPECT_TRUE(Screenshot(about, "plover_about"));
+    {
+        // The About box shows the page's icon (a green disc): more than its face colour.
+        RECT r;
+        GetWindowRect(about, &r);
+        size_t green = 0;
+        for (COLORREF c : ScreenPixels(r))
+            green += GetGValue(c) >= 0x60 && GetRValue(c) <= 0x50 && GetBValue(c) <= 0x60;
+        EXPECT_GT(green, 20u);
+    }
     PostMessageW(about, WM_COMMAND, IDOK, 0);
     for (int i = 0; i < 100 && IsWindow(about); ++i)
         Sleep(50);
@@ -168,6 +211,8 @@ TEST_F(PloverProgram, InstallStartsTheAcceleratorBesideThePage)
 TEST_F(PloverProgram, FinishClosesWithoutStartingAnything)
 {
     Process plover(Command(), elsewhere.Path());
+    if (!plover.Started())
+        GTEST_SKIP() << "this Wine runs no 32-bit programs";
     HWND page = plover.WaitWindow(kCaption, 15000);
     ASSERT_NE(page, nullptr);
     Press(page, IDC_FINISH);

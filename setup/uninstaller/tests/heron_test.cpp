@@ -56,11 +56,16 @@ TEST_F(Heron, RemovesTheInstallation)
 
 TEST_F(Heron, NothingInstalledEndsQuietly)
 {
+    // The product key without a record of drivers: the uninstall would delete the whole
+    // key; heron must not call it.
+    const std::wstring other = std::wstring(kProductKey) + L"\\Other Product Data";
+    ASSERT_TRUE(CreateKey(other));
     RunResult run = Run(L"heron.exe");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_TRUE(ReadDifxLog(log).empty());
+    EXPECT_TRUE(KeyExists(other));
 }
 
 TEST_F(Heron, FailedRemovalShowsInTheExitCode)

@@ -11,7 +11,7 @@
 // threads, DPCs and due timers run meanwhile). Nothing runs concurrently with
 // the test thread: other threads, DPCs and deferred device completions run
 // only while it waits, in Settle and in Advance. Races are staged explicitly
-// (BeforeCancel, AtDispatch).
+// (BeforeCancel, AfterRelease, AtDispatch).
 #pragma once
 
 #include <khost/ddk.h>
@@ -121,6 +121,10 @@ public:
     // Run fn inside the next IoCancelIrp of this request, before it does anything:
     // as if the request finished on another processor at that very moment.
     void BeforeCancel(PIRP irp, std::function<void()> fn);
+    // Run fn right after the nth next release of this spin lock (1: the next
+    // one), by the releasing thread: as if another processor had been spinning
+    // on the lock and got it at that very moment.
+    void AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn);
 
     // ---- registry
     void SetValue(const std::u16string &key, const std::u16string &name, ULONG type,
