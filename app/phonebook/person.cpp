@@ -239,7 +239,7 @@ int CPersonList::SendBookEntryMain(uint8_t selector, uint8_t editFlag, uint16_t 
     r.name = Str(name);
     r.mobile = Str(mobile);
     r.text = Str(text);
-    return Queue(book::BuildWriteMain({selector, slot, editFlag}, r), kBookWriteBusyKind);
+    return Queue(book::BuildWriteMain({selector, slot, editFlag}, r), kBusyBookWrite);
 }
 
 int CPersonList::SendBookEntryNumbers(uint8_t selector, uint8_t editFlag, uint16_t slot, const CString& home,

@@ -605,7 +605,7 @@ TEST(PhoneBookRequests, BuildersQueueThePacketsAndOnlyTheMainPartIsBusy)
     EXPECT_EQ(list.SendBookEntryNumbers(0, 0, 7, "1", "2", "3", "a"), 1);
     EXPECT_EQ(list.SendBookEntryMemo(0, 0, 7, "memo"), 1);
     ASSERT_EQ(queued.size(), 3u);
-    EXPECT_EQ(queued[0].busy, kBookWriteBusyKind);
+    EXPECT_EQ(queued[0].busy, kBusyBookWrite);
     EXPECT_EQ(queued[1].busy, 0u);
     EXPECT_EQ(queued[2].busy, 0u);
 
