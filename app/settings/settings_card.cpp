@@ -13,26 +13,19 @@ const char kLockFirst[] = "Should be enabled lock option prior to change your PI
 const char kEnterCurrentPin[] = "Enter current PIN code";
 const char kEnterNewPin[] = "Enter new PIN code";
 const char kPinTooLong[] = "Too long PIN code. PIN code  length is up to 4 digits.";
-const char kPinNotDigits[] = "A PIN code has only digits.";
+const char kPinNotDigits[] = "A PIN code has 4 digits.";
 const char kPinRepeatDiffers[] = "The new PIN code and its repetition differ. Enter the new PIN code again.";
 const char kSelectTask[] = "Select one of the option";
 const char kCodeKeptForLater[] =
     "The new lock code is kept and saved as soon as your settings have been read from the modem.";
 
+// Four digits: anything else would only spend one of the card's tries.
 bool IsPin(const CString &pin)
 {
-    if (pin.IsEmpty() || pin.GetLength() > kPinChars)
+    if (pin.GetLength() != kPinChars)
         return false;
     for (int i = 0; i < pin.GetLength(); ++i)
         if (pin[i] < '0' || pin[i] > '9')
-            return false;
-    return true;
-}
-
-bool AllDigits(const CString &text)
-{
-    for (int i = 0; i < text.GetLength(); ++i)
-        if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
 }
@@ -173,7 +166,7 @@ int CSettings_UIM::ValidatePinChange()
         return 1;
     if (current.GetLength() > kPinChars || newPin.GetLength() > kPinChars)
         return 3;
-    if (!AllDigits(current) || !AllDigits(newPin))
+    if (!IsPin(current) || !IsPin(newPin))
         return 4;
     return 0;
 }

@@ -160,8 +160,8 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    /** @brief 0 valid, 1 no current PIN, 2 no new PIN or repetition, 3 too long, 4 not digits,
-     *         5 the repetition differs. */
+    /** @brief 0 valid, 1 no current PIN, 2 no new PIN or repetition, 3 too long, 4 not four
+     *         digits, 5 the repetition differs. */
     int ValidatePinChange();
     void ShowPinMessage(int result);
     void StorePins();

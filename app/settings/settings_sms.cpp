@@ -121,10 +121,8 @@ void CSettings_SMS::EntryChanged(CMyEditListBox &list)
     if (refusal == 0)
         return;
     PromptMessage(refusal);
-    CString stored;
-    if (index < kMaxEntries)
-        stored = numbers ? CString(m_sms.sapm_num[index], static_cast<int>(strnlen(m_sms.sapm_num[index], 32)))
-                         : CString(m_sms.sapm_word[index], static_cast<int>(strnlen(m_sms.sapm_word[index], 128)));
+    // The entry goes back to what it held before this edit (empty for a new one).
+    const CString stored = list.GetTextBeforeEdit();
     list.SetItemText(index, stored);
 }
 

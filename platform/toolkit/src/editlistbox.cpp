@@ -61,6 +61,7 @@ void CXTPEditListBox::EndEdit(bool commit)
     GetText(m_nEditIndex, old);
     if (old == text)
         return;
+    m_strBeforeEdit = old;
     SetItemText(m_nEditIndex, text);
     Notify(XTP_LBN_ENDEDIT);
 }

@@ -24,6 +24,8 @@ public:
     /** @brief The entry being (or last) edited; -1 when none. */
     int GetEditIndex() const { return m_nEditIndex; }
     void SetEditIndex(int nIndex) { m_nEditIndex = nIndex; }
+    /** @brief The text the entry at the edit index had before the last edit. */
+    const CString &GetTextBeforeEdit() const { return m_strBeforeEdit; }
     /** @brief The in-place edit while an edit is in progress, else null. */
     CEdit *GetEditCtrl() { return m_edit.m_hWnd != nullptr ? &m_edit : nullptr; }
     /** @brief Called by the owner while it handles XTP_LBN_NEWITEM: no new entry is started. */
@@ -48,6 +50,7 @@ private:
 
     InPlaceEdit m_edit;
     int m_nEditIndex = -1;
+    CString m_strBeforeEdit;
     bool m_bNewItemRefused = false;
     bool m_bEnding = false;
 };
