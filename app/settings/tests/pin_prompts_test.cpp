@@ -19,6 +19,7 @@
 #include "proto_codes.h"
 #include "proto_config.h"
 #include "resource.h"
+#include "scripted_sheet.h"
 #include "sim_client.h"
 #include "user_config.h"
 
@@ -225,6 +226,14 @@ protected:
     }
 
     bool Has(const std::string &what) { return win.Joined().find(what) != std::string::npos; }
+    size_t Count(const std::string &what)
+    {
+        const std::string all = win.Joined();
+        size_t n = 0;
+        for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    }
     std::string SimValue(const std::string &name) { return sim.Dump()["state." + name]; }
     void Run(const std::function<bool()> &done)
     {
@@ -250,10 +259,12 @@ TEST_F(PinPromptFlow, WrongPinWithTriesLeftThenTheRightOne)
     io->Start(0);
     Run([&] { return Has("timer 4098"); });
     EXPECT_EQ("Verify PIN Code | box: Invalid PIN code. Left PIN count(s) is 2. | Verify PIN Code", Join(user.Seen()));
-    // The link also asked for the settings at the card page; the prompt was open, so that
-    // request went no further.
+    // The link also asked for the settings at the card page while the prompt was open: the
+    // request waited for the prompt and came once, after it.
     EXPECT_TRUE(io->DefaultHost().OpenCardPage());
-    EXPECT_FALSE(Has("command 1006"));
+    Run([&] { return Has("command 1006"); });
+    EXPECT_EQ(1u, Count("command 1006"));
+    EXPECT_FALSE(CUserConfig::IsCardPromptOpen());
     EXPECT_EQ("123 1111 | 123 1234", Join(host.sent));
     EXPECT_EQ(0, g_pinVerifyMode.load());
     EXPECT_EQ(1, g_cardReady.load());
@@ -306,4 +317,81 @@ TEST_F(PinPromptFlow, NoTriesLeftRejectsTheCardWithoutAPrompt)
     EXPECT_EQ("1", SimValue("card_rejected"));
     EXPECT_EQ(0, g_cardReady.load());
     EXPECT_EQ(1, cfg.m_cardRejected);
+}
+
+// ---- The Card page against the simulator ------------------------------------------------------------
+
+namespace {
+
+// The settings sheet's view of the device link.
+class SheetLink : public ISettingsHost {
+public:
+    explicit SheetLink(CIOMan &io) : m_io(io) {}
+    void QueueRequest(const std::vector<uint8_t> &packet) override { m_io.QueueBuiltRequest(packet); }
+    void StorePinChange(const char *currentPin, const char *newPin) override
+    {
+        m_io.StorePins(currentPin, newPin);
+        m_io.SetPinChangePending(true);
+    }
+    SettingsInfo GetInfo() override { return {}; }
+    void OnUserChanged() override {}
+
+private:
+    CIOMan &m_io;
+};
+
+}  // namespace
+
+TEST_F(PinPromptFlow, CardPageChangesThePinAndSwitchesTheLockOnTheModem)
+{
+    user.Ignore("Settings");
+    user.Answer("Verify PIN Code", Pin("1234"));
+    io->Start(0);
+    Run([&] { return Has("timer 4098"); });
+    ASSERT_EQ(1, g_cardReady.load());
+    SheetLink link(*io);
+
+    // A wrong current PIN: the modem refuses, a try is gone, and the link asks for the card page.
+    {
+        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
+        sheet.steps = {[&] {
+                           sheet.Click(kCard, 1234);
+                           sheet.Type(kCard, 1049, "4321");
+                           sheet.Type(kCard, 1050, "4321");
+                           sheet.Type(kCard, 1048, "9999");
+                       },
+                       [&] { sheet.Press(PSBTN_OK); }};
+        EXPECT_EQ(IDOK, sheet.DoModal());
+    }
+    Run([&] { return Has("command 1006"); });
+    EXPECT_EQ("2", SimValue("pin_left"));
+    EXPECT_EQ("1234", SimValue("pin"));
+
+    // The right one: the check, then the change with both PINs.
+    {
+        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
+        sheet.steps = {[&] {
+                           sheet.Click(kCard, 1234);
+                           sheet.Type(kCard, 1049, "4321");
+                           sheet.Type(kCard, 1050, "4321");
+                           sheet.Type(kCard, 1048, "1234");
+                       },
+                       [&] { sheet.Press(PSBTN_OK); }};
+        EXPECT_EQ(IDOK, sheet.DoModal());
+    }
+    Run([&] { return SimValue("pin") == "4321"; });
+    Run([&] { return user.Boxes().find("Success to change PIN code.") != std::string::npos; });
+
+    // The PIN lock off with the new PIN.
+    {
+        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
+        sheet.steps = {[&] {
+                           sheet.Click(kCard, 1032);
+                           sheet.Type(kCard, 1048, "4321");
+                       },
+                       [&] { sheet.Press(PSBTN_OK); }};
+        EXPECT_EQ(IDOK, sheet.DoModal());
+    }
+    Run([&] { return SimValue("pin_lock") == "0"; });
+    EXPECT_EQ("3", SimValue("pin_left"));
 }
