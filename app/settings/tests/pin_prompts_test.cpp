@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "scripted_sheet.h"
 #include "sim_client.h"
 #include "user_config.h"
+#include "windowless_host.h"
 
 CWinApp g_app("lumo_pin_test");
 
@@ -56,7 +58,7 @@ std::string Join(const std::vector<std::string> &parts)
     return out;
 }
 
-class Host : public IUserConfigHost {
+class Host : public WindowlessHost {
 public:
     bool IsLinkUp() override { return link != nullptr ? link->IsLinkUp() : true; }
     void QueueRequest(const std::vector<uint8_t> &packet) override
@@ -65,12 +67,6 @@ public:
         if (link != nullptr)
             link->QueueRequest(packet);
     }
-    bool HasMainWindow() override { return false; }
-    void SetTitle(const CString &) override {}
-    CString DeviceTextA() override { return ""; }
-    void LoadForms() override {}
-    void SaveForms() override {}
-    CString DefaultGroupName() override { return "General"; }
 
     CIOMan *link = nullptr;
     std::vector<std::string> sent;
@@ -351,47 +347,37 @@ TEST_F(PinPromptFlow, CardPageChangesThePinAndSwitchesTheLockOnTheModem)
     ASSERT_EQ(1, g_cardReady.load());
     SheetLink link(*io);
 
-    // A wrong current PIN: the modem refuses, a try is gone, and the link asks for the card page.
-    {
+    // The sheet at the Card page: the steps typed, then OK.
+    auto cardPage = [&](const std::function<void(ScriptedSheet &)> &type) {
         ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
-        sheet.steps = {[&] {
-                           sheet.Click(kCard, 1234);
-                           sheet.Type(kCard, 1049, "4321");
-                           sheet.Type(kCard, 1050, "4321");
-                           sheet.Type(kCard, 1048, "9999");
-                       },
-                       [&] { sheet.Press(PSBTN_OK); }};
+        sheet.steps = {[&] { type(sheet); }, [&] { sheet.Press(PSBTN_OK); }};
         EXPECT_EQ(IDOK, sheet.DoModal());
-    }
+    };
+    auto changePin = [&](const char *current) {
+        return [current](ScriptedSheet &sheet) {
+            sheet.Click(kCard, 1234);
+            sheet.Type(kCard, 1049, "4321");
+            sheet.Type(kCard, 1050, "4321");
+            sheet.Type(kCard, 1048, current);
+        };
+    };
+
+    // A wrong current PIN: the modem refuses, a try is gone, and the link asks for the card page.
+    cardPage(changePin("9999"));
     Run([&] { return Has("command 1006"); });
     EXPECT_EQ("2", SimValue("pin_left"));
     EXPECT_EQ("1234", SimValue("pin"));
 
     // The right one: the check, then the change with both PINs.
-    {
-        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
-        sheet.steps = {[&] {
-                           sheet.Click(kCard, 1234);
-                           sheet.Type(kCard, 1049, "4321");
-                           sheet.Type(kCard, 1050, "4321");
-                           sheet.Type(kCard, 1048, "1234");
-                       },
-                       [&] { sheet.Press(PSBTN_OK); }};
-        EXPECT_EQ(IDOK, sheet.DoModal());
-    }
+    cardPage(changePin("1234"));
     Run([&] { return SimValue("pin") == "4321"; });
     Run([&] { return user.Boxes().find("Success to change PIN code.") != std::string::npos; });
 
     // The PIN lock off with the new PIN.
-    {
-        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
-        sheet.steps = {[&] {
-                           sheet.Click(kCard, 1032);
-                           sheet.Type(kCard, 1048, "4321");
-                       },
-                       [&] { sheet.Press(PSBTN_OK); }};
-        EXPECT_EQ(IDOK, sheet.DoModal());
-    }
+    cardPage([](ScriptedSheet &sheet) {
+        sheet.Click(kCard, 1032);
+        sheet.Type(kCard, 1048, "4321");
+    });
     Run([&] { return SimValue("pin_lock") == "0"; });
     EXPECT_EQ("3", SimValue("pin_left"));
 }

@@ -24,6 +24,7 @@
 #include "settings_sheet.h"
 #include "temp_folder.h"
 #include "user_config.h"
+#include "windowless_host.h"
 
 CWinApp g_app("lumo_settings_test");
 
@@ -57,15 +58,9 @@ std::string Text(UINT id)
 
 // The program's side, recorded: requests in order (from the settings object and the sheet), the
 // colour schemes applied, the PIN change handed to the link, the end after a change of user.
-struct Recorder : public IUserConfigHost, public ISettingsHost {
+struct Recorder : public WindowlessHost, public ISettingsHost {
     bool IsLinkUp() override { return true; }
     void QueueRequest(const std::vector<uint8_t> &packet) override { sent.push_back(packet); }
-    bool HasMainWindow() override { return false; }
-    void SetTitle(const CString &) override {}
-    CString DeviceTextA() override { return ""; }
-    void LoadForms() override {}
-    void SaveForms() override {}
-    CString DefaultGroupName() override { return "General"; }
     void ApplySkinColor(int index) override { colors.push_back(index); }
 
     void StorePinChange(const char *currentPin, const char *newPin) override
@@ -758,4 +753,25 @@ TEST_F(SettingsSheet, SettingsFormFitsTheMainWindowsWidth)
         EXPECT_LE(c.right, area.left + kMainWidth) << WindowTextOf(child);
     }
     DestroyWindow(host);
+}
+
+TEST_F(SettingsSheet, ALockCodeChangedBeforeTheUsersDataIsReadIsKeptAndSavedThen)
+{
+    CUserConfig early;   // the modem has not named its user yet: nothing of a user is loaded
+    early.SetHost(&host_);
+    early.UseDataFolder(data_.c_str());
+    const std::string start = early.GetDefaultLockCode().GetString();
+    LockUser user;
+    user.Answer("Lock code", Type(IDC_LOCK_CODE, start));
+    user.Answer("Change Lockcode",
+                PromptAnswer{{{IDC_LOCK_CURRENT, start}, {IDC_LOCK_NEW, "2222"}, {IDC_LOCK_REPEAT, "2222"}}, IDOK, {}});
+    ScriptedSheet sheet("Settings", nullptr, early, host_);
+    Run(sheet, {[&] { sheet.Show(kLock); }, [&] { sheet.Click(kLock, 1173); }, [&] { sheet.Press(PSBTN_CANCEL); }});
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_NE(std::string::npos, g_messages[0].find("kept"));
+    early.SetCurrentUser("MERO", false);
+    CUserConfig reread;
+    reread.UseDataFolder(data_.c_str());
+    reread.SetCurrentUser("MERO", false);
+    EXPECT_STREQ("2222", reread.m_lock.code);
 }
