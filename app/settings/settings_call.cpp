@@ -162,7 +162,8 @@ void CSettings_Call::OnPlay()
         ::mciSendStringA(command, nullptr, 0, nullptr);
         return;
     }
-    // MIDI and anything else the system's sequencer takes.
+    // MIDI and anything else the system's sequencer takes, on the device the alerts stop by name.
+    ::mciSendStringA("close MidiDemo", nullptr, 0, nullptr);
     command.Format("open \"%s\" type sequencer alias MidiDemo", path.GetString());
     if (::mciSendStringA(command, nullptr, 0, nullptr) == 0)
         ::mciSendStringA("play MidiDemo", nullptr, 0, nullptr);

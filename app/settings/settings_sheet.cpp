@@ -121,7 +121,6 @@ void CSettings::StopPreview()
 {
     ::PlaySoundA(nullptr, nullptr, SND_PURGE);
     ::mciSendStringA("stop MidiDemo", nullptr, 0, nullptr);
-    ::mciSendStringA("close MidiDemo", nullptr, 0, nullptr);
     ::PlaySoundA(nullptr, nullptr, SND_PURGE);
     CString close;
     close.Format("close %s wait", kPreviewMp3);
