@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <atomic>
@@ -774,4 +775,46 @@ TEST_F(SettingsSheet, ALockCodeChangedBeforeTheUsersDataIsReadIsKeptAndSavedThen
     reread.UseDataFolder(data_.c_str());
     reread.SetCurrentUser("MERO", false);
     EXPECT_STREQ("2222", reread.m_lock.code);
+}
+
+TEST_F(SettingsSheet, ARingTonePreviewStopsWithTheSheet)
+{
+    // A MIDI file of one long note.
+    const unsigned char midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                  'M', 'T', 'r', 'k', 0, 0, 0, 13,
+                                  0x00, 0x90, 60, 100,           // note on
+                                  0x87, 0x40, 0x80, 60, 0,      // note off much later
+                                  0x00, 0xFF, 0x2F, 0x00};      // end of track
+    static std::string path;
+    path = data_ + "\\tune.mid";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    DWORD written = 0;
+    WriteFile(f, midi, sizeof midi, &written, nullptr);
+    CloseHandle(f);
+    CSettings_Call::s_pfnPickFile = [](CWnd *, CString &chosen) {
+        chosen = path.c_str();
+        return true;
+    };
+    auto mode = [] {
+        char text[64] = {};
+        return mciSendStringA("status MidiDemo mode", text, sizeof text, nullptr) == 0 ? std::string(text)
+                                                                                        : std::string("closed");
+    };
+    std::string during;
+    ScriptedSheet sheet("Settings", nullptr, cfg_, host_);
+    Run(sheet, {[&] {
+                    sheet.Show(kCall);
+                    HWND combo = ::GetDlgItem(sheet.Page(kCall), 1116);
+                    ::SendMessageA(combo, CB_SETCURSEL, 10, 0);
+                    ::SendMessageA(sheet.Page(kCall), WM_COMMAND, MAKEWPARAM(1116, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(combo));
+                    sheet.Click(kCall, 1055);
+                    during = mode();
+                },
+                [&] { sheet.Press(PSBTN_CANCEL); }});
+    CSettings_Call::s_pfnPickFile = nullptr;
+    EXPECT_EQ("playing", during);
+    EXPECT_NE("playing", mode());
+    mciSendStringA("close MidiDemo", nullptr, 0, nullptr);
 }
