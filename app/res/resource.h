@@ -148,6 +148,24 @@
 #define IDS_BUSY_BOOK_DELETE_TIMEOUT 176
 #define IDS_BUSY_SMS_DELETE_TIMEOUT 177
 
+// ---- Settings sheet: its pages and texts -----------------------------------------------------------
+#define IDD_SETTINGS_CARD           166
+#define IDD_SETTINGS_LOCK           167
+#define IDD_SETTINGS_GENERAL        175
+#define IDD_SETTINGS_CALL           176
+#define IDD_SETTINGS_SMS            177
+#define IDD_SETTINGS_INFO           341
+#define IDS_SETTINGS_CAPTION        36      // "Settings": the sheet is found by this caption
+#define IDS_RING_TUNE_1             67      // 67-76: the built-in tunes 1-10
+#define IDS_RING_FILE               77
+#define IDS_RING_FILTER             78
+#define IDS_SPAM_FULL               83
+#define IDS_SPAM_NUMBER_LONG        84
+#define IDS_SPAM_NUMBER_CHARS       85
+#define IDS_SPAM_WORD_LONG          86
+#define IDS_USER_SWITCH_ASK         109
+#define IDS_MODEM_RING_1            203     // 203-207: the modem's rings
+
 #ifndef IDC_STATIC
 #define IDC_STATIC                  (-1)
 #endif

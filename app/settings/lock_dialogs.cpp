@@ -93,11 +93,15 @@ void CChangeLockcode::OnOK()
     GetDlgItemText(IDC_LOCK_CURRENT, entered);
     GetDlgItemText(IDC_LOCK_NEW, newCode);
     GetDlgItemText(IDC_LOCK_REPEAT, repeated);
-    if (entered != current) {
+    // No code known means nothing typed can match: an empty entry never passes.
+    if (current.IsEmpty() || entered != current) {
         PromptMessage(IDS_LOCK_CURRENT_WRONG, MB_ICONERROR);
         return;
     }
-    if (newCode.GetLength() < kLockCodeChars) {
+    bool digits = newCode.GetLength() >= kLockCodeChars;
+    for (int i = 0; digits && i < newCode.GetLength(); ++i)
+        digits = newCode[i] >= '0' && newCode[i] <= '9';
+    if (!digits) {
         PromptMessage(IDS_LOCK_TOO_SHORT, MB_ICONERROR);
         return;
     }

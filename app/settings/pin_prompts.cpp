@@ -18,15 +18,21 @@ const char kCardBlocked[] =
 int s_promptDepth = 0;
 HHOOK s_messageHook = nullptr;
 
+// The window that asked for the settings at the card page while a prompt was open.
+HWND s_deferredCardPage = nullptr;
+
 // While a prompt is open, the link's request to open the settings at the card page would put a
-// second modal window over it; the prompt already asks for what that page would, so the
-// request is dropped. Only the link posts this command then: the main window is disabled.
-LRESULT CALLBACK DropCardPageCommand(int nCode, WPARAM wParam, LPARAM lParam)
+// second modal window over it and hold the card check; the request waits until the last prompt
+// has closed and is posted again then. Only the link posts this command then: the main window
+// is disabled.
+LRESULT CALLBACK DeferCardPageCommand(int nCode, WPARAM wParam, LPARAM lParam)
 {
     if (nCode == HC_ACTION && wParam == PM_REMOVE) {
         MSG *msg = reinterpret_cast<MSG *>(lParam);
-        if (msg->message == WM_COMMAND && LOWORD(msg->wParam) == kCmdOpenSettings && msg->lParam == 0)
+        if (msg->message == WM_COMMAND && LOWORD(msg->wParam) == kCmdOpenSettings && msg->lParam == 0) {
+            s_deferredCardPage = msg->hwnd;
             msg->message = WM_NULL;
+        }
     }
     return ::CallNextHookEx(s_messageHook, nCode, wParam, lParam);
 }
@@ -37,13 +43,16 @@ public:
     CardPromptScope()
     {
         if (s_promptDepth++ == 0)
-            s_messageHook = ::SetWindowsHookExA(WH_GETMESSAGE, &DropCardPageCommand, nullptr, ::GetCurrentThreadId());
+            s_messageHook = ::SetWindowsHookExA(WH_GETMESSAGE, &DeferCardPageCommand, nullptr, ::GetCurrentThreadId());
     }
     ~CardPromptScope()
     {
         if (--s_promptDepth == 0 && s_messageHook != nullptr) {
             ::UnhookWindowsHookEx(s_messageHook);
             s_messageHook = nullptr;
+            if (s_deferredCardPage != nullptr)
+                ::PostMessageA(s_deferredCardPage, WM_COMMAND, kCmdOpenSettings, 0);
+            s_deferredCardPage = nullptr;
         }
     }
     CardPromptScope(const CardPromptScope &) = delete;

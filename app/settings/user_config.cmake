@@ -42,7 +42,7 @@ function(lumo_pin_prompts_test)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_SIMRUN})
   lumo_add_gtest(pin_prompts_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pin_prompts_test.cpp ${LUMO_ROOT}/app/device/tests/sim_client.cpp
-    LIBS lumo_userconfig lumo_device
+    LIBS lumo_userconfig lumo_device lumo_settings
     LABELS gui
     TIMEOUT 300
     RESOURCE_LOCK lumo_instance)

@@ -170,8 +170,10 @@ void CUserConfig::GetHelpFilePath(CString& path)
 CString CUserConfig::GetDefaultLockCode()
 {
     CString code = AfxGetApp()->GetProfileString(kSettings, "Default_Lock_Code", LUMO_DEFAULT_LOCK_CODE);
-    if (code.GetLength() > 4) code = code.Left(4);
-    return code;
+    // Only four digits are a code: an empty or odd value would let an empty entry open a lock.
+    bool digits = code.GetLength() == 4;
+    for (int i = 0; digits && i < 4; ++i) digits = code[i] >= '0' && code[i] <= '9';
+    return digits ? code : CString(LUMO_DEFAULT_LOCK_CODE);
 }
 
 CString CUserConfig::UserSection(const char* name) const

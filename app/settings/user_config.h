@@ -187,7 +187,7 @@ public:
     void VerifyRuimPuk();
     /**
      * @brief A PIN or PUK prompt is open: the device link's request to open the settings at the
-     *        card page (WM_COMMAND 1006) is dropped meanwhile, since the prompt itself asks again.
+     *        card page (WM_COMMAND 1006) waits meanwhile and is posted again once it has closed.
      */
     static bool IsCardPromptOpen();
 

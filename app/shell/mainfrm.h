@@ -289,6 +289,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnRestore();
     afx_msg void OnAppExit();
+    afx_msg void OnSettings();
     afx_msg LRESULT OnLumoCmdMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUninitCommandsPopup(WPARAM wParam, LPARAM lParam);

@@ -24,6 +24,7 @@
 #include "mainfrm.h"
 #include "message_box.h"
 #include "resource.h"
+#include "settings_sheet.h"
 #include "shell_text.h"
 #include "sms_list.h"
 
@@ -580,25 +581,8 @@ void CMainFrame::OnBringForward(LPARAM nSource)
 void CMainFrame::OnRingIndex(int nIndex)
 {
     TraceFormCall("CMainFrame::OnRingIndex %d", nIndex);
-    HWND sheet = ::FindWindowA("#32770", "Settings");
-    if (sheet == nullptr)
-        return;
-    // The Call page's list of the modem's rings, wherever the sheet holds it.
-    struct Find {
-        HWND found;
-    } find = {nullptr};
-    ::EnumChildWindows(
-        sheet,
-        [](HWND h, LPARAM lp) -> BOOL {
-            if (::GetDlgCtrlID(h) == 1118) {
-                reinterpret_cast<Find *>(lp)->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    if (find.found != nullptr)
-        ::SendMessageA(find.found, CB_SETCURSEL, static_cast<WPARAM>(nIndex), 0);
+    // Only this program's own open sheet keeps the modem's ring selection.
+    CSettings::OnDeviceRingIndex(nIndex);
 }
 
 void CMainFrame::OnTrayIconRequest(LPARAM lParam)

@@ -16,6 +16,7 @@
 #include "proto_codes.h"
 #include "resource.h"
 #include "user_config.h"
+#include "windowless_host.h"
 
 CWinApp g_app("lumo_lock_test");
 
@@ -41,16 +42,10 @@ std::string Text(UINT id)
     return s.GetString();
 }
 
-class Host : public IUserConfigHost {
+class Host : public WindowlessHost {
 public:
     bool IsLinkUp() override { return linkUp; }
     void QueueRequest(const std::vector<uint8_t> &packet) override { sent.push_back(packet); }
-    bool HasMainWindow() override { return false; }
-    void SetTitle(const CString &) override {}
-    CString DeviceTextA() override { return ""; }
-    void LoadForms() override {}
-    void SaveForms() override {}
-    CString DefaultGroupName() override { return "General"; }
 
     // The lock items sent (request 151): "item=bit" each.
     std::string LockItems() const

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "proto_codes.h"
 #include "proto_config.h"
 #include "resource.h"
+#include "scripted_sheet.h"
 #include "sim_client.h"
 #include "user_config.h"
+#include "windowless_host.h"
 
 CWinApp g_app("lumo_pin_test");
 
@@ -56,7 +59,7 @@ std::string Join(const std::vector<std::string> &parts)
     return out;
 }
 
-class Host : public IUserConfigHost {
+class Host : public WindowlessHost {
 public:
     bool IsLinkUp() override { return link != nullptr ? link->IsLinkUp() : true; }
     void QueueRequest(const std::vector<uint8_t> &packet) override
@@ -65,12 +68,6 @@ public:
         if (link != nullptr)
             link->QueueRequest(packet);
     }
-    bool HasMainWindow() override { return false; }
-    void SetTitle(const CString &) override {}
-    CString DeviceTextA() override { return ""; }
-    void LoadForms() override {}
-    void SaveForms() override {}
-    CString DefaultGroupName() override { return "General"; }
 
     CIOMan *link = nullptr;
     std::vector<std::string> sent;
@@ -226,6 +223,14 @@ protected:
     }
 
     bool Has(const std::string &what) { return win.Joined().find(what) != std::string::npos; }
+    size_t Count(const std::string &what)
+    {
+        const std::string all = win.Joined();
+        size_t n = 0;
+        for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    }
     std::string SimValue(const std::string &name) { return sim.Dump()["state." + name]; }
     void Run(const std::function<bool()> &done)
     {
@@ -251,10 +256,12 @@ TEST_F(PinPromptFlow, WrongPinWithTriesLeftThenTheRightOne)
     io->Start(0);
     Run([&] { return Has("timer 4098"); });
     EXPECT_EQ("Verify PIN Code | box: Invalid PIN code. Left PIN count(s) is 2. | Verify PIN Code", Join(user.Seen()));
-    // The link also asked for the settings at the card page; the prompt was open, so that
-    // request went no further.
+    // The link also asked for the settings at the card page while the prompt was open: the
+    // request waited for the prompt and came once, after it.
     EXPECT_TRUE(io->DefaultHost().OpenCardPage());
-    EXPECT_FALSE(Has("command 1006"));
+    Run([&] { return Has("command 1006"); });
+    EXPECT_EQ(1u, Count("command 1006"));
+    EXPECT_FALSE(CUserConfig::IsCardPromptOpen());
     EXPECT_EQ("123 1111 | 123 1234", Join(host.sent));
     EXPECT_EQ(0, g_pinVerifyMode.load());
     EXPECT_EQ(1, g_cardReady.load());
@@ -307,4 +314,71 @@ TEST_F(PinPromptFlow, NoTriesLeftRejectsTheCardWithoutAPrompt)
     EXPECT_EQ("1", SimValue("card_rejected"));
     EXPECT_EQ(0, g_cardReady.load());
     EXPECT_EQ(1, cfg.m_cardRejected);
+}
+
+// ---- The Card page against the simulator ------------------------------------------------------------
+
+namespace {
+
+// The settings sheet's view of the device link.
+class SheetLink : public ISettingsHost {
+public:
+    explicit SheetLink(CIOMan &io) : m_io(io) {}
+    void QueueRequest(const std::vector<uint8_t> &packet) override { m_io.QueueBuiltRequest(packet); }
+    void StorePinChange(const char *currentPin, const char *newPin) override
+    {
+        m_io.StorePins(currentPin, newPin);
+        m_io.SetPinChangePending(true);
+    }
+    SettingsInfo GetInfo() override { return {}; }
+    void OnUserChanged() override {}
+
+private:
+    CIOMan &m_io;
+};
+
+}  // namespace
+
+TEST_F(PinPromptFlow, CardPageChangesThePinAndSwitchesTheLockOnTheModem)
+{
+    user.Ignore("Settings");
+    user.Answer("Verify PIN Code", Pin("1234"));
+    io->Start(0);
+    Run([&] { return Has("timer 4098"); });
+    ASSERT_EQ(1, g_cardReady.load());
+    SheetLink link(*io);
+
+    // The sheet at the Card page: the steps typed, then OK.
+    auto cardPage = [&](const std::function<void(ScriptedSheet &)> &type) {
+        ScriptedSheet sheet("Settings", nullptr, cfg, link, true);
+        sheet.steps = {[&] { type(sheet); }, [&] { sheet.Press(PSBTN_OK); }};
+        EXPECT_EQ(IDOK, sheet.DoModal());
+    };
+    auto changePin = [&](const char *current) {
+        return [current](ScriptedSheet &sheet) {
+            sheet.Click(kCard, 1234);
+            sheet.Type(kCard, 1049, "4321");
+            sheet.Type(kCard, 1050, "4321");
+            sheet.Type(kCard, 1048, current);
+        };
+    };
+
+    // A wrong current PIN: the modem refuses, a try is gone, and the link asks for the card page.
+    cardPage(changePin("9999"));
+    Run([&] { return Has("command 1006"); });
+    EXPECT_EQ("2", SimValue("pin_left"));
+    EXPECT_EQ("1234", SimValue("pin"));
+
+    // The right one: the check, then the change with both PINs.
+    cardPage(changePin("1234"));
+    Run([&] { return SimValue("pin") == "4321"; });
+    Run([&] { return user.Boxes().find("Success to change PIN code.") != std::string::npos; });
+
+    // The PIN lock off with the new PIN.
+    cardPage([](ScriptedSheet &sheet) {
+        sheet.Click(kCard, 1032);
+        sheet.Type(kCard, 1048, "4321");
+    });
+    Run([&] { return SimValue("pin_lock") == "0"; });
+    EXPECT_EQ("3", SimValue("pin_left"));
 }

@@ -68,6 +68,12 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_script[caption].push_back(std::move(answer));
     }
+    /** @brief Leaves windows of this caption alone (a sheet that the test itself plays). */
+    void Ignore(const std::string &caption)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ignored.push_back(caption);
+    }
     /** @brief What came up, in order: prompt captions, "box: <text>", "unexpected: <caption>". */
     std::vector<std::string> Seen()
     {
@@ -119,6 +125,15 @@ private:
                caption == "PUK Code";
     }
 
+    bool IsIgnored(const std::string &caption)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const std::string &c : m_ignored)
+            if (c == caption)
+                return true;
+        return false;
+    }
+
     void Note(const std::string &what)
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -135,6 +150,10 @@ private:
             }
             const int quietBefore = m_quietBoxes != nullptr ? m_quietBoxes->load() : 0;
             const std::string caption = WindowTextOf(h);
+            if (IsIgnored(caption)) {
+                Sleep(10);
+                continue;
+            }
             int button = IDOK;
             if (!IsPromptCaption(caption) && GetDlgItem(h, 0xFFFF) != nullptr) {
                 Sleep(30);
@@ -180,5 +199,6 @@ private:
     std::map<std::string, std::deque<PromptAnswer>> m_script;
     std::vector<std::string> m_seen;
     std::vector<std::string> m_failedShots;
+    std::vector<std::string> m_ignored;
     std::thread m_thread;
 };

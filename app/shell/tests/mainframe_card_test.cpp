@@ -1,7 +1,9 @@
 // The main window's lock gates and card prompts on a real display under Wine: answering a call
 // and opening the inbox ask for the lock code as the lock options say (a refusal makes the window
 // compact), and events 28674 and 28675 run the settings object's PIN and PUK prompts.
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "app_user.h"
 #include "card_state.h"
@@ -109,4 +111,46 @@ TEST_F(MainFrameCard, PinEventsRunTheCardPrompts)
     EXPECT_EQ("RUIM Card Blocked. Check and try to enter an PUK code if you want to unblock.\n Or contact the service "
               "centers.",
               user.Boxes());
+}
+
+TEST_F(MainFrameCard, TheLinksRequestForTheCardPageWaitsForThePinPromptThenOpensTheSheetThere)
+{
+    g_pinVerifyMode.store(1);
+    g_cardReady.store(1);
+    g_pinStatus.Set(PinStatus{0, 3, 10});
+    PromptOperator user;
+    user.Ignore("Settings");
+    user.Answer("Verify PIN Code", Type(IDC_VERIFY_PIN, "1234"));
+    // The settings sheet, as the user sees it: which page is shown, and whether a PIN prompt is
+    // still open beside it. Then Cancel.
+    std::atomic<int> page{-1};
+    std::atomic<bool> promptBeside{false};
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+        while (!stop) {
+            HWND sheet = FindDialogOf(0, "Settings");
+            if (sheet == nullptr) {
+                Sleep(10);
+                continue;
+            }
+            Sleep(200);
+            promptBeside = FindDialogOf(0, "Verify PIN Code") != nullptr;
+            HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+            page = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+            PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            return;
+        }
+    });
+    // What the link does after a refused PIN: the flag, the posted command, the prompt again.
+    frame->m_bOpenCardPage = 1;
+    frame->PostMessage(WM_COMMAND, ID_TB_SETTINGS, 0);
+    frame->SendMessage(g_wmLumoCmd, 28674, 0);
+    EXPECT_EQ(1, user.Prompts("Verify PIN Code"));
+    PumpUntil([&] { return page.load() >= 0; }, 10000);
+    PumpUntil([&] { return FindDialogOf(0, "Settings") == nullptr; }, 5000);
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(3, page.load()) << "the Card page";
+    EXPECT_FALSE(promptBeside.load());
+    EXPECT_EQ(0, frame->m_bOpenCardPage) << "the flag is used once";
 }

@@ -15,3 +15,4 @@
 #include "afx/gdi.h"
 #include "afx/ctrls.h"
 #include "afx/dialog.h"
+#include "afx/propsheet.h"

@@ -19,6 +19,17 @@ BOOL CreateChild(CWnd *pWnd, LPCSTR cls, LPCTSTR text, DWORD dwStyle, const RECT
 
 }  // namespace
 
+void CListBox::GetText(int nIndex, CString &rString) const
+{
+    rString.Empty();
+    const LRESULT n = ::SendMessageA(m_hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(nIndex), 0);
+    if (n == LB_ERR)
+        return;
+    char *p = rString.GetBuffer(static_cast<int>(n) + 1);
+    ::SendMessageA(m_hWnd, LB_GETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(p));
+    rString.ReleaseBuffer();
+}
+
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr)
 {
     RECT rc = {x, y, x + cx, y + cy};

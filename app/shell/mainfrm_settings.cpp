@@ -1,0 +1,60 @@
+// The main window's settings command: the settings sheet, and what the sheet asks of the program.
+#include "app_user.h"
+#include "card_state.h"
+#include "device_protocol.h"
+#include "form_trace.h"
+#include "ioman.h"
+#include "mainfrm.h"
+#include "resource.h"
+#include "settings_sheet.h"
+
+namespace {
+
+// The sheet's view of the program: the device link and the main window.
+class CSheetHost : public ISettingsHost {
+public:
+    explicit CSheetHost(CMainFrame &frame) : m_frame(frame) {}
+
+    void QueueRequest(const std::vector<uint8_t> &packet) override { m_frame.Link().QueueBuiltRequest(packet); }
+    void StorePinChange(const char *currentPin, const char *newPin) override
+    {
+        m_frame.Link().StorePins(currentPin, newPin);
+        m_frame.Link().SetPinChangePending(true);
+    }
+    SettingsInfo GetInfo() override
+    {
+        SettingsInfo info;
+        CIOMan &link = m_frame.Link();
+        info.textA = link.DeviceTextValue(DeviceText::A);
+        info.textB = link.DeviceTextValue(DeviceText::B);
+        info.textC = link.DeviceTextValue(DeviceText::C);
+        info.textD = link.DeviceTextValue(DeviceText::D);
+        info.reply4 = link.Reply4Value();
+        // The Phone Book and Inbox forms do not count their entries yet: their gauges read 000/000.
+        return info;
+    }
+    void OnUserChanged() override { m_frame.PostMessage(g_wmLumoCmd, 16, 0); }
+
+private:
+    CMainFrame &m_frame;
+};
+
+}  // namespace
+
+void CMainFrame::OnSettings()
+{
+    TraceFormCall("CMainFrame::OnSettings");
+    if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this)) {
+        m_bOpenCardPage = 0;
+        return;
+    }
+    CString caption;
+    caption.LoadString(IDS_SETTINGS_CAPTION);
+    CSheetHost host(*this);
+    // The flag that asks for the Card page is used once.
+    const bool cardPage = m_bOpenCardPage != 0;
+    m_bOpenCardPage = 0;
+    CSettings sheet(caption, this, g_userConfig, host, cardPage);
+    sheet.DoModal();
+    m_bOpenCardPage = 0;
+}
