@@ -454,6 +454,8 @@ LUMO_RAS_EXPORT DWORD WINAPI RasGetConnectionStatistics(HRASCONN handle, RAS_STA
     DWORD rx = 0, tx = 0;
     ReadCounters(s, rx, tx);
     std::memset(reinterpret_cast<BYTE*>(stats) + sizeof(DWORD), 0, sizeof(RAS_STATS) - sizeof(DWORD));
+    // The modem starts its counters anew with each data call.
+    if (rx < c->rxBase || tx < c->txBase) c->rxBase = c->txBase = 0;
     stats->dwBytesRcved = rx - c->rxBase;
     stats->dwBytesXmited = tx - c->txBase;
     stats->dwBps = 153600;
