@@ -204,11 +204,16 @@ void CFormInternet::SelectRow(int row)
 void CFormInternet::LoadProfiles()
 {
     std::vector<ConnectionProfile> profiles;
-    const DataFileResult r = g_host != nullptr ? LoadProfilesFile(g_host->UserFolder(), profiles) : DataFileResult();
-    // A file that is no profile file stays as it is and is not saved over while this session
-    // has only the default profile to offer.
-    m_bProfilesLoaded = r.Succeeded();
-    if (!r.Succeeded() && !r.message.IsEmpty() && g_host != nullptr) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    // No user yet: the default profile only, and nothing to save it to.
+    const CString folder = g_host != nullptr ? g_host->UserFolder() : CString();
+    m_bProfilesLoaded = false;
+    if (!folder.IsEmpty()) {
+        const DataFileResult r = LoadProfilesFile(folder, profiles);
+        // A file that is no profile file stays as it is and is not saved over while this
+        // session has only the default profile to offer.
+        m_bProfilesLoaded = r.Succeeded();
+        if (!r.Succeeded() && !r.message.IsEmpty()) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    }
     EnsureDefaultProfile(profiles);
     FillList(profiles);
     SelectRow(0);

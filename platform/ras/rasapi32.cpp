@@ -72,6 +72,7 @@ struct Stand {
     DWORD refuseError = 0;          // RasDialA itself refuses with this
     DWORD closeMs = 200;            // how long a hung-up connection takes to close
     DWORD rx = 0, tx = 0;           // counters when no counter file is named
+    std::string countersPath;       // the counter file; empty: LUMO_RAS_COUNTERS
     std::map<ULONG_PTR, std::shared_ptr<Connection>> connections;
     ULONG_PTR nextHandle = 0x5100;
     RASDIALPARAMSA lastDial{};
@@ -89,7 +90,7 @@ void ReadCounters(Stand& s, DWORD& rx, DWORD& tx)
 {
     rx = s.rx;
     tx = s.tx;
-    const char* path = std::getenv("LUMO_RAS_COUNTERS");
+    const char* path = s.countersPath.empty() ? std::getenv("LUMO_RAS_COUNTERS") : s.countersPath.c_str();
     if (path == nullptr || *path == 0) return;
     if (FILE* f = std::fopen(path, "r")) {
         unsigned long long r = 0, t = 0;
@@ -174,6 +175,7 @@ bool Control(const std::string& line, std::string& out)
         s.failAt = -1;
         s.refuseError = 0;
         s.rx = s.tx = 0;
+        s.countersPath.clear();
         s.dials = s.hangUps = 0;
         std::memset(&s.lastDial, 0, sizeof s.lastDial);
         return true;
@@ -215,6 +217,11 @@ bool Control(const std::string& line, std::string& out)
     }
     if (cmd == "close-ms") {
         in >> s.closeMs;
+        return true;
+    }
+    if (cmd == "counters") {   // counters PATH: the counter file to read ("-": none)
+        std::getline(in >> std::ws, s.countersPath);
+        if (s.countersPath == "-") s.countersPath.clear();
         return true;
     }
     if (cmd == "stats") {   // stats RECEIVED SENT

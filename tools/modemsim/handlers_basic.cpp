@@ -89,6 +89,15 @@ MODEMSIM_INT_SETTING("conn_seconds", connSeconds);
 MODEMSIM_INT_SETTING("event_flags", eventFlags);
 MODEMSIM_INT_SETTING("status_bits", statusBits);
 
+// The file the byte counters are written to (see --counters); "%00" for none.
+static const SettingRegistration countersFileSetting(
+    "counters_file",
+    [](ModemState& s, const std::string& v) {
+        s.countersFile = v;
+        return true;
+    },
+    [](const ModemState& s) { return s.countersFile.empty() ? std::string("-") : s.countersFile; });
+
 static const SettingRegistration accessTextSetting(
     "access_text",
     [](ModemState& s, const std::string& v) {
