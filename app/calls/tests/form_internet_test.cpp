@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,6 +139,26 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         return 1;
     }
     return DefWindowProcA(h, msg, w, l);
+}
+
+// Drives the next modal dialog of this thread: once it is up, drive(dialog) runs (a timer of
+// the dialog's own message loop calls it).
+std::function<void(HWND)>& DialogDriver()
+{
+    static std::function<void(HWND)> driver;
+    return driver;
+}
+void DriveNextDialog(std::function<void(HWND)> drive)
+{
+    DialogDriver() = std::move(drive);
+    SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND dialog = FindDialogOf(0, "Connection profile");
+        if (dialog == nullptr) return;   // not up yet: the timer comes again
+        KillTimer(nullptr, id);
+        auto drive = std::move(DialogDriver());
+        DialogDriver() = nullptr;
+        if (drive) drive(dialog);
+    });
 }
 
 const std::string kHangUpRequest = "request 4B 00 0F 00 02";
@@ -531,6 +552,61 @@ TEST_F(InternetForm, ProfileDialog)
     EXPECT_EQ("1", dlg.m_profile[kProfileStaticIp]);
     EXPECT_EQ("2", dlg.m_profile[kProfileNameServers]);
     EXPECT_EQ("pw", dlg.m_profile[kProfilePassword]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InternetForm, AddingProfilesThroughTheDialog)
+{
+    const struct {
+        const char* name;
+        const char* number;   // typed: what the number field refuses is dropped
+        std::vector<std::string> calls;
+        size_t rows;
+    } cases[] = {
+        {"", "123", {"message 45", "cancelled"}, 1},
+        {"Office", "", {"message 46", "cancelled"}, 1},
+        {"Mero", "123", {"text Entered default profile name is already set in your list."}, 1},
+        {"Office, 2nd", "0x12#*+9", {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.calls.clear();
+        DriveNextDialog([&c, this](HWND dialog) {
+            SetDlgItemTextA(dialog, 1107, c.name);
+            HWND number = GetDlgItem(dialog, 1104);
+            for (const char* ch = c.number; *ch; ++ch) SendMessageA(number, WM_CHAR, WPARAM(*ch), 0);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            if (IsWindowVisible(dialog)) {
+                m_host.calls.push_back("cancelled");
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        m_form->OnAddProfile();
+        EXPECT_EQ(c.calls, m_host.calls);
+        EXPECT_EQ(c.rows, m_form->Profiles().size());
+    }
+    const ConnectionProfile added = m_form->Profiles().back();
+    EXPECT_EQ("Office, 2nd", added[kProfileName]);
+    EXPECT_EQ("012#*+9", added[kProfileNumber]);
+    EXPECT_EQ("0", added[kProfileStaticIp]);
+    // Saved at once, the comma kept inside its field.
+    const std::vector<ConnectionProfile> stored = ParseProfiles(ReadProfilesFile());
+    ASSERT_EQ(2u, stored.size());
+    EXPECT_EQ("Office, 2nd", stored[1][kProfileName]);
+}
+
+TEST_F(InternetForm, SortOrderIsTheSavedOrder)
+{
+    WriteProfilesFile("b,Zed,1,\r\nc,amy,2,\r\na,Max,3,\r\n");
+    m_form->LoadProfiles();
+    m_form->SortByColumn(1, false);
+    ASSERT_TRUE(m_form->SaveProfiles());
+    std::string names;
+    for (const ConnectionProfile& p : ParseProfiles(ReadProfilesFile())) names += p[kProfileUser] + " ";
+    EXPECT_EQ("Zed vorbelix Max amy ", names);
 }
 
 }  // namespace
