@@ -280,23 +280,31 @@ void CFormInternet::OnAddProfile()
     SaveProfiles();
 }
 
-void CFormInternet::OnEditProfile()
+int CFormInternet::ChangeableRow(const char* defaultRefusal)
 {
-    if (g_host == nullptr || !g_host->IsCardReady()) return;
+    if (g_host == nullptr || !g_host->IsCardReady()) return -1;
     const int row = SelectedRow();
     if (row < 0) {
         ::MessageBeep(MB_ICONHAND);
-        return;
+        return -1;
     }
     const ConnectionProfile p = Row(row);
     if (p[kProfileName] == kDefaultProfileName) {
-        g_host->ShowMessageText("Sorry, We can't edit the Default profile.", MB_OK);
-        return;
+        g_host->ShowMessageText(defaultRefusal, MB_OK);
+        return -1;
     }
     if (ProfileInUse(p)) {
         g_host->ShowMessageId(kMsgProfileInUse, MB_OK);
-        return;
+        return -1;
     }
+    return row;
+}
+
+void CFormInternet::OnEditProfile()
+{
+    const int row = ChangeableRow("Sorry, We can't edit the Default profile.");
+    if (row < 0) return;
+    const ConnectionProfile p = Row(row);
     CNetworkDlg dlg(this);
     dlg.m_profile = p;
     if (dlg.DoModal() != IDOK) return;
@@ -311,21 +319,8 @@ void CFormInternet::OnEditProfile()
 
 void CFormInternet::OnDeleteProfile()
 {
-    if (g_host == nullptr || !g_host->IsCardReady()) return;
-    const int row = SelectedRow();
-    if (row < 0) {
-        ::MessageBeep(MB_ICONHAND);
-        return;
-    }
-    const ConnectionProfile p = Row(row);
-    if (p[kProfileName] == kDefaultProfileName) {
-        g_host->ShowMessageText("Sorry, We can't delete the Default profile.", MB_OK);
-        return;
-    }
-    if (ProfileInUse(p)) {
-        g_host->ShowMessageId(kMsgProfileInUse, MB_OK);
-        return;
-    }
+    const int row = ChangeableRow("Sorry, We can't delete the Default profile.");
+    if (row < 0) return;
     if (g_host->ShowMessageId(kMsgDeleteProfile, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
     HWND list = List();
     if (!ListView_DeleteItem(list, row)) return;

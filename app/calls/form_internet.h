@@ -130,6 +130,8 @@ protected:
     void SetAutoConnectEnabled(bool enable);
     void UpdateProfileCommands();
     bool ProfileInUse(const ConnectionProfile& p);
+    // The selected row when the user may edit or delete it; else -1, the user told why.
+    int ChangeableRow(const char* defaultRefusal);
     time_t Now();
     int64_t OnlineSeconds() const;
     bool RasReportsConnected() const;

@@ -115,33 +115,41 @@ BOOL CRasAbsLay::CreateEntry(bool& existed)
     return RasSetEntryPropertiesA(nullptr, m_strEntryName.c_str(), entry.get(), kRasEntrySize, nullptr, 0) == 0;
 }
 
-BOOL CRasAbsLay::UpdateEntry()
+namespace {
+
+// Reads the entry of that name from the default phone book in its NT 4.0 layout.
+bool ReadEntry(const std::string& name, RASENTRYA& entry)
 {
-    std::unique_ptr<RASENTRYA> entry(new RASENTRYA());
-    entry->dwSize = kRasEntrySize;
+    entry.dwSize = kRasEntrySize;
     DWORD size = kRasEntrySize;
     BYTE deviceInfo[1] = {};
     DWORD deviceInfoSize = sizeof deviceInfo;
-    if (RasGetEntryPropertiesA(nullptr, m_strEntryName.c_str(), entry.get(), &size, deviceInfo, &deviceInfoSize) != 0)
-        return FALSE;
+    return RasGetEntryPropertiesA(nullptr, name.c_str(), &entry, &size, deviceInfo, &deviceInfoSize) == 0;
+}
+
+bool WriteEntry(const std::string& name, RASENTRYA& entry)
+{
+    entry.dwSize = kRasEntrySize;
+    return RasSetEntryPropertiesA(nullptr, name.c_str(), &entry, kRasEntrySize, nullptr, 0) == 0;
+}
+
+}  // namespace
+
+BOOL CRasAbsLay::UpdateEntry()
+{
+    std::unique_ptr<RASENTRYA> entry(new RASENTRYA());
+    if (!ReadEntry(m_strEntryName, *entry)) return FALSE;
     if (m_strDeviceName != entry->szDeviceName) Put(entry->szDeviceName, m_strDeviceName);
     if (m_strPhoneNumber != entry->szLocalPhoneNumber) Put(entry->szLocalPhoneNumber, m_strPhoneNumber);
-    entry->dwSize = kRasEntrySize;
-    return RasSetEntryPropertiesA(nullptr, m_strEntryName.c_str(), entry.get(), kRasEntrySize, nullptr, 0) == 0;
+    return WriteEntry(m_strEntryName, *entry);
 }
 
 BOOL CRasAbsLay::SetEntryOptions()
 {
     std::unique_ptr<RASENTRYA> entry(new RASENTRYA());
-    entry->dwSize = kRasEntrySize;
-    DWORD size = kRasEntrySize;
-    BYTE deviceInfo[1] = {};
-    DWORD deviceInfoSize = sizeof deviceInfo;
-    if (RasGetEntryPropertiesA(nullptr, m_strEntryName.c_str(), entry.get(), &size, deviceInfo, &deviceInfoSize) != 0)
-        return FALSE;
+    if (!ReadEntry(m_strEntryName, *entry)) return FALSE;
     entry->dwfOptions |= kEntryPrepareOptions;
-    entry->dwSize = kRasEntrySize;
-    return RasSetEntryPropertiesA(nullptr, m_strEntryName.c_str(), entry.get(), kRasEntrySize, nullptr, 0) == 0;
+    return WriteEntry(m_strEntryName, *entry);
 }
 
 BOOL CRasAbsLay::PrepareEntry()
