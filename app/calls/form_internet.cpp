@@ -441,9 +441,9 @@ time_t CFormInternet::Now()
 
 CString CFormInternet::FormatSpan(int64_t seconds)
 {
+    // Hours run on past a day: a session of 25 hours reads 25:00:00, not 01:00:00.
     CString text;
-    const int64_t inDay = seconds % 86400;
-    text.Format("%02d:%02d:%02d", int(inDay / 3600), int(inDay / 60 % 60), int(inDay % 60));
+    text.Format("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
     return text;
 }
 

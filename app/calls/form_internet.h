@@ -100,7 +100,7 @@ public:
     afx_msg void OnEditProfile();
     afx_msg void OnDeleteProfile();
 
-    /** @brief The span "%H:%M:%S" within a day (24 hours and 5 seconds read 00:00:05). */
+    /** @brief The span as hours, minutes and seconds, "%02d:%02d:%02d"; hours go on past 24. */
     static CString FormatSpan(int64_t seconds);
     // The modem's clock of a status record as a time; -1 when it is no valid date.
     static time_t ModemClock(const DeviceStatusRecord& status);

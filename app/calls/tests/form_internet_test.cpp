@@ -287,8 +287,8 @@ TEST_F(InternetForm, ConnectShowsTimeAndThroughputAndDisconnectLogsTheSession)
     m_form->AgeSession(3600 * 25 + 5);
     RasControl::Run("stats 1000 200");
     ASSERT_TRUE(m_form->UpdateConnectTime(span));
-    EXPECT_STREQ("01:00:05", span.GetString());
-    EXPECT_EQ("Connect Time : 01:00:05    /    Rx Packets : 1000 bytes", Caption(1218));
+    EXPECT_STREQ("25:00:05", span.GetString());
+    EXPECT_EQ("Connect Time : 25:00:05    /    Rx Packets : 1000 bytes", Caption(1218));
     RasControl::Run("stats 4000000000 7000");
     m_form->UpdateConnectTime(span);
     Shot("internet_form_connected");
@@ -447,7 +447,7 @@ TEST_F(InternetForm, ConnectTimeFormat)
     const struct {
         int64_t seconds;
         const char* text;
-    } cases[] = {{6, "00:00:06"}, {3661, "01:01:01"}, {86400, "00:00:00"}, {90005, "01:00:05"}, {359999, "03:59:59"}};
+    } cases[] = {{6, "00:00:06"}, {3661, "01:01:01"}, {86400, "24:00:00"}, {90005, "25:00:05"}, {359999, "99:59:59"}};
     for (const auto& c : cases) EXPECT_STREQ(c.text, CFormInternet::FormatSpan(c.seconds).GetString()) << c.seconds;
 }
 
