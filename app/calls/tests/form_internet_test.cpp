@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include <commctrl.h>
 #include "event_message.h"
 #include "form_internet.h"
 #include "profile_store.h"
@@ -607,6 +608,64 @@ TEST_F(InternetForm, SortOrderIsTheSavedOrder)
     std::string names;
     for (const ConnectionProfile& p : ParseProfiles(ReadProfilesFile())) names += p[kProfileUser] + " ";
     EXPECT_EQ("Zed vorbelix Max amy ", names);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InternetForm, ListSelectionKeysAndHeaderDriveTheCommands)
+{
+    WriteProfilesFile("Work,u,555,\r\nHome,u,123,\r\n");
+    m_form->LoadProfiles();
+    HWND form = m_form->GetSafeHwnd();
+    HWND list = GetDlgItem(form, IDC_LIST);
+    auto commands = [&] {
+        return std::to_string(Enabled(1027)) + std::to_string(Enabled(1024)) + std::to_string(Enabled(IDC_CONNECT));
+    };
+    EXPECT_EQ("111", commands()) << "the first row is selected after loading";
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ("000", commands());
+    m_form->OnDataSessionStarted();
+    ListView_SetItemState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ("001", commands()) << "online, Connect disconnects";
+    m_form->OnDataSessionEnded();
+
+    // The Delete key on the default profile.
+    ASSERT_TRUE(m_form->SelectProfile("MERO"));
+    m_host.calls.clear();
+    NMLVKEYDOWN key = {};
+    key.hdr.hwndFrom = list;
+    key.hdr.idFrom = IDC_LIST;
+    key.hdr.code = LVN_KEYDOWN;
+    key.wVKey = VK_DELETE;
+    SendMessageA(form, WM_NOTIFY, IDC_LIST, LPARAM(&key));
+    EXPECT_EQ(std::vector<std::string>{"text Sorry, We can't delete the Default profile."}, m_host.calls);
+
+    // A header click sorts by that column; a second one turns the order round.
+    NMHEADERA click = {};
+    click.hdr.hwndFrom = ListView_GetHeader(list);
+    click.hdr.code = HDN_ITEMCLICKA;
+    click.iItem = 2;
+    auto order = [&] {
+        std::string out;
+        for (const ConnectionProfile& p : m_form->Profiles()) out += p[kProfileNumber] + " ";
+        return out;
+    };
+    SendMessageA(form, WM_NOTIFY, 0, LPARAM(&click));
+    EXPECT_EQ("#777 123 555 ", order());
+    SendMessageA(form, WM_NOTIFY, 0, LPARAM(&click));
+    EXPECT_EQ("555 123 #777 ", order());
+
+    // Enabled again while a dial runs, auto-connect stays off.
+    RasControl::Run("script 0,1,2,3,4,5,6,7,8,9,0x2000 400");
+    m_form->OnConnect();
+    ASSERT_TRUE(m_form->HasRasConnection());
+    m_form->EnableWindow(FALSE);
+    m_form->EnableWindow(TRUE);
+    EXPECT_FALSE(Enabled(IDC_AUTO_CONNECT));
+    EXPECT_TRUE(Enabled(IDC_CONNECT));
 }
 
 }  // namespace
