@@ -30,6 +30,7 @@ start_wine "$bdir/win64/wine"
 echo "run: modem simulator on COM$com"
 "$bdir/host/tools/modemsim/modemsim" --prefix "$WINEPREFIX" --com "$com" \
   --serialcomm "$bdir/win64/winerun" --control "$work/control" --ready-file "$work/ready" \
+  --counters "$work/counters" \
   >"$work/modemsim.log" 2>&1 &
 sim=$!
 for _ in $(seq 300); do
@@ -44,7 +45,10 @@ if [ ! -f "$work/ready" ]; then
 fi
 
 echo "run: lumo.exe with the modem on COM$com"
-LUMO_WINERUN_LIVE=1 "$bdir/win64/winerun" "$bdir/win64/bin/lumo.exe" >"$work/lumo.log" 2>&1 &
+# Dial-up through the RAS stand-in beside lumo.exe (Wine's own rasapi32 has stubs only); its
+# connection statistics are the simulated modem's byte counters.
+LUMO_RAS_COUNTERS="Z:${work//\//\\}\\counters" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;rasapi32=n" \
+  LUMO_WINERUN_LIVE=1 "$bdir/win64/winerun" "$bdir/win64/bin/lumo.exe" >"$work/lumo.log" 2>&1 &
 lumo=$!
 rc=0
 if [ -n "$xvfb_pid" ]; then

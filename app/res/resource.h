@@ -166,6 +166,31 @@
 #define IDS_USER_SWITCH_ASK         109
 #define IDS_MODEM_RING_1            203     // 203-207: the modem's rings
 
+// ---- Internet form: connection profiles, the profile dialog and the dial-up texts --------------------
+#define IDD_NETWORK_PROFILE         165
+#define IDM_PROFILE_MENU            311
+#define IDC_PROFILE_NAME            1107
+#define IDC_PROFILE_NUMBER          1104
+#define IDC_PROFILE_USER            1105
+#define IDC_PROFILE_PASSWORD        1106
+#define IDC_PROFILE_ADD             1020
+#define IDC_PROFILE_DELETE          1024
+#define IDC_PROFILE_EDIT            1027
+#define IDC_INTERNET_STATUS         1218
+#define IDS_PROFILE_NAME_MISSING    45
+#define IDS_PROFILE_NUMBER_MISSING  46
+#define IDS_PROFILE_COLUMN_NAME     89
+#define IDS_PROFILE_COLUMN_USER     90
+#define IDS_PROFILE_COLUMN_NUMBER   91
+#define IDS_DISCONNECT              92
+#define IDS_CONNECT                 93
+#define IDS_DIAL_FAILED             100
+#define IDS_DISCONNECTED            143
+#define IDS_NO_MODEM_DEVICE         144
+#define IDS_ENTRY_FAILED            145
+#define IDS_DELETE_PROFILE          189
+#define IDS_PROFILE_IN_USE          200
+
 #ifndef IDC_STATIC
 #define IDC_STATIC                  (-1)
 #endif

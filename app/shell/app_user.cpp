@@ -2,6 +2,7 @@
 #include "app_user.h"
 
 #include "device_link.h"
+#include "form_internet.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"
@@ -42,12 +43,31 @@ CString CAppUserConfigHost::DeviceTextA() { return CString(g_ioman.DeviceTextVal
 void CAppUserConfigHost::LoadForms()
 {
     // The contacts, groups and messages are loaded with the user; the forms show the lists as
-    // they are when they fill themselves, and keep nothing of a user besides.
+    // they are when they fill themselves. The connection profiles live in the Internet form's
+    // list: they are read into it, and written back at once so that the file holds the default.
+    if (CMainFrame *frame = MainFrame()) {
+        if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
+            form->LoadProfiles();
+            form->SaveProfiles();
+        }
+    }
 }
 
 void CAppUserConfigHost::SaveForms()
 {
-    // Nothing of a user lives only in a form: the lists are saved with the user's data.
+    // The connection profiles live only in the Internet form.
+    if (CMainFrame *frame = MainFrame()) {
+        if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)))
+            form->SaveProfiles();
+    }
+}
+
+void CAppUserConfigHost::SelectProfile(const CString &name)
+{
+    if (CMainFrame *frame = MainFrame()) {
+        if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)))
+            form->SelectProfile(name);
+    }
 }
 
 CString CAppUserConfigHost::DefaultGroupName()

@@ -22,6 +22,7 @@ public:
     void LoadForms() override;
     void SaveForms() override;
     CString DefaultGroupName() override;
+    void SelectProfile(const CString &name) override;
     void ApplySkinColor(int index) override;
     void ShowDataFileMessage(const CString &text) override;
 };

@@ -3,6 +3,7 @@
 
 #include "about_dlg.h"
 #include "app_user.h"
+#include "internet_host.h"
 #include "device_link.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -135,6 +136,7 @@ BOOL CLumoApp::InitInstance()
 
     // 7. Device link; the settings reach it and the window from here on.
     InstallUserConfigHost();
+    InstallInternetHosts();
     bool portOpen = StartDeviceLink();
 
     // 8. Compact size, shown.

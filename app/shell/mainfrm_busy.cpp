@@ -143,6 +143,8 @@ void CMainFrame::BusyWindow::ShowTimeoutMessage(unsigned messageId) { m_frame.Me
 
 void CMainFrame::BusyWindow::HangUpDataConnection()
 {
-    if (CFormInternet *form = m_frame.InternetForm())
+    if (CFormInternet *form = m_frame.InternetForm()) {
+        form->CancelAutoConnect();   // a cancelled dial never dials again
         form->HangUp(TRUE);
+    }
 }

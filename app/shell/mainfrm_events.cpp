@@ -519,6 +519,14 @@ void CMainFrame::OnStatusAnswer()
         if (form != nullptr && !form->IsOnline())
             form->OnDataSessionStarted();
     }
+    // ... and its end, and the connect time and throughput of the form while it is online.
+    if (CFormInternet *form = InternetForm()) {
+        if (Link().IsLinkUp() && !dataSession && status.phoneState != 0)
+            form->OnDataSessionEnded();
+        CString connectTime;
+        if (form->IsOnline())
+            form->UpdateConnectTime(connectTime);
+    }
 
     if (!m_bConnecting) {
         // 2. The display, the event flags, the lock entry of the menu.

@@ -1,4 +1,5 @@
 // modemsim: the status request (1) and the device-access handshake (7).
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -12,6 +13,20 @@ constexpr size_t kAccessTextMax = 6;
 // Answer 1: the 49-byte status record, with the modem's clock set to the local time.
 void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
+    if (s.phoneState == 4 && s.subState >= 2 && s.subState <= 4) {
+        // About a second of browsing between two polls.
+        s.receivedBytes += 14336;
+        s.sentBytes += 1792;
+    }
+    if (!s.countersFile.empty()) {
+        const std::string tmp = s.countersFile + ".tmp";
+        if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+            std::fprintf(f, "%lld %lld\n", static_cast<long long>(s.receivedBytes),
+                         static_cast<long long>(s.sentBytes));
+            std::fclose(f);
+            std::rename(tmp.c_str(), s.countersFile.c_str());
+        }
+    }
     Bytes p = MakePacket(kReqStatus, kStatusRecordSize);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -73,6 +88,15 @@ MODEMSIM_INT_SETTING("conn_minutes", connMinutes);
 MODEMSIM_INT_SETTING("conn_seconds", connSeconds);
 MODEMSIM_INT_SETTING("event_flags", eventFlags);
 MODEMSIM_INT_SETTING("status_bits", statusBits);
+
+// The file the byte counters are written to (see --counters); "%00" for none.
+static const SettingRegistration countersFileSetting(
+    "counters_file",
+    [](ModemState& s, const std::string& v) {
+        s.countersFile = v;
+        return true;
+    },
+    [](const ModemState& s) { return s.countersFile.empty() ? std::string("-") : s.countersFile; });
 
 static const SettingRegistration accessTextSetting(
     "access_text",

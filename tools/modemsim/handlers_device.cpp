@@ -125,6 +125,14 @@ void OnEmpty(ModemState&, const uint8_t* r, size_t n, Answers& out) { out.Add(Si
 void OnDataCallState(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(15, n)) return;
     Device(s).dataCallState = r[4];
+    if (r[4] == 1 && s.phoneState == 2) {   // a data call is dialled: the modem goes online
+        s.phoneState = 4;
+        s.subState = 2;
+        s.receivedBytes = s.sentBytes = 0;
+    } else if (r[4] == 2 && s.phoneState == 4 && s.subState >= 2 && s.subState <= 4) {
+        s.phoneState = 2;
+        s.subState = 0;
+    }
     out.Add(SimAnswer(kReqDataCallState));
 }
 

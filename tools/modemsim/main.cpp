@@ -58,6 +58,7 @@ struct Options {
     std::string accessText = kDefaultDeviceAccessText;  // the program's default
     std::string readyFile;
     std::string stateFile;  // set: the modem's state to start from (see device_settings.h)
+    std::string countersFile;  // set: the data session's byte counters are written there
     bool verbose = false;
 };
 
@@ -65,7 +66,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: modemsim --prefix WINEPREFIX --com N|auto [--control PATH] [--serialcomm WINERUN]\n"
-                 "                [--access-text TEXT] [--ready-file FILE] [--state FILE] [--verbose]\n");
+                 "                [--access-text TEXT] [--ready-file FILE] [--state FILE] [--counters FILE]\n"
+                 "                [--verbose]\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o)
@@ -105,6 +107,9 @@ bool ParseOptions(int argc, char** argv, Options& o)
                 return false;
         } else if (arg == "--state") {
             if (!value(o.stateFile))
+                return false;
+        } else if (arg == "--counters") {
+            if (!value(o.countersFile))
                 return false;
         } else if (arg == "--ready-file") {
             if (!value(o.readyFile))
@@ -506,6 +511,7 @@ int main(int argc, char** argv)
 
     ModemState state;
     state.accessText = options.accessText;
+    state.countersFile = options.countersFile;
     Modem modem(state);
     PtyLine line(options);
     ControlChannel control;

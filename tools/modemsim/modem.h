@@ -42,6 +42,11 @@ struct ModemState {
     uint8_t connSeconds = 0;
     uint32_t eventFlags = 0;
     uint8_t statusBits = 0;
+
+    // The data call: dialled with request 15 state 1, ended with state 2. While it runs each
+    // status answer moves the byte counters on, and they are written to countersFile (when set)
+    // as "received sent", which the RAS stand-in reports as the connection's statistics.
+    std::string countersFile;
 };
 
 // Faults the control channel injects into the answers.

@@ -1,0 +1,112 @@
+// network.dat: the connection profiles of a user.
+#include "profile_store.h"
+
+#include <wincrypt.h>
+
+#include <cstring>
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool FromHex(const std::string& text, std::vector<BYTE>& bytes)
+{
+    if (text.empty() || text.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(BYTE(hi * 16 + lo));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ProtectProfilePassword(const std::string& password)
+{
+    if (password.empty()) return std::string();
+    DATA_BLOB in{DWORD(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, L"lumo", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::string();   // never written in the clear
+    std::string hex;
+    hex.reserve(out.cbData * 2);
+    for (DWORD i = 0; i < out.cbData; ++i) {
+        hex += kHex[out.pbData[i] >> 4];
+        hex += kHex[out.pbData[i] & 15];
+    }
+    LocalFree(out.pbData);
+    return hex;
+}
+
+std::string UnprotectProfilePassword(const std::string& field)
+{
+    std::vector<BYTE> bytes;
+    if (!FromHex(field, bytes)) return field;
+    DATA_BLOB in{DWORD(bytes.size()), bytes.data()};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return field;
+    std::string password(reinterpret_cast<const char*>(out.pbData), out.cbData);
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return password;
+}
+
+DataFileResult LoadProfilesFile(const CString& folder, std::vector<ConnectionProfile>& profiles)
+{
+    profiles.clear();
+    DataFileResult r = CheckUserFolder(folder, kProfilesFileName);
+    if (!r.Succeeded()) return r;
+    std::string text;
+    r = ReadWholeFile(DataFilePath(folder, kProfilesFileName), &text, kProfilesFileMaxBytes);
+    if (r.status != DataFileResult::ok) return r;
+    if (text.find('\0') != std::string::npos) {
+        r.status = DataFileResult::damaged;
+        r.message.Format("%s is not a connection profile file (it holds binary data).", r.path.GetString());
+        return r;
+    }
+    profiles = ParseProfiles(text);
+    for (ConnectionProfile& p : profiles) p[kProfilePassword] = UnprotectProfilePassword(p[kProfilePassword]);
+    return r;
+}
+
+DataFileResult SaveProfilesFile(const CString& folder, const std::vector<ConnectionProfile>& profiles)
+{
+    DataFileResult r = CheckUserFolder(folder, kProfilesFileName);
+    if (!r.Succeeded()) return r;
+    std::vector<ConnectionProfile> stored = profiles;
+    for (ConnectionProfile& p : stored) p[kProfilePassword] = ProtectProfilePassword(p[kProfilePassword]);
+    return WriteWholeFile(DataFilePath(folder, kProfilesFileName), FormatProfiles(stored));
+}
+
+ConnectionProfile OperatorDefaultProfile()
+{
+    CWinApp* app = AfxGetApp();
+    auto setting = [app](const char* name, const char* fallback) {
+        return app != nullptr ? std::string(app->GetProfileString("Operator", name, fallback).GetString())
+                              : std::string(fallback);
+    };
+    ConnectionProfile p;
+    p[kProfileName] = kDefaultProfileName;
+    p[kProfileNumber] = setting("ProfileNumber", "#777");
+    p[kProfilePassword] = setting("ProfilePassword", "vorbelix");
+    p[kProfileUser] = setting("ProfileUser", p[kProfilePassword].c_str());
+    p[kProfileStaticIp] = p[kProfileEncryptedPw] = p[kProfileNameServers] = "0";
+    return p;
+}
+
+bool EnsureDefaultProfile(std::vector<ConnectionProfile>& profiles)
+{
+    if (HasDefaultProfile(profiles)) return false;
+    profiles.insert(profiles.begin(), OperatorDefaultProfile());
+    return true;
+}

@@ -1,0 +1,97 @@
+// The Internet form's and the dial-up layer's hosts.
+#include "internet_host.h"
+
+#include <cstring>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "form_trace.h"
+#include "ioman.h"
+#include "mainfrm.h"
+#include "message_box.h"
+
+namespace {
+
+CMainFrame *MainFrame()
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
+}
+
+class CAppInternetHost : public IInternetFormHost {
+public:
+    bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
+    DeviceStatusRecord LastStatus() override { return g_ioman.StatusRecord(); }
+    void SetByteCounters(int64_t received, int64_t sent) override
+    {
+        g_ioman.StatusRecord().receivedBytes = received;
+        g_ioman.StatusRecord().sentBytes = sent;
+    }
+    bool IsCardReady() override { return g_cardReady.load() != 0; }
+    bool IsCardRejected() override { return g_userConfig.m_cardRejected != 0; }
+    bool CheckDataLock() override
+    {
+        // The one-time refusal: this press only uses it up.
+        if (g_userConfig.m_skipLockPromptOnce) {
+            g_userConfig.m_skipLockPromptOnce = 0;
+            return false;
+        }
+        return g_userConfig.CheckLockCode(CUserConfig::kLockData, MainFrame());
+    }
+    void BeginBusy(unsigned kind, bool end) override
+    {
+        if (CMainFrame *frame = MainFrame())
+            frame->BeginBusy(kind, end ? FALSE : TRUE);
+    }
+    int ShowMessageId(unsigned id, unsigned flags) override { return ShowMessage(UINT(id), flags); }
+    int ShowMessageText(const char *text, unsigned flags) override { return ShowMessage(text, flags); }
+    void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.QueueRequest(packet); }
+    HWND MainWindow() override
+    {
+        CMainFrame *frame = MainFrame();
+        return frame != nullptr ? frame->m_hWnd : nullptr;
+    }
+    int WindowsVersionCode() override
+    {
+        CMainFrame *frame = MainFrame();
+        return frame != nullptr ? frame->m_nOsClass : 0;
+    }
+    bool AddInternetLog(uint64_t received, uint64_t sent, time_t since, uint32_t seconds,
+                        const std::string &profile) override
+    {
+        return AddInternetUsage(received, sent, since, seconds, profile);
+    }
+    std::string LastConnProfile() override { return g_userConfig.m_general.LastConnProfile; }
+    void SetLastConnProfile(const std::string &name) override
+    {
+        // The setting holds 259 characters; a longer name cannot be dialled anyway.
+        lstrcpynA(g_userConfig.m_general.LastConnProfile, name.c_str(),
+                  int(sizeof g_userConfig.m_general.LastConnProfile));
+    }
+    CString UserFolder() override { return g_userConfig.m_userFolder; }
+};
+
+}  // namespace
+
+bool AddInternetUsage(uint64_t received, uint64_t sent, time_t since, uint32_t seconds, const std::string &profile)
+{
+    TraceFormCall("CFormLog::AddInternetLog %llu %llu %lld %u %s", static_cast<unsigned long long>(received),
+                  static_cast<unsigned long long>(sent), static_cast<long long>(since), seconds, profile.c_str());
+    return false;
+}
+
+void InstallInternetHosts()
+{
+    static CAppInternetHost host;
+    CFormInternet::SetHost(&host);
+    RasLayHost ras;
+    ras.mainWindow = [] {
+        CWnd *main = AfxGetMainWnd();
+        return main != nullptr ? main->m_hWnd : HWND(nullptr);
+    };
+    ras.showText = [](const char *text, UINT flags) { return ShowMessage(text, flags); };
+    ras.showId = [](UINT id, UINT flags) { return ShowMessage(id, flags); };
+    ras.queueRequest = [](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); };
+    SetRasLayHost(ras);
+}
