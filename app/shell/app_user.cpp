@@ -2,6 +2,8 @@
 #include "app_user.h"
 
 #include "device_link.h"
+#include "form_log.h"
+#include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "resource.h"
@@ -41,7 +43,14 @@ CString CAppUserConfigHost::DeviceTextA() { return CString(g_ioman.DeviceTextVal
 void CAppUserConfigHost::LoadForms()
 {
     // The contacts, groups and messages are loaded with the user; the forms show the lists as
-    // they are when they fill themselves, and keep nothing of a user besides.
+    // they are when they fill themselves. The call log and the month's data usage are the Log
+    // form's to load.
+    if (CMainFrame *frame = MainFrame()) {
+        if (CFormLog *log = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId))) {
+            log->LoadCallLog(g_userConfig.m_userFolder);
+            log->LoadInternetLog();
+        }
+    }
 }
 
 void CAppUserConfigHost::SaveForms()
@@ -72,4 +81,12 @@ void InstallUserConfigHost()
 {
     static CAppUserConfigHost host;
     g_userConfig.SetHost(&host);
+
+    // ---- Log form: its requests go to the device link; a changed call log redraws the recent calls ----
+    CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
+    CFormLog::SetCallLogChanged([] {
+        if (CMainFrame *frame = MainFrame())
+            if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
+                form->UpdateCallDisplay();
+    });
 }

@@ -155,7 +155,9 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         }
         return 1;
     case 12290:
-        if (needRecord() && (rec[52] == 0 || rec[52] == 5 || rec[52] == 6)) {
+        // Every entry goes to the form: one of a kind it does not take is still confirmed there,
+        // so that the read of its list completes.
+        if (needRecord()) {
             if (CFormLog *form = LogForm())
                 form->OnCallLogEntry(U16(rec + 5), rec[4], rec);
         }

@@ -221,7 +221,10 @@ TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
     sim.Command("send " + Hex(34, {{4, 2}}));   // sentinel: handled after the three
     ASSERT_TRUE(PumpUntil([&] { return Called("CFormVoiceCall::SyncVolumeSlider 2"); }, 8000));
     EXPECT_EQ(0, CountCalls("CFormInbox::OnDeviceSlotMap"));
-    EXPECT_EQ(0, CountCalls("CFormLog::"));
+    EXPECT_EQ(0, CountCalls("CFormLog::OnCallLogCount"));
+    // An entry of a kind the program does not take still goes to the Log form, which confirms
+    // it so that the read of its list can complete.
+    EXPECT_EQ(1, CountCalls("CFormLog::OnCallLogEntry"));
 }
 
 TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
