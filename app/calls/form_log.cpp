@@ -10,6 +10,7 @@
 
 #include "card_state.h"
 #include "form_trace.h"
+#include "log_list_view.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormLog, RCFormView)
@@ -61,39 +62,6 @@ void Report(const DataFileResult &r)
         AfxMessageBox(r.message, MB_OK | MB_ICONWARNING);
 }
 
-bool IsDialDigits(const CString &s)
-{
-    for (int i = 0; i < s.GetLength(); ++i) {
-        const char c = s[i];
-        if (!((c >= '0' && c <= '9') || c == '*' || c == '+' || c == '#'))
-            return false;
-    }
-    return true;
-}
-
-CString ItemText(HWND list, int row, int column)
-{
-    char buf[512] = {};
-    LVITEMA item = {};
-    item.iSubItem = column;
-    item.pszText = buf;
-    item.cchTextMax = sizeof buf;
-    ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return buf;
-}
-
-/** Orders two texts of a column: 1 as whole numbers, 2 as date-times, others without case. */
-int CompareColumn(int column, const CString &a, const CString &b)
-{
-    if (column == 1) {
-        const long la = std::strtol(a.GetString(), nullptr, 10), lb = std::strtol(b.GetString(), nullptr, 10);
-        return la < lb ? -1 : (la > lb ? 1 : 0);
-    }
-    if (column == 2)
-        return a.Compare(b); // "2009-11-05 18:04:31" orders as text
-    return a.CompareNoCase(b);
-}
-
 } // namespace
 
 CString NumberOfPartyText(const CString &text)
@@ -111,6 +79,11 @@ CString NumberOfPartyText(const CString &text)
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
 void CFormLog::SetCallLogChanged(std::function<void()> changed) { CallLogChanged() = std::move(changed); }
+void CFormLog::NotifyCallLogChanged()
+{
+    if (CallLogChanged())
+        CallLogChanged()();
+}
 void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }
 
 CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
@@ -183,25 +156,11 @@ void CFormLog::OnInitialUpdate()
 
 void CFormLog::InsertColumns()
 {
-    const struct {
-        UINT text;
-        const char *fallback;
-    } cols[6] = {{0, ""},
-                 {0, ""},
-                 {IDS_LOG_COL_DATE, "Date/Time"},
-                 {IDS_LOG_COL_LENGTH, "Call time"},
-                 {IDS_LOG_COL_PARTY, "Name / Number"},
-                 {IDS_LOG_COL_PROFILE, "Profile"}};
-    for (int i = 0; i < 6; ++i) {
-        CString caption = cols[i].text != 0 ? LoadText(cols[i].text, cols[i].fallback) : CString();
-        LVCOLUMNA c = {};
-        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-        c.fmt = LVCFMT_LEFT;
-        c.cx = 0;
-        c.pszText = const_cast<char *>(caption.GetString());
-        c.iSubItem = i;
-        ::SendMessageA(List(), LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
-    }
+    const CString captions[6] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
+                                 LoadText(IDS_LOG_COL_LENGTH, "Call time"), LoadText(IDS_LOG_COL_PARTY, "Name / Number"),
+                                 LoadText(IDS_LOG_COL_PROFILE, "Profile")};
+    const int widths[6] = {0, 0, 0, 0, 0, 0};
+    loglist::InsertColumns(List(), captions, widths, 6);
 }
 
 void CFormLog::ShowModeControls(bool callMode)
@@ -231,22 +190,6 @@ void CFormLog::SelectTab(int nTab)
     RefreshList();
 }
 
-void CFormLog::AddRow(int index, LPARAM data, const CString cols[6])
-{
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = index;
-    item.lParam = data;
-    item.pszText = const_cast<char *>(cols[0].GetString());
-    const int row = static_cast<int>(::SendMessageA(List(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int i = 1; i < 6; ++i) {
-        LVITEMA sub = {};
-        sub.iSubItem = i;
-        sub.pszText = const_cast<char *>(cols[i].GetString());
-        ::SendMessageA(List(), LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&sub));
-    }
-}
-
 void CFormLog::RefreshList()
 {
     if (m_hWnd == nullptr || List() == nullptr)
@@ -265,7 +208,7 @@ void CFormLog::RefreshList()
                 continue;
             const CString cols[6] = {CString(), tab == 0 ? CString(CallTypeLabel(r.m_nType)) : CString(),
                                      r.m_strDateTime, r.m_strDuration, CallPartyText(r), CString()};
-            AddRow(index++, reinterpret_cast<LPARAM>(node), cols);
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
         }
     } else {
         for (POSITION pos = m_usageLogList.GetHeadPosition(); pos != nullptr;) {
@@ -276,7 +219,7 @@ void CFormLog::RefreshList()
             const CString cols[6] = {CString(), CString(), r.m_strStart,
                                      LengthText(std::strtoll(r.m_strDuration.GetString(), nullptr, 10)), usage,
                                      r.m_strProfile};
-            AddRow(index++, reinterpret_cast<LPARAM>(node), cols);
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
         }
         ::SetDlgItemTextA(m_hWnd, IDC_LOG_SUMMARY,
                           UsageSummaryText(m_nLogYear, m_nLogMonth, m_usageLogList.Totals()).GetString());
@@ -295,82 +238,15 @@ void CFormLog::SortList(int nColumn, bool bAscending)
 {
     m_nSortColumn = nColumn;
     m_bSortAscending = bAscending;
-    HWND list = List();
-    if (list == nullptr)
-        return;
-    HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
-    for (int i = 0; i < 6; ++i) {
-        HDITEMA h = {};
-        h.mask = HDI_FORMAT;
-        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
-        h.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (i == nColumn)
-            h.fmt |= bAscending ? HDF_SORTUP : HDF_SORTDOWN;
-        ::SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
-    }
-    if (nColumn < 1 || nColumn > 4)
-        return;
-    // The rows are read out, ordered (equal texts keep their order) and put back with their
-    // record, check box and selection.
-    struct Row {
-        CString text[6];
-        LPARAM data;
-        UINT state;
-    };
-    const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    std::vector<Row> rows(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Row &r = rows[static_cast<size_t>(i)];
-        for (int c = 0; c < 6; ++c)
-            r.text[c] = ItemText(list, i, c);
-        LVITEMA item = {};
-        item.mask = LVIF_PARAM | LVIF_STATE;
-        item.iItem = i;
-        item.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        r.data = item.lParam;
-        r.state = item.state;
-    }
-    std::stable_sort(rows.begin(), rows.end(), [nColumn, bAscending](const Row &a, const Row &b) {
-        const int c = CompareColumn(nColumn, a.text[nColumn], b.text[nColumn]);
-        return bAscending ? c < 0 : c > 0;
-    });
-    ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-    for (int i = 0; i < count; ++i) {
-        const Row &r = rows[static_cast<size_t>(i)];
-        AddRow(i, r.data, r.text);
-        LVITEMA st = {};
-        st.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
-        st.state = r.state;
-        ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&st));
-    }
+    if (List() != nullptr)
+        loglist::Sort(List(), nColumn, bAscending, 6);
 }
 
-CString CFormLog::RowText(int row, int column) const { return ItemText(List(), row, column); }
+CString CFormLog::RowText(int row, int column) const { return loglist::ItemText(List(), row, column); }
 
 std::vector<POSITION> CFormLog::ChosenRecords(bool allRows) const
 {
-    std::vector<POSITION> chosen;
-    HWND list = List();
-    const int rows = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    auto record = [list](int row) {
-        LVITEMA item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        return reinterpret_cast<POSITION>(item.lParam);
-    };
-    for (int row = 0; row < rows; ++row) {
-        const UINT state = static_cast<UINT>(::SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
-        if (allRows || (state >> 12) == 2)
-            chosen.push_back(record(row));
-    }
-    if (chosen.empty() && !allRows) {
-        const int sel = static_cast<int>(::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-        if (sel >= 0)
-            chosen.push_back(record(sel));
-    }
-    return chosen;
+    return allRows ? loglist::Ticked(List(), true) : loglist::Chosen(List());
 }
 
 void CFormLog::AfterCallLogChange()
@@ -455,7 +331,7 @@ void CFormLog::OnDial()
         AfxMessageBox("Empty number");
         return;
     }
-    if (!IsDialDigits(number)) {
+    if (!loglist::IsDialDigits(number)) {
         AfxMessageBox("The phone number should be digits");
         return;
     }
@@ -491,10 +367,7 @@ BOOL CFormLog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pRe
             const int column = reinterpret_cast<const NMLISTVIEW *>(lParam)->iSubItem;
             if (column == 0) {
                 m_bCheckAll = !m_bCheckAll;
-                LVITEMA item = {};
-                item.stateMask = LVIS_STATEIMAGEMASK;
-                item.state = INDEXTOSTATEIMAGEMASK(m_bCheckAll ? 2 : 1);
-                ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+                loglist::SetAllTicks(List(), m_bCheckAll);
             } else {
                 SortList(column, column == m_nSortColumn ? !m_bSortAscending : m_bSortAscending);
             }

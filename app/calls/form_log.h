@@ -72,6 +72,8 @@ public:
     static void SetRequestQueue(CallHistoryReader::Queue queue);
     /** Called after the call log changed (the Voice Call form redraws its recent calls). */
     static void SetCallLogChanged(std::function<void()> changed);
+    /** @brief Runs that hook (the call-history dialog after deleting). */
+    static void NotifyCallLogChanged();
     /** Asks the user a yes/no question (OK/Cancel); replaceable for tests. */
     static void SetConfirm(std::function<bool(LPCTSTR)> confirm);
 
@@ -95,7 +97,6 @@ private:
     int CurrentTab() const;
     void InsertColumns();
     void ShowModeControls(bool callMode);
-    void AddRow(int index, LPARAM data, const CString cols[6]);
     /** Positions of the records of the ticked rows (or of the selected row when none is ticked). */
     std::vector<POSITION> ChosenRecords(bool allRows) const;
     void AfterCallLogChange();

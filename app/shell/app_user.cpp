@@ -85,8 +85,12 @@ void InstallUserConfigHost()
     // ---- Log form: its requests go to the device link; a changed call log redraws the recent calls ----
     CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
     CFormLog::SetCallLogChanged([] {
-        if (CMainFrame *frame = MainFrame())
-            if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
-                form->UpdateCallDisplay();
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
+            form->UpdateCallDisplay();
+        if (CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
+            form->RefreshList();
     });
 }

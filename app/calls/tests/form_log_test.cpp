@@ -10,15 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "call_log_dlg.h"
 #include "card_state.h"
 #include "form_log.h"
 #include "person.h"
+#include "resource.h"
 #include "screen_shot.h"
 #include "../../phonebook/tests/temp_folder.h"
 
 namespace {
 
-CWinApp g_app("logformtest");
+// Message boxes are recorded and answered OK.
+std::vector<std::string> g_boxes;
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("logformtest") {}
+    int DoMessageBox(LPCTSTR text, UINT, UINT) override
+    {
+        g_boxes.push_back(text);
+        return IDOK;
+    }
+} g_app;
 struct AppSetUp {
     AppSetUp()
     {
@@ -245,6 +257,118 @@ TEST_F(LogForm, UsageTabShowsTheMonthWithTotalsAndExportsIt)
     EXPECT_EQ(12, w.form->m_nLogMonth);
     EXPECT_EQ(0, w.Rows());
     EXPECT_TRUE(Exists(dir.File("log201001.dat")));
+}
+
+// The call-history dialog over the same call log, shown modeless so the test can drive it.
+struct HistoryDialog {
+    CCallLogDlg dlg;
+    HistoryDialog()
+    {
+        dlg.Create(IDD_CALL_HISTORY, nullptr);
+        dlg.ShowWindow(SW_SHOW);
+        Pump();
+    }
+    ~HistoryDialog()
+    {
+        if (dlg.m_hWnd != nullptr)
+            dlg.DestroyWindow();
+        Pump();
+    }
+    HWND List() const { return ::GetDlgItem(dlg.m_hWnd, 1030); }
+    std::vector<std::string> Column(int col) const
+    {
+        std::vector<std::string> out;
+        const int rows = static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < rows; ++i) {
+            char buf[256] = {};
+            LVITEMA item = {};
+            item.iSubItem = col;
+            item.pszText = buf;
+            item.cchTextMax = sizeof buf;
+            ::SendMessageA(List(), LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            out.push_back(buf);
+        }
+        return out;
+    }
+    void Tick(int row)
+    {
+        LVITEMA item = {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(2);
+        ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    void Command(UINT id, UINT code = BN_CLICKED) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+};
+
+TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
+{
+    WriteBytes(dir.File("calllog.dat"), std::string(kCallLog) + "2,,,2009-11-07 10:00:00,00:00:00\r\n");
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    struct Case {
+        const char *what;
+        std::vector<int> ticked;
+        bool closes;
+        const char *number;
+        const char *name;
+        const char *box;
+    };
+    // Rows newest first: 0 the entry without a number, 1 5551006, 2 (Garage) 5551005, 3 (Ann) 5551004.
+    const Case cases[] = {
+        {"named by the phone book", {2}, true, "5551005", "Garage", nullptr},
+        {"named in the log", {3}, true, "5551004", "Ann", nullptr},
+        {"plain number", {1}, true, "5551006", "", nullptr},
+        {"two ticked", {1, 2}, false, "", "", "Please select just one item"},
+        {"no number", {0}, false, "", "", "The phone number should be digits"},
+        {"nothing chosen", {}, true, "", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_boxes.clear();
+        HistoryDialog d;
+        if (c.ticked == std::vector<int>{2}) {
+            RECT r;
+            ::GetWindowRect(d.dlg.m_hWnd, &r);
+            EXPECT_TRUE(SaveScreenArea(r, LUMO_SHOT_DIR, "call_history_dialog"));
+        }
+        EXPECT_EQ("ID Unavailable", d.Column(4)[0]);
+        for (int row : c.ticked)
+            d.Tick(row);
+        d.Command(IDOK);
+        EXPECT_EQ(c.closes, d.dlg.m_hWnd == nullptr);
+        EXPECT_STREQ(c.number, d.dlg.m_strResult);
+        EXPECT_STREQ(c.name, d.dlg.m_strResultName);
+        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_boxes);
+    }
+    theCallLogList.Unload();
+}
+
+TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecords)
+{
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    HistoryDialog d;
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "garage");
+    d.Command(1026);
+    EXPECT_EQ((std::vector<std::string>{"(Garage) 5551005"}), d.Column(4));
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "555-100");
+    d.Command(1026);
+    EXPECT_EQ(6u, d.Column(4).size());
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "1003");
+    d.Command(1026);
+    EXPECT_EQ((std::vector<std::string>{"5551003"}), d.Column(4));
+
+    d.dlg.FillList(0);
+    d.dlg.SortByColumn(2, false);
+    d.Tick(1); // 5551005
+    d.Tick(3); // 5551003
+    d.Command(1024);
+    std::vector<std::string> left;
+    for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;)
+        left.push_back(theCallLogList.GetNext(pos).m_strNumber.GetString());
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551002", "5551004", "5551006"}), left);
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("calllog.dat")).find("5551005"));
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("calllog.dat")).find("5551003"));
+    EXPECT_EQ(4u, d.Column(4).size());
+    theCallLogList.Unload();
 }
 
 } // namespace
