@@ -19,8 +19,6 @@ CCallLogList theCallLogList;
 
 namespace {
 
-constexpr ULONGLONG kMaxCallLogBytes = 16 * 1024 * 1024;
-
 CString LastTen(const CString& s) { return s.GetLength() > 10 ? s.Right(10) : s; }
 
 } // namespace
@@ -128,39 +126,11 @@ bool CCallLogList::ParseFileText(const std::string& text)
 DataFileResult CCallLogList::Load(const CString& userFolder)
 {
     RemoveAll();
-    m_loaded = false;
-    m_filePath.Empty();
-    DataFileResult r = CheckUserFolder(userFolder, "calllog.dat");
-    if (!r.Succeeded())
-        return r;
-    m_filePath = DataFilePath(userFolder, "calllog.dat");
-    std::string bytes;
-    r = ReadWholeFile(m_filePath, &bytes, kMaxCallLogBytes);
-    if (r.status == DataFileResult::missing) {
-        m_loaded = true;
-        return r;
-    }
-    if (!r.Succeeded())
-        return r;
-    if (!ParseFileText(bytes)) {
-        r.status = DataFileResult::damaged;
-        r.message.Format("%s is damaged and was not read; it is left as it is.", m_filePath.GetString());
-        return r;
-    }
-    m_loaded = true;
-    return r;
+    return logtext::LoadLogFile(userFolder, "calllog.dat", m_filePath, m_loaded,
+                                [this](const std::string& text) { return ParseFileText(text); });
 }
 
-DataFileResult CCallLogList::Save()
-{
-    if (!m_loaded) {
-        DataFileResult r;
-        r.status = DataFileResult::notLoaded;
-        r.path = m_filePath;
-        return r;
-    }
-    return WriteWholeFile(m_filePath, FileText());
-}
+DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_loaded, m_filePath, FileText()); }
 
 void CCallLogList::Unload()
 {

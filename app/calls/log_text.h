@@ -11,8 +11,11 @@
 
 #include <afxcore.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "data_file.h"
 
 namespace logtext {
 
@@ -37,6 +40,16 @@ bool SplitLines(const std::string& text, std::vector<Fields>* lines);
 
 /** Field @p i of a line, empty when the line has fewer. */
 std::string FieldAt(const Fields& fields, size_t i);
+
+/**
+ * Reads the text log @p fileName of @p folder through @p parse (false: damaged). Sets @p path;
+ * @p loaded is true when the file was read or is absent (an empty log may then be saved), false
+ * when it is damaged or unreadable (it is left as it is and must not be saved over).
+ */
+DataFileResult LoadLogFile(const CString& folder, const CString& fileName, CString& path, bool& loaded,
+                           const std::function<bool(const std::string&)>& parse);
+/** Writes @p text to @p path by way of a temporary file; refused while not @p loaded. */
+DataFileResult SaveLogFile(bool loaded, const CString& path, const std::string& text);
 
 inline std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr ULONGLONG kMaxUsageFileBytes = 16 * 1024 * 1024;
-
 int64_t ParseSeconds(const CString& text) { return std::strtoll(text.GetString(), nullptr, 10); }
 
 } // namespace
@@ -174,40 +172,11 @@ bool CUsageLogList::ParseFileText(const std::string& text)
 DataFileResult CUsageLogList::Load(const CString& userFolder, int year, int month)
 {
     RemoveAll();
-    m_loaded = false;
-    m_filePath.Empty();
-    const CString name = UsageFileName(year, month);
-    DataFileResult r = CheckUserFolder(userFolder, name.GetString());
-    if (!r.Succeeded())
-        return r;
-    m_filePath = DataFilePath(userFolder, name.GetString());
-    std::string bytes;
-    r = ReadWholeFile(m_filePath, &bytes, kMaxUsageFileBytes);
-    if (r.status == DataFileResult::missing) {
-        m_loaded = true;
-        return r;
-    }
-    if (!r.Succeeded())
-        return r;
-    if (!ParseFileText(bytes)) {
-        r.status = DataFileResult::damaged;
-        r.message.Format("%s is damaged and was not read; it is left as it is.", m_filePath.GetString());
-        return r;
-    }
-    m_loaded = true;
-    return r;
+    return logtext::LoadLogFile(userFolder, UsageFileName(year, month), m_filePath, m_loaded,
+                                [this](const std::string& text) { return ParseFileText(text); });
 }
 
-DataFileResult CUsageLogList::Save()
-{
-    if (!m_loaded) {
-        DataFileResult r;
-        r.status = DataFileResult::notLoaded;
-        r.path = m_filePath;
-        return r;
-    }
-    return WriteWholeFile(m_filePath, FileText());
-}
+DataFileResult CUsageLogList::Save() { return logtext::SaveLogFile(m_loaded, m_filePath, FileText()); }
 
 UsageTotals CUsageLogList::Totals() const
 {
