@@ -82,7 +82,13 @@ void InstallUserConfigHost()
     static CAppUserConfigHost host;
     g_userConfig.SetHost(&host);
 
-    // ---- Log form: its requests go to the device link; a changed call log redraws the recent calls ----
+    InstallLogFormHooks();
+}
+
+void InstallLogFormHooks()
+{
+    // The Log form's requests go to the device link; a changed call log redraws the recent calls
+    // and the Log form's list.
     CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
     CFormLog::SetCallLogChanged([] {
         CMainFrame *frame = MainFrame();

@@ -9,6 +9,7 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
+#include "call_log.h"
 #include "form_inbox.h"
 #include "form_phonebook.h"
 #include "ioman.h"
@@ -272,4 +273,44 @@ TEST_F(MainFrameLinkTest, ScreenshotOfTheMainWindow)
     MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT *>(&client), 2);
     area.top = client.top - GetSystemMetrics(SM_CYMENU);
     ASSERT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "mainframe", &area));
+}
+
+// ---- Call history: the modem's lists reach the call log once, over the real link ----
+TEST_F(MainFrameLinkTest, ModemCallHistoryReachesTheCallLogOnce)
+{
+    g_cardReady.store(1);
+    InstallLogFormHooks();
+    theCallLogList.RemoveAll();
+    auto history = [&] {
+        std::vector<std::string> reply;
+        sim.Command("call-history", &reply);
+        std::vector<std::string> entries;
+        for (const std::string &line : reply)
+            if (line != "ok")
+                entries.push_back(line);
+        return entries;
+    };
+    auto numbers = [] {
+        std::string all;
+        for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;)
+            all += theCallLogList.GetNext(pos).m_strNumber + " ";
+        return all;
+    };
+    ASSERT_TRUE(sim.Command("call-entry 1 0 5551234 2009-11-05 18:04:31 1:02:03"));
+    ASSERT_TRUE(sim.Command("call-entry 2 39 5550009 2009-11-06 08:00:00 0:00:00"));
+    ASSERT_TRUE(sim.Command("call-entry 0 3 5550003 2009-11-06 09:00:00 0:00:00 2"));   // a kind not taken
+    // The status record raises the flag; a second record arrives while the read runs.
+    const std::string flagged = "send " + Hex(1, {{16, 2}, {43, 0x40}});
+    ASSERT_TRUE(sim.Command(flagged));
+    ASSERT_TRUE(sim.Command(flagged));
+    // Every list is read; each entry, the one of an unknown kind too, is confirmed and dropped.
+    ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000)) << numbers();
+    Pump(1000);
+    EXPECT_EQ("5551234 5550009 ", numbers());
+    ASSERT_TRUE(sim.Command("call-entry 2 0 5550010 2009-11-07 08:00:00 0:00:00"));
+    ASSERT_TRUE(sim.Command(flagged));
+    ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000));
+    Pump(1000);
+    EXPECT_EQ("5551234 5550009 5550010 ", numbers());
+    theCallLogList.RemoveAll();
 }
