@@ -57,7 +57,9 @@ void CallHistoryReader::OnSlots(int list, const uint8_t* bitmap)
     ListState& s = m_lists[list];
     std::memcpy(s.slotMap, bitmap, sizeof s.slotMap);
     for (unsigned slot = 0; slot < kCallListSlots; ++slot) {
-        if (!(bitmap[slot / 8] & (1u << (slot % 8))) || s.pending.count(slot) != 0)
+        // A slot still outstanding from an earlier bitmap is asked again: that request may have
+        // been lost with the link. Its second answer finds it taken and is dropped.
+        if (!(bitmap[slot / 8] & (1u << (slot % 8))))
             continue;
         if (m_queue(MakeCallListEntry(static_cast<uint16_t>(slot), static_cast<uint8_t>(list))))
             s.pending.insert(slot);

@@ -5,9 +5,9 @@
  *        slot → 184 to confirm each entry, after which the modem drops it.
  *
  * A read may be started again while one runs (the status record raises its flag until the
- * modem has answered 180): a slot already asked for is not asked again, and an entry that was
- * already taken (same slot, number, stamp and call time) is confirmed again but not added
- * twice. An entry of a kind the program does not know is confirmed and skipped, so the read
+ * modem has answered 180): an answer for a slot no longer outstanding is dropped, and an entry
+ * that was already taken (same slot, number, stamp and call time) is confirmed again but not
+ * added twice. An entry of a kind the program does not know is confirmed and skipped, so the read
  * completes. A list completes when every slot asked for has been answered.
  */
 #pragma once
@@ -34,7 +34,7 @@ public:
     void Start();
     /** @brief Answer 180: asks for the list's bitmap when it holds entries. */
     void OnCount(int list, unsigned count);
-    /** @brief Answer 182: asks for every occupied slot not asked for already. */
+    /** @brief Answer 182: asks for every occupied slot. */
     void OnSlots(int list, const uint8_t* bitmap);
     /**
      * @brief Answer 183 (the whole packet): adds the entry to @p log, confirms it with request

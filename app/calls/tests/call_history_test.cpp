@@ -205,3 +205,23 @@ TEST_F(HistoryRead, LinkDownDropsTheRequestsAndTheNextReadResumes)
 }
 
 } // namespace
+
+namespace {
+
+// A read cut short by the link: the next read asks for the slots again and completes.
+TEST_F(HistoryRead, ReadCutByTheLinkResumesWithTheNextRead)
+{
+    ASSERT_TRUE(Command("call-entry 1 7 5550007 2009-11-05 18:04:31 0:00:10"));
+    reader.Start();
+    while (!ring.empty() && PacketCode(ring.front().data(), ring.front().size()) != 183)
+        Step();
+    ASSERT_FALSE(ring.empty());
+    ring.clear(); // the link went down with the entry request in it
+    EXPECT_TRUE(Numbers().empty());
+    reader.Start();
+    RunAll();
+    EXPECT_EQ((std::vector<std::string>{"5550007"}), Numbers());
+    EXPECT_EQ((std::vector<int>{1}), completions);
+}
+
+} // namespace
