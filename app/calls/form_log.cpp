@@ -29,6 +29,18 @@ std::function<void()> &CallLogChanged()
     return changed;
 }
 
+std::function<void(int, const CString &)> &CallListRead()
+{
+    static std::function<void(int, const CString &)> read;
+    return read;
+}
+
+std::function<void()> &MissedTabShown()
+{
+    static std::function<void()> shown;
+    return shown;
+}
+
 std::function<bool(LPCTSTR)> &Confirm()
 {
     static std::function<bool(LPCTSTR)> confirm;
@@ -79,6 +91,8 @@ CString NumberOfPartyText(const CString &text)
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
 void CFormLog::SetCallLogChanged(std::function<void()> changed) { CallLogChanged() = std::move(changed); }
+void CFormLog::SetCallListRead(std::function<void(int, const CString &)> read) { CallListRead() = std::move(read); }
+void CFormLog::SetMissedTabShown(std::function<void()> shown) { MissedTabShown() = std::move(shown); }
 void CFormLog::NotifyCallLogChanged()
 {
     if (CallLogChanged())
@@ -90,14 +104,18 @@ CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
 {
     m_history = std::make_unique<CallHistoryReader>(
         [](const std::vector<uint8_t> &packet) { return RequestQueue() && RequestQueue()(packet); },
-        [this](int list, const CCallLog *) {
+        [this](int list, const CCallLog *last) {
             TraceFormCall("CFormLog: call list %d read", list);
-            RefreshList();
-            SaveCallLog();
+            // A missed call shows the whole call log, with the columns and buttons of that tab.
             if (list == 2 && m_hWnd != nullptr && Tabs() != nullptr)
-                ::SendMessageA(Tabs(), TCM_SETCURSEL, 0, 0);
+                SelectTab(0);
+            else
+                RefreshList();
+            SaveCallLog();
             if (CallLogChanged())
                 CallLogChanged()();
+            if (CallListRead())
+                CallListRead()(list, last != nullptr ? last->m_strNumber : CString());
         });
     std::time_t now = std::time(nullptr);
     int f[6];
@@ -187,6 +205,8 @@ void CFormLog::SelectTab(int nTab)
         return;
     ::SendMessageA(Tabs(), TCM_SETCURSEL, static_cast<WPARAM>(nTab), 0);
     ShowModeControls(nTab != kUsageTab);
+    if (nTab == 3 && MissedTabShown())
+        MissedTabShown()();
     RefreshList();
 }
 

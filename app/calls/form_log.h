@@ -74,6 +74,10 @@ public:
     static void SetCallLogChanged(std::function<void()> changed);
     /** @brief Runs that hook (the call-history dialog after deleting). */
     static void NotifyCallLogChanged();
+    /** Called when a list of the modem's call history was read (list, number of its last entry). */
+    static void SetCallListRead(std::function<void(int, const CString &)> read);
+    /** Called when the missed-calls tab is chosen (the missed calls are then taken as seen). */
+    static void SetMissedTabShown(std::function<void()> shown);
     /** Asks the user a yes/no question (OK/Cancel); replaceable for tests. */
     static void SetConfirm(std::function<bool(LPCTSTR)> confirm);
 

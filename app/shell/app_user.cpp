@@ -5,6 +5,7 @@
 #include "form_log.h"
 #include "form_voicecall.h"
 #include "ioman.h"
+#include "proto_requests.h"
 #include "mainfrm.h"
 #include "resource.h"
 #include "toolkit/skin.h"
@@ -98,5 +99,30 @@ void InstallLogFormHooks()
             form->UpdateCallDisplay();
         if (CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
             form->RefreshList();
+    });
+    // A missed call read from the modem shows its number on the Voice Call form while no call
+    // is up; the other lists clear the caller and the number typed.
+    CFormLog::SetCallListRead([](int list, const CString &number) {
+        CMainFrame *frame = MainFrame();
+        CFormVoiceCall *form =
+            frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr;
+        if (form == nullptr || form->m_lblCaller.m_hWnd == nullptr)
+            return;
+        if (list == 2) {
+            if (g_ioman.StatusRecord().phoneState != 4) {
+                form->m_lblCaller.SetFontHeight(26);
+                form->m_lblCaller.SetWindowText(number);
+            }
+        } else {
+            form->m_lblCaller.SetWindowText("");
+            form->m_strDialText.Empty();
+        }
+    });
+    // Looking at the missed calls while the phone is idle ends the modem's missed-call notice
+    // (the end-call request).
+    CFormLog::SetMissedTabShown([] {
+        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        if (status.missedCalls > 0 && g_ioman.IsLinkUp() && status.phoneState == 2)
+            g_ioman.QueueRequest(MakeHeaderOnly(31));
     });
 }

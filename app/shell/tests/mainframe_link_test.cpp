@@ -11,6 +11,7 @@
 #include "device_link.h"
 #include "call_log.h"
 #include "form_inbox.h"
+#include "form_log.h"
 #include "form_phonebook.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
@@ -313,4 +314,43 @@ TEST_F(MainFrameLinkTest, ModemCallHistoryReachesTheCallLogOnce)
     Pump(1000);
     EXPECT_EQ("5551234 5550009 5550010 ", numbers());
     theCallLogList.RemoveAll();
+}
+
+// ---- Call history: the missed-calls tab ends the modem's missed-call notice only while idle ----
+TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
+{
+    g_cardReady.store(1);
+    InstallLogFormHooks();
+    CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId));
+    ASSERT_NE(nullptr, form);
+    auto endCalls = [&] {
+        int n = 0;
+        for (unsigned code : sim.History())
+            n += code == 31;
+        return n;
+    };
+    struct Case {
+        const char *what;
+        BYTE phoneState;
+        BYTE missed;
+        int wantEndCalls;
+    };
+    const Case cases[] = {{"in a call", 4, 2, 0}, {"idle, nothing missed", 2, 0, 0}, {"idle with missed calls", 2, 2, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim.Command("send " + Hex(1, {{14, c.missed}, {16, c.phoneState}, {15, 1}})));
+        ASSERT_TRUE(PumpUntil([&] {
+            return g_ioman.StatusRecord().phoneState == c.phoneState && g_ioman.StatusRecord().missedCalls == c.missed;
+        }, 8000));
+        const int before = endCalls();
+        form->SelectTab(0);
+        form->SelectTab(3);
+        if (c.wantEndCalls > 0) {
+            // (The link may send a request again when its answer is late; one is what counts.)
+            EXPECT_TRUE(PumpUntil([&] { return endCalls() > before; }, 8000));
+        } else {
+            Pump(1500);
+            EXPECT_EQ(before, endCalls());
+        }
+    }
 }
