@@ -237,7 +237,7 @@ void CFormLog::RefreshList()
             CString usage;
             usage.Format("Rx = %s, Tx = %s", r.m_strRx.GetString(), r.m_strTx.GetString());
             const CString cols[6] = {CString(), CString(), r.m_strStart,
-                                     LengthText(std::strtoll(r.m_strDuration.GetString(), nullptr, 10)), usage,
+                                     LengthText(UsageSeconds(r.m_strDuration)), usage,
                                      r.m_strProfile};
             loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
         }

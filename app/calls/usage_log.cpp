@@ -11,7 +11,7 @@
 
 namespace {
 
-int64_t ParseSeconds(const CString& text) { return std::strtoll(text.GetString(), nullptr, 10); }
+uint64_t AddSaturated(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
 } // namespace
 
@@ -38,6 +38,12 @@ void CInternetLog::Clear()
     m_strRx.Empty();
     m_strTx.Empty();
     m_strProfile.Empty();
+}
+
+int64_t UsageSeconds(const CString& text)
+{
+    const long long v = std::strtoll(text.GetString(), nullptr, 10);
+    return v < 0 ? 0 : (v > 2147483647LL ? 2147483647LL : v);
 }
 
 CString UsageFileName(int year, int month)
@@ -183,9 +189,9 @@ UsageTotals CUsageLogList::Totals() const
     UsageTotals t;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CInternetLog& r = GetNext(pos);
-        t.seconds += ParseSeconds(r.m_strDuration);
-        t.rx += ParseByteCount(r.m_strRx);
-        t.tx += ParseByteCount(r.m_strTx);
+        t.seconds += UsageSeconds(r.m_strDuration);
+        t.rx = AddSaturated(t.rx, ParseByteCount(r.m_strRx));
+        t.tx = AddSaturated(t.tx, ParseByteCount(r.m_strTx));
     }
     return t;
 }
@@ -195,7 +201,7 @@ std::string CUsageLogList::CsvText() const
     std::string text = "Date/Time,Call time,Rx,Tx,Profile\r\n";
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CInternetLog& r = GetNext(pos);
-        const CString length = LengthText(ParseSeconds(r.m_strDuration));
+        const CString length = LengthText(UsageSeconds(r.m_strDuration));
         CString rx, tx;
         rx.Format("%llu", static_cast<unsigned long long>(ParseByteCount(r.m_strRx)));
         tx.Format("%llu", static_cast<unsigned long long>(ParseByteCount(r.m_strTx)));

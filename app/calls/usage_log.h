@@ -87,6 +87,8 @@ CInternetLog MakeInternetLog(uint64_t rx, uint64_t tx, int64_t startUtc, int32_t
                              const char* profile, int& year, int& month);
 /** @brief "%02d:%02d:%02d" of a number of seconds (hours not wrapped). */
 CString LengthText(int64_t seconds);
+/** @brief A stored duration in seconds, taken as 0 to 2^31-1 (so a month's sum cannot overflow). */
+int64_t UsageSeconds(const CString& text);
 /** @brief A stored byte count; old negative 32-bit counts give their unsigned value. */
 uint64_t ParseByteCount(const CString& text);
 /** @brief "2009-11  Time 01:01:01  \r\n Rx 300, Tx 30". */

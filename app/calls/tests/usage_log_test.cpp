@@ -151,6 +151,15 @@ TEST(UsageLog, SummaryAndCsvExport)
 
 TEST(UsageLog, LengthTextDoesNotWrapHours)
 {
+    // Stored values out of range cannot overflow the month's sums.
+    CUsageLogList list;
+    list.AddTail(Usage("2009-11-01 10:00:00", "99999999999999999999", "18446744073709551615", "1", ""));
+    list.AddTail(Usage("2009-11-01 11:00:00", "2147483647", "5", "-1", ""));
+    list.AddTail(Usage("2009-11-01 12:00:00", "-5", "0", "0", ""));
+    const UsageTotals t = list.Totals();
+    EXPECT_EQ(2LL * 2147483647LL, t.seconds);
+    EXPECT_EQ(UINT64_MAX, t.rx);
+    EXPECT_EQ(4294967296ULL, t.tx);
     EXPECT_STREQ("00:00:00", LengthText(0));
     EXPECT_STREQ("27:46:40", LengthText(100000));
 }
