@@ -1,28 +1,491 @@
 // CFormLog.
 #include "form_log.h"
 
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "card_state.h"
 #include "form_trace.h"
+#include "log_list_view.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormLog, RCFormView)
 
-CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG) {}
+namespace {
 
-CFormLog::~CFormLog() = default;
+CallHistoryReader::Queue &RequestQueue()
+{
+    static CallHistoryReader::Queue queue;
+    return queue;
+}
+
+std::function<void()> &CallLogChanged()
+{
+    static std::function<void()> changed;
+    return changed;
+}
+
+std::function<void(int, const CString &)> &CallListRead()
+{
+    static std::function<void(int, const CString &)> read;
+    return read;
+}
+
+std::function<void()> &MissedTabShown()
+{
+    static std::function<void()> shown;
+    return shown;
+}
+
+std::function<bool(LPCTSTR)> &Confirm()
+{
+    static std::function<bool(LPCTSTR)> confirm;
+    return confirm;
+}
+
+const char kDisclaimer[] =
+    "Disclaimer : This Internet Log feature provided with this utility gives only approximate usage of Data and "
+    "Time and are strictly indicative, which would vary due to various extraneous factors. These usage details "
+    "are not used for your billing purpose and the billing is done as per the switch report - Mero Calvex.";
+
+CString LoadText(UINT id, LPCTSTR fallback)
+{
+    CString text;
+    if (!text.LoadString(id))
+        text = fallback;
+    return text;
+}
+
+bool AskConfirm()
+{
+    const CString text = LoadText(IDS_LOG_CONFIRM_DELETE, "Delete the chosen entries?");
+    if (Confirm())
+        return Confirm()(text);
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void Report(const DataFileResult &r)
+{
+    if (r.status == DataFileResult::damaged || r.status == DataFileResult::failed)
+        AfxMessageBox(r.message, MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+CString NumberOfPartyText(const CString &text)
+{
+    const int close = text.Find(')');
+    if (close <= 0)
+        return text;
+    CString number = text.Mid(close + 1);
+    const int second = number.Find(')');
+    if (second >= 0)
+        number = number.Left(second);
+    number.TrimLeft();
+    return number;
+}
+
+void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
+void CFormLog::SetCallLogChanged(std::function<void()> changed) { CallLogChanged() = std::move(changed); }
+void CFormLog::SetCallListRead(std::function<void(int, const CString &)> read) { CallListRead() = std::move(read); }
+void CFormLog::SetMissedTabShown(std::function<void()> shown) { MissedTabShown() = std::move(shown); }
+void CFormLog::NotifyCallLogChanged()
+{
+    if (CallLogChanged())
+        CallLogChanged()();
+}
+void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }
+
+CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
+{
+    m_history = std::make_unique<CallHistoryReader>(
+        [](const std::vector<uint8_t> &packet) { return RequestQueue() && RequestQueue()(packet); },
+        [this](int list, const CCallLog *last) {
+            TraceFormCall("CFormLog: call list %d read", list);
+            // A missed call shows the whole call log, with the columns and buttons of that tab.
+            if (list == 2 && m_hWnd != nullptr && Tabs() != nullptr)
+                SelectTab(0);
+            else
+                RefreshList();
+            SaveCallLog();
+            if (CallLogChanged())
+                CallLogChanged()();
+            if (CallListRead())
+                CallListRead()(list, last != nullptr ? last->m_strNumber : CString());
+        });
+    std::time_t now = std::time(nullptr);
+    int f[6];
+    if (LocalTimeOf(static_cast<int64_t>(now), f)) {
+        m_nLogYear = f[0];
+        m_nLogMonth = f[1];
+    }
+}
+
+CFormLog::~CFormLog()
+{
+    if (m_hDisclaimerFont != nullptr)
+        ::DeleteObject(m_hDisclaimerFont);
+}
+
+HWND CFormLog::List() const { return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, IDC_LIST) : nullptr; }
+HWND CFormLog::Tabs() const { return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, IDC_TABS) : nullptr; }
+
+int CFormLog::CurrentTab() const
+{
+    const LRESULT sel = Tabs() != nullptr ? ::SendMessageA(Tabs(), TCM_GETCURSEL, 0, 0) : 0;
+    return sel < 0 ? 0 : static_cast<int>(sel);
+}
+
+void CFormLog::OnInitialUpdate()
+{
+    RCFormView::OnInitialUpdate();
+    m_nSortColumn = 2;
+    m_bSortAscending = false;
+    m_bCallMode = TRUE;
+    m_bCheckAll = false;
+
+    const UINT tabs[] = {IDS_LOG_TAB_ALL, IDS_LOG_TAB_DIALLED, IDS_LOG_TAB_RECEIVED, IDS_LOG_TAB_MISSED,
+                         IDS_LOG_TAB_USAGE};
+    const char *fallback[] = {"All", "Dialled", "Received", "Missed", "Data usage"};
+    for (int i = 0; i < 5; ++i) {
+        CString caption = LoadText(tabs[i], fallback[i]);
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char *>(caption.GetString());
+        ::SendMessageA(Tabs(), TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+    ::SendMessageA(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                   LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
+    InsertColumns();
+
+    LOGFONTA lf = {};
+    lf.lfHeight = 12;
+    lf.lfUnderline = TRUE;
+    lstrcpynA(lf.lfFaceName, "Arial", LF_FACESIZE);
+    m_hDisclaimerFont = ::CreateFontIndirectA(&lf);
+    if (HWND d = ::GetDlgItem(m_hWnd, IDC_LOG_DISCLAIMER))
+        ::SendMessageA(d, WM_SETFONT, reinterpret_cast<WPARAM>(m_hDisclaimerFont), FALSE);
+    SelectTab(0);
+}
+
+void CFormLog::InsertColumns()
+{
+    const CString captions[6] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
+                                 LoadText(IDS_LOG_COL_LENGTH, "Call time"), LoadText(IDS_LOG_COL_PARTY, "Name / Number"),
+                                 LoadText(IDS_LOG_COL_PROFILE, "Profile")};
+    const int widths[6] = {0, 0, 0, 0, 0, 0};
+    loglist::InsertColumns(List(), captions, widths, 6);
+}
+
+void CFormLog::ShowModeControls(bool callMode)
+{
+    const int widths[2][6] = {{0, 24, 128, 64, 170, 90}, {24, 24, 128, 70, 200, 0}};
+    for (int i = 0; i < 6; ++i)
+        ::SendMessageA(List(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), widths[callMode ? 1 : 0][i]);
+    CString caption = callMode ? LoadText(IDS_LOG_COL_PARTY, "Name / Number") : LoadText(IDS_LOG_COL_USAGE, "Received / Sent bytes");
+    LVCOLUMNA c = {};
+    c.mask = LVCF_TEXT;
+    c.pszText = const_cast<char *>(caption.GetString());
+    ::SendMessageA(List(), LVM_SETCOLUMNA, 4, reinterpret_cast<LPARAM>(&c));
+    for (UINT id : {IDC_LOG_PREV_MONTH, IDC_LOG_NEXT_MONTH, IDC_LOG_SUMMARY, IDC_LOG_DISCLAIMER})
+        ::ShowWindow(::GetDlgItem(m_hWnd, id), callMode ? SW_HIDE : SW_SHOW);
+    for (UINT id : {IDC_LOG_DELETE_ALL, IDC_LOG_DELETE, IDC_LOG_DIAL, IDC_LOG_SEND_SMS})
+        ::ShowWindow(::GetDlgItem(m_hWnd, id), callMode ? SW_SHOW : SW_HIDE);
+    ::SetDlgItemTextA(m_hWnd, IDC_LOG_SAVE_EXPORT, callMode ? "Save" : "Export");
+    m_bCallMode = callMode ? TRUE : FALSE;
+}
+
+void CFormLog::SelectTab(int nTab)
+{
+    if (m_hWnd == nullptr)
+        return;
+    ::SendMessageA(Tabs(), TCM_SETCURSEL, static_cast<WPARAM>(nTab), 0);
+    ShowModeControls(nTab != kUsageTab);
+    if (nTab == 3 && MissedTabShown())
+        MissedTabShown()();
+    RefreshList();
+}
+
+void CFormLog::RefreshList()
+{
+    if (m_hWnd == nullptr || List() == nullptr)
+        return;
+    const int tab = CurrentTab();
+    HWND list = List();
+    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    int index = 0;
+    if (tab < kUsageTab) {
+        // Rows carry the record's node: it stays the same record whatever is removed or sorted.
+        for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;) {
+            const POSITION node = pos;
+            const CCallLog &r = theCallLogList.GetNext(pos);
+            if (tab != 0 && r.m_nType != tab - 1)
+                continue;
+            const CString cols[6] = {CString(), tab == 0 ? CString(CallTypeLabel(r.m_nType)) : CString(),
+                                     r.m_strDateTime, r.m_strDuration, CallPartyText(r), CString()};
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
+        }
+    } else {
+        for (POSITION pos = m_usageLogList.GetHeadPosition(); pos != nullptr;) {
+            const POSITION node = pos;
+            const CInternetLog &r = m_usageLogList.GetNext(pos);
+            CString usage;
+            usage.Format("Rx = %s, Tx = %s", r.m_strRx.GetString(), r.m_strTx.GetString());
+            const CString cols[6] = {CString(), CString(), r.m_strStart,
+                                     LengthText(UsageSeconds(r.m_strDuration)), usage,
+                                     r.m_strProfile};
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
+        }
+        ::SetDlgItemTextA(m_hWnd, IDC_LOG_SUMMARY,
+                          UsageSummaryText(m_nLogYear, m_nLogMonth, m_usageLogList.Totals()).GetString());
+        ::SetDlgItemTextA(m_hWnd, IDC_LOG_DISCLAIMER, kDisclaimer);
+    }
+    SortList(m_nSortColumn, m_bSortAscending);
+    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    CString count;
+    count.Format("%d", index);
+    ::SetDlgItemTextA(m_hWnd, IDC_STATUS_LABEL, count.GetString());
+    ::InvalidateRect(list, nullptr, TRUE);
+    m_bCheckAll = false;
+}
+
+void CFormLog::SortList(int nColumn, bool bAscending)
+{
+    m_nSortColumn = nColumn;
+    m_bSortAscending = bAscending;
+    if (List() != nullptr)
+        loglist::Sort(List(), nColumn, bAscending, 6);
+}
+
+CString CFormLog::RowText(int row, int column) const { return loglist::ItemText(List(), row, column); }
+
+std::vector<POSITION> CFormLog::ChosenRecords(bool allRows) const
+{
+    return allRows ? loglist::Ticked(List(), true) : loglist::Chosen(List());
+}
+
+void CFormLog::AfterCallLogChange()
+{
+    SaveCallLog();
+    RefreshList();
+    if (CallLogChanged())
+        CallLogChanged()();
+}
+
+void CFormLog::OnDelete()
+{
+    if (!g_cardReady || !m_bCallMode) {
+        RefreshList();
+        return;
+    }
+    const std::vector<POSITION> chosen = ChosenRecords(false);
+    if (chosen.empty() || !AskConfirm())
+        return;
+    theCallLogList.RemovePositions(chosen);
+    AfterCallLogChange();
+}
+
+void CFormLog::OnDeleteAll()
+{
+    if (!g_cardReady || !m_bCallMode)
+        return;
+    const std::vector<POSITION> chosen = ChosenRecords(true);
+    if (chosen.empty() || !AskConfirm())
+        return;
+    theCallLogList.RemovePositions(chosen);
+    AfterCallLogChange();
+}
+
+DataFileResult CFormLog::ExportUsage(const CString &path) const
+{
+    return WriteWholeFile(path, m_usageLogList.CsvText());
+}
+
+void CFormLog::OnExport()
+{
+    if (!g_cardReady)
+        return;
+    if (m_bCallMode) {
+        // Saving a number to the phone book belongs to the phone book's add dialog.
+        TraceFormCall("CFormLog::OnExport save %s", m_strSelNumber.GetString());
+        return;
+    }
+    if (m_usageLogList.IsEmpty()) {
+        AfxMessageBox("No data for exporting");
+        return;
+    }
+    CString filter = LoadText(IDS_LOG_CSV_FILTER, "CSV files (*.csv)|*.csv||");
+    for (int i = 0; i < filter.GetLength(); ++i)
+        if (filter[i] == '|')
+            filter.SetAt(i, '\0');
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = filter.GetString();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "csv";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (!::GetSaveFileNameA(&ofn))
+        return;
+    Report(ExportUsage(file));
+}
+
+void CFormLog::OnDial()
+{
+    const std::vector<POSITION> chosen = ChosenRecords(false);
+    if (chosen.size() > 1) {
+        AfxMessageBox("Please select just one item");
+        return;
+    }
+    if (chosen.empty() || !g_cardReady)
+        return;
+    const CString number = NumberOfPartyText(CallPartyText(theCallLogList.GetAt(chosen[0])));
+    if (number.IsEmpty()) {
+        AfxMessageBox("Empty number");
+        return;
+    }
+    if (!loglist::IsDialDigits(number)) {
+        AfxMessageBox("The phone number should be digits");
+        return;
+    }
+    // Dialling belongs to the Voice Call form.
+    TraceFormCall("CFormLog::OnDial %s", number.GetString());
+}
+
+BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_LOG_DELETE: OnDelete(); return TRUE;
+        case IDC_LOG_DELETE_ALL: OnDeleteAll(); return TRUE;
+        case IDC_LOG_SAVE_EXPORT: OnExport(); return TRUE;
+        case IDC_LOG_DIAL: OnDial(); return TRUE;
+        case IDC_LOG_PREV_MONTH: OnPrevMonth(); return TRUE;
+        case IDC_LOG_NEXT_MONTH: OnNextMonth(); return TRUE;
+        default: break;
+        }
+    }
+    return RCFormView::OnCommand(wParam, lParam);
+}
+
+BOOL CFormLog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult)
+{
+    if (message == WM_NOTIFY) {
+        const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lParam);
+        if (hdr->idFrom == IDC_TABS && hdr->code == TCN_SELCHANGE) {
+            SelectTab(CurrentTab());
+            return TRUE;
+        }
+        if (hdr->idFrom == IDC_LIST && hdr->code == LVN_COLUMNCLICK) {
+            const int column = reinterpret_cast<const NMLISTVIEW *>(lParam)->iSubItem;
+            if (column == 0) {
+                m_bCheckAll = !m_bCheckAll;
+                loglist::SetAllTicks(List(), m_bCheckAll);
+            } else {
+                SortList(column, column == m_nSortColumn ? !m_bSortAscending : m_bSortAscending);
+            }
+            return TRUE;
+        }
+        if (hdr->idFrom == IDC_LIST && hdr->code == LVN_ITEMCHANGED) {
+            const NMLISTVIEW *lv = reinterpret_cast<const NMLISTVIEW *>(lParam);
+            if ((lv->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED) && m_bCallMode)
+                m_strSelNumber = NumberOfPartyText(RowText(lv->iItem, 4));
+            return RCFormView::OnWndMsg(message, wParam, lParam, pResult);
+        }
+        if (hdr->idFrom == IDC_LIST && hdr->code == LVN_KEYDOWN &&
+            reinterpret_cast<const NMLVKEYDOWN *>(lParam)->wVKey == VK_DELETE) {
+            OnDelete();
+            return TRUE;
+        }
+    }
+    return RCFormView::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+// ---- The modem's call history ------------------------------------------------------------------
+
+void CFormLog::ReadDeviceCallHistory() { m_history->Start(); }
 
 void CFormLog::OnCallLogCount(int nList, int nCount)
 {
     TraceFormCall("CFormLog::OnCallLogCount %d %d", nList, nCount);
+    m_history->OnCount(nList, nCount < 0 ? 0u : static_cast<unsigned>(nCount));
 }
 
 void CFormLog::OnCallLogSlots(int nList, const BYTE *pBitmap)
 {
     TraceFormCall("CFormLog::OnCallLogSlots %d %s", nList, static_cast<LPCTSTR>(HexBytes(pBitmap, 5)));
+    if (pBitmap != nullptr)
+        m_history->OnSlots(nList, pBitmap);
 }
 
 void CFormLog::OnCallLogEntry(int nSlot, int nList, const BYTE *pRecord)
 {
     TraceFormCall("CFormLog::OnCallLogEntry %d %d %u", nSlot, nList, pRecord != nullptr ? pRecord[52] : 0u);
+    if (pRecord != nullptr)
+        m_history->OnEntry(pRecord, 53, theCallLogList);
 }
 
-void CFormLog::RefreshList() { TraceFormCall("CFormLog::RefreshList"); }
+// ---- Files -------------------------------------------------------------------------------------
+
+void CFormLog::LoadCallLog(const CString &userFolder)
+{
+    m_userFolder = userFolder;
+    m_history->Reset();
+    Report(theCallLogList.Load(userFolder));
+    RefreshList();
+    if (CallLogChanged())
+        CallLogChanged()();
+}
+
+DataFileResult CFormLog::SaveCallLog()
+{
+    const DataFileResult r = theCallLogList.Save();
+    Report(r);
+    return r;
+}
+
+void CFormLog::LoadInternetLog()
+{
+    Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth));
+    RefreshList();
+}
+
+void CFormLog::SaveInternetLog() { Report(m_usageLogList.Save()); }
+
+void CFormLog::AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tStart, int nDuration,
+                              LPCTSTR lpszProfile)
+{
+    int year = 0, month = 0;
+    const CInternetLog record = MakeInternetLog(nRxBytes, nTxBytes, tStart, nDuration, lpszProfile, year, month);
+    m_nLogYear = year;
+    m_nLogMonth = month;
+    Report(m_usageLogList.Load(m_userFolder, year, month));
+    m_usageLogList.AddTail(record);
+    SaveInternetLog();
+    RefreshList();
+}
+
+void CFormLog::OnPrevMonth()
+{
+    if (!g_cardReady)
+        return;
+    SaveInternetLog();
+    StepMonth(m_nLogYear, m_nLogMonth, -1);
+    LoadInternetLog();
+}
+
+void CFormLog::OnNextMonth()
+{
+    if (!g_cardReady)
+        return;
+    SaveInternetLog();
+    StepMonth(m_nLogYear, m_nLogMonth, 1);
+    LoadInternetLog();
+}

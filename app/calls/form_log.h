@@ -1,23 +1,114 @@
-// CFormLog: the tab form (id 0x6000) with the call log and the data-usage log. The main window's
-// event handling hands it the modem's call history.
+// CFormLog: the tab form (id 0x6000) with the call log (all calls and the modem's three lists)
+// and the data-usage log of one month. It reads the modem's call history into the call log,
+// adds a record for every finished data connection, and exports a month as CSV.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_history.h"
+#include "call_log.h"
 #include "rctabwnd.h"
+#include "usage_log.h"
 
 class CFormLog : public RCFormView {
     DECLARE_DYNCREATE(CFormLog)
 public:
     static constexpr int kFormId = 0x6000;
+    static constexpr int kUsageTab = 4;
 
     CFormLog();
     ~CFormLog() override;
 
+    void OnInitialUpdate() override;
+
+    // ---- The modem's call history (events 12291, 12289, 12290) ----------------------------------
+    /** @brief Asks the modem for its three call lists (start-up and the status flag 0x40). */
+    void ReadDeviceCallHistory();
     /** @brief Answer 180: the number of entries in a list of the modem's call history. */
     void OnCallLogCount(int nList, int nCount);
     /** @brief Answer 182: which slots of a list hold entries. */
     void OnCallLogSlots(int nList, const BYTE *pBitmap);
-    /** @brief Answer 183: one entry (the whole answer record). */
+    /** @brief Answer 183: one entry (the whole answer packet, at least 53 bytes). */
     void OnCallLogEntry(int nSlot, int nList, const BYTE *pRecord);
-    /** @brief Refills the list (the names shown come from the phone book). */
+
+    // ---- The call log file --------------------------------------------------------------------
+    /** @brief Loads the user's calllog.dat into theCallLogList and refills the list. */
+    void LoadCallLog(const CString &userFolder);
+    /** @brief Saves theCallLogList; a failure is reported. Uses no state of the form. */
+    static DataFileResult SaveCallLog();
+
+    // ---- The data-usage log -------------------------------------------------------------------
+    /**
+     * @brief Adds a finished data connection to the log of the month it started in and shows
+     * that month. @param tStart start, seconds since 1970 UTC; @param lpszProfile may be null.
+     */
+    void AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tStart, int nDuration, LPCTSTR lpszProfile);
+    /** @brief Loads the month shown from the user's folder and refills the list. */
+    void LoadInternetLog();
+    /** @brief Saves the month shown; a failure is reported. */
+    void SaveInternetLog();
+    void OnPrevMonth();
+    void OnNextMonth();
+
+    // ---- The list -----------------------------------------------------------------------------
+    /** @brief Refills the list for the tab shown (the names shown come from the phone book). */
     void RefreshList();
+    /** @brief Sorts by a column's text (1 number, 2 date-time, 3-4 text) and marks the header. */
+    void SortList(int nColumn, bool bAscending);
+    /** @brief Shows tab @p nTab with its columns and buttons, then refills. */
+    void SelectTab(int nTab);
+    /** @brief Writes the month shown as CSV to @p path by way of a temporary file. */
+    DataFileResult ExportUsage(const CString &path) const;
+
+    void OnDelete();
+    void OnDeleteAll();
+    void OnExport();
+    void OnDial();
+
+    /** Where the form's requests go (set by the application); false when the link is down. */
+    static void SetRequestQueue(CallHistoryReader::Queue queue);
+    /** Called after the call log changed (the Voice Call form redraws its recent calls). */
+    static void SetCallLogChanged(std::function<void()> changed);
+    /** @brief Runs that hook (the call-history dialog after deleting). */
+    static void NotifyCallLogChanged();
+    /** Called when a list of the modem's call history was read (list, number of its last entry). */
+    static void SetCallListRead(std::function<void(int, const CString &)> read);
+    /** Called when the missed-calls tab is chosen (the missed calls are then taken as seen). */
+    static void SetMissedTabShown(std::function<void()> shown);
+    /** Asks the user a yes/no question (OK/Cancel); replaceable for tests. */
+    static void SetConfirm(std::function<bool(LPCTSTR)> confirm);
+
+    CUsageLogList m_usageLogList;
+    int m_nLogYear = 0;
+    int m_nLogMonth = 0;
+    int m_nSortColumn = 2;
+    bool m_bSortAscending = false;
+    bool m_bCheckAll = false;
+    BOOL m_bCallMode = TRUE;
+    CString m_strSelNumber;
+    CString m_userFolder;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+
+private:
+    HWND List() const;
+    HWND Tabs() const;
+    int CurrentTab() const;
+    void InsertColumns();
+    void ShowModeControls(bool callMode);
+    /** Positions of the records of the ticked rows (or of the selected row when none is ticked). */
+    std::vector<POSITION> ChosenRecords(bool allRows) const;
+    void AfterCallLogChange();
+    CString RowText(int row, int column) const;
+
+    std::unique_ptr<CallHistoryReader> m_history;
+    HFONT m_hDisclaimerFont = nullptr;
 };
+
+/** @brief The number in a row's caller text: "(Ann) 5551234" gives 5551234. */
+CString NumberOfPartyText(const CString &text);

@@ -194,3 +194,31 @@
 #ifndef IDC_STATIC
 #define IDC_STATIC                  (-1)
 #endif
+
+// ---- Log form (IDD_FORM_LOG) and call-history dialog ------------------------------------------
+#define IDD_CALL_HISTORY            173
+#define IDC_LOG_SEARCH_EDIT         1019
+#define IDC_LOG_DELETE_ONE          1024    // call-history dialog: delete
+#define IDC_LOG_SEARCH              1026
+#define IDC_LOG_DIAL                1017
+#define IDC_LOG_SEND_SMS            1022
+#define IDC_LOG_DELETE              1037
+#define IDC_LOG_DELETE_ALL          1038
+#define IDC_LOG_PREV_MONTH          1039
+#define IDC_LOG_NEXT_MONTH          1040
+#define IDC_LOG_SAVE_EXPORT         1051    // "Save" on call tabs, "Export" on the data-usage tab
+#define IDC_LOG_SUMMARY             1205
+#define IDC_LOG_DISCLAIMER          1227
+#define IDS_LOG_TAB_ALL             1
+#define IDS_LOG_TAB_DIALLED         2
+#define IDS_LOG_TAB_RECEIVED        3
+#define IDS_LOG_TAB_MISSED          4
+#define IDS_LOG_COL_DATE            6
+#define IDS_LOG_COL_PARTY           7
+#define IDS_LOG_COL_LENGTH          8
+#define IDS_LOG_COL_PROFILE         89
+#define IDS_LOG_TAB_USAGE           98
+#define IDS_LOG_CSV_FILTER          105
+#define IDS_LOG_CONFIRM_DELETE      189
+#define IDS_LOG_COL_USAGE           198
+#define IDS_LOG_DATA_CALL_ON        201

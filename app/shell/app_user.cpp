@@ -3,7 +3,10 @@
 
 #include "device_link.h"
 #include "form_internet.h"
+#include "form_log.h"
+#include "form_voicecall.h"
 #include "ioman.h"
+#include "proto_requests.h"
 #include "mainfrm.h"
 #include "message_box.h"
 #include "resource.h"
@@ -45,10 +48,15 @@ void CAppUserConfigHost::LoadForms()
     // The contacts, groups and messages are loaded with the user; the forms show the lists as
     // they are when they fill themselves. The connection profiles live in the Internet form's
     // list: they are read into it, and written back at once so that the file holds the default.
+    // The call log and the month's data usage are the Log form's to load.
     if (CMainFrame *frame = MainFrame()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
             form->LoadProfiles();
             form->SaveProfiles();
+        }
+        if (CFormLog *log = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId))) {
+            log->LoadCallLog(g_userConfig.m_userFolder);
+            log->LoadInternetLog();
         }
     }
 }
@@ -103,4 +111,47 @@ void InstallUserConfigHost()
 {
     static CAppUserConfigHost host;
     g_userConfig.SetHost(&host);
+
+    InstallLogFormHooks();
+}
+
+void InstallLogFormHooks()
+{
+    // The Log form's requests go to the device link; a changed call log redraws the recent calls
+    // and the Log form's list.
+    CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
+    CFormLog::SetCallLogChanged([] {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
+            form->UpdateCallDisplay();
+        if (CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
+            form->RefreshList();
+    });
+    // A missed call read from the modem shows its number on the Voice Call form while no call
+    // is up; the other lists clear the caller and the number typed.
+    CFormLog::SetCallListRead([](int list, const CString &number) {
+        CMainFrame *frame = MainFrame();
+        CFormVoiceCall *form =
+            frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr;
+        if (form == nullptr || form->m_lblCaller.m_hWnd == nullptr)
+            return;
+        if (list == 2) {
+            if (g_ioman.StatusRecord().phoneState != 4) {
+                form->m_lblCaller.SetFontHeight(26);
+                form->m_lblCaller.SetWindowText(number);
+            }
+        } else {
+            form->m_lblCaller.SetWindowText("");
+            form->m_strDialText.Empty();
+        }
+    });
+    // Looking at the missed calls while the phone is idle ends the modem's missed-call notice
+    // (the end-call request).
+    CFormLog::SetMissedTabShown([] {
+        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        if (status.missedCalls > 0 && g_ioman.IsLinkUp() && status.phoneState == 2)
+            g_ioman.QueueRequest(MakeHeaderOnly(31));
+    });
 }

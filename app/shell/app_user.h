@@ -32,3 +32,5 @@ void ShowDataFileText(const CString &text);
 
 /** @brief Gives g_userConfig the program's host (the application does it before the login). */
 void InstallUserConfigHost();
+/** @brief Connects the Log form to the device link and the other forms (part of the above). */
+void InstallLogFormHooks();

@@ -6,6 +6,7 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
+#include "form_log.h"
 #include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -76,9 +77,14 @@ public:
 
 bool AddInternetUsage(uint64_t received, uint64_t sent, time_t since, uint32_t seconds, const std::string &profile)
 {
-    TraceFormCall("CFormLog::AddInternetLog %llu %llu %lld %u %s", static_cast<unsigned long long>(received),
-                  static_cast<unsigned long long>(sent), static_cast<long long>(since), seconds, profile.c_str());
-    return false;
+    CMainFrame *frame = MainFrame();
+    CFormLog *log = frame != nullptr ? dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)) : nullptr;
+    if (log == nullptr)
+        return false;
+    // The log keeps durations of 0 to 2^31-1 seconds.
+    const int duration = seconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(seconds);
+    log->AddInternetLog(received, sent, static_cast<__int64>(since), duration, profile.c_str());
+    return true;
 }
 
 void InstallInternetHosts()

@@ -146,10 +146,11 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         }
         return 1;
     case kEvCallListEntry:
+        // Every entry goes to the form: one of a kind it does not take is still confirmed there,
+        // so that the read of its list completes.
         if (rec != nullptr) {
             const answer::CallListEntry a(rec);
-            CFormLog *form = LogForm();
-            if (a.IsShownKind() && form != nullptr)
+            if (CFormLog *form = LogForm())
                 form->OnCallLogEntry(a.Slot(), a.List(), a.Packet());
         }
         return 1;

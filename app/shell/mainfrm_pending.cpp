@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include "app_user.h"
+#include "form_log.h"
 #include "form_trace.h"
 
 void CMainFrame::UpdateStatus() { TraceFormCall("CMainFrame::UpdateStatus"); }
@@ -13,6 +14,12 @@ void CMainFrame::UpdateStatus() { TraceFormCall("CMainFrame::UpdateStatus"); }
 void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
 {
     TraceFormCall("CMainFrame::OnDeviceFlags %#lx %u", static_cast<unsigned long>(dwFlags), nPhoneState);
+
+    // ---- Call history: the modem's call lists changed ----
+    if ((dwFlags & 0x40) != 0) {
+        if (CFormLog *form = LogForm())
+            form->ReadDeviceCallHistory();
+    }
 }
 
 void CMainFrame::OnIncomingCall(LPCTSTR lpszNumber)

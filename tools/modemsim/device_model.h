@@ -58,11 +58,14 @@ struct DeviceModel {
     bool callIncoming = true;              // answer 38 byte 37
     std::string dialled;
     std::string dtmf;
+    bool outgoing = false;                 // the call in progress was dialled here
+    long long callStart = 0;               // when it was dialled or answered (seconds)
 
     // Sending messages (answers 95-97).
     uint8_t sendStatus = 0;                // answer 97 byte 11
 
-    // Call lists (answers 180-184).
+    // Call lists (answers 180-184): 0 dialled, 1 received, 2 missed. An entry stays until the
+    // program confirms it with request 184.
     std::vector<SimCall> callLists[kCallLists] = {std::vector<SimCall>(kCallListSlots),
                                                   std::vector<SimCall>(kCallListSlots),
                                                   std::vector<SimCall>(kCallListSlots)};

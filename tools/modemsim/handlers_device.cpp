@@ -2,6 +2,7 @@
 // the volume, the ring index and the call lists (requests 2, 3, 8, 10-12, 14, 15, 17, 30-35, 38,
 // 180-184 and 200), and the control commands that play a call, an activation result or a state
 // file. Also the device model's shared helpers (device_settings.h).
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -167,6 +168,8 @@ void OnDial(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     Bytes p = SimAnswer(kReqDial);
     if (IsDialString(number)) {
         d.dialled = number;
+        d.outgoing = true;
+        d.callStart = static_cast<long long>(std::time(nullptr));
         s.phoneState = 4;
         s.subState = 1;
     } else {
@@ -175,7 +178,41 @@ void OnDial(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     out.Add(p);
 }
 
+// Adds a call to the first free slot of a list, stamped now, with its call time.
+void LogCall(DeviceModel& d, unsigned list, const std::string& number, uint8_t kind, long long seconds = 0) {
+    for (SimCall& c : d.callLists[list]) {
+        if (c.used) continue;
+        std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        c = SimCall();
+        c.used = true;
+        c.year = uint16_t(t.tm_year + 1900);
+        c.month = uint8_t(t.tm_mon + 1);
+        c.day = uint8_t(t.tm_mday);
+        c.hour = uint8_t(t.tm_hour);
+        c.minute = uint8_t(t.tm_min);
+        c.second = uint8_t(t.tm_sec);
+        c.number = number;
+        c.hours = uint16_t(seconds / 3600);
+        c.minutes = uint8_t(seconds / 60 % 60);
+        c.seconds = uint8_t(seconds % 60);
+        c.kind = kind;
+        return;
+    }
+}
+
+// Ends the call; a call that rang or was talked goes into its call list: a ringing call to the
+// missed calls (2), a dialled one to list 0, an answered one to list 1.
 void EndTheCall(ModemState& s) {
+    DeviceModel& d = Device(s);
+    if (s.phoneState == 5 && !d.caller.empty()) {
+        LogCall(d, 2, d.caller, 0);
+    } else if (s.phoneState == 4 && s.subState == 1) {
+        const long long talked = std::max(0LL, static_cast<long long>(std::time(nullptr)) - d.callStart);
+        if (d.outgoing && !d.dialled.empty()) LogCall(d, 0, d.dialled, 0, talked);
+        else if (!d.outgoing && !d.caller.empty()) LogCall(d, 1, d.caller, 0, talked);
+    }
     if (s.phoneState == 4 || s.phoneState == 5) s.eventFlags |= 0x40;
     s.phoneState = 2;
     s.subState = 0;
@@ -189,6 +226,8 @@ void OnEndCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
 
 void OnAnswerCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
     if (s.phoneState == 5) {
+        Device(s).outgoing = false;
+        Device(s).callStart = static_cast<long long>(std::time(nullptr));
         s.phoneState = 4;
         s.subState = 1;
         s.eventFlags &= ~0x01u;
@@ -294,26 +333,6 @@ void OnCallListTaken(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     out.Add(SimAnswer(kReqCallListTaken));
 }
 
-// Adds a call to a list (0 the first free slot).
-void LogCall(DeviceModel& d, unsigned list, const std::string& number, uint8_t kind) {
-    for (SimCall& c : d.callLists[list]) {
-        if (c.used) continue;
-        std::time_t now = std::time(nullptr);
-        std::tm t{};
-        localtime_r(&now, &t);
-        c = SimCall();
-        c.used = true;
-        c.year = uint16_t(t.tm_year + 1900);
-        c.month = uint8_t(t.tm_mon + 1);
-        c.day = uint8_t(t.tm_mday);
-        c.hour = uint8_t(t.tm_hour);
-        c.minute = uint8_t(t.tm_min);
-        c.second = uint8_t(t.tm_sec);
-        c.number = number;
-        c.kind = kind;
-        return;
-    }
-}
 
 // Control: "incoming NUMBER" rings; "waiting NUMBER" a second call; "hangup" ends the call.
 bool OnIncoming(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error) {
@@ -343,9 +362,7 @@ bool OnWaiting(SimContext& ctx, const std::vector<std::string>& args, std::vecto
 
 bool OnHangup(SimContext& ctx, const std::vector<std::string>&, std::vector<std::string>&, std::string&) {
     DeviceModel& d = Device(ctx.state);
-    bool missed = ctx.state.phoneState == 5;
-    if (!d.caller.empty()) LogCall(d, missed ? 0 : 1, d.caller, missed ? 5 : 0);
-    if (missed) ++ctx.state.missedCalls;
+    if (ctx.state.phoneState == 5 && !d.caller.empty()) ++ctx.state.missedCalls;
     EndTheCall(ctx.state);
     return true;
 }

@@ -9,7 +9,9 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
+#include "call_log.h"
 #include "form_inbox.h"
+#include "form_log.h"
 #include "form_phonebook.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
@@ -222,7 +224,10 @@ TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
     sim.Command("send " + Hex(34, {{4, 2}}));   // sentinel: handled after the three
     ASSERT_TRUE(PumpUntil([&] { return Called("CFormVoiceCall::SyncVolumeSlider 2"); }, 8000));
     EXPECT_EQ(0, CountCalls("CFormInbox::OnDeviceSlotMap"));
-    EXPECT_EQ(0, CountCalls("CFormLog::"));
+    EXPECT_EQ(0, CountCalls("CFormLog::OnCallLogCount"));
+    // An entry of a kind the program does not take still goes to the Log form, which confirms
+    // it so that the read of its list can complete.
+    EXPECT_EQ(1, CountCalls("CFormLog::OnCallLogEntry"));
 }
 
 TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
@@ -285,4 +290,83 @@ TEST_F(MainFrameLinkTest, ScreenshotOfTheMainWindow)
     MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT *>(&client), 2);
     area.top = client.top - GetSystemMetrics(SM_CYMENU);
     ASSERT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "mainframe", &area));
+}
+
+// ---- Call history: the modem's lists reach the call log once, over the real link ----
+TEST_F(MainFrameLinkTest, ModemCallHistoryReachesTheCallLogOnce)
+{
+    g_cardReady.store(1);
+    InstallLogFormHooks();
+    theCallLogList.RemoveAll();
+    auto history = [&] {
+        std::vector<std::string> reply;
+        sim.Command("call-history", &reply);
+        std::vector<std::string> entries;
+        for (const std::string &line : reply)
+            if (line != "ok")
+                entries.push_back(line);
+        return entries;
+    };
+    auto numbers = [] {
+        std::string all;
+        for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;)
+            all += theCallLogList.GetNext(pos).m_strNumber + " ";
+        return all;
+    };
+    ASSERT_TRUE(sim.Command("call-entry 1 0 5551234 2009-11-05 18:04:31 1:02:03"));
+    ASSERT_TRUE(sim.Command("call-entry 2 39 5550009 2009-11-06 08:00:00 0:00:00"));
+    ASSERT_TRUE(sim.Command("call-entry 0 3 5550003 2009-11-06 09:00:00 0:00:00 2"));   // a kind not taken
+    // The status record raises the flag; a second record arrives while the read runs.
+    const std::string flagged = "send " + Hex(1, {{16, 2}, {43, 0x40}});
+    ASSERT_TRUE(sim.Command(flagged));
+    ASSERT_TRUE(sim.Command(flagged));
+    // Every list is read; each entry, the one of an unknown kind too, is confirmed and dropped.
+    ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000)) << numbers();
+    Pump(1000);
+    EXPECT_EQ("5551234 5550009 ", numbers());
+    ASSERT_TRUE(sim.Command("call-entry 2 0 5550010 2009-11-07 08:00:00 0:00:00"));
+    ASSERT_TRUE(sim.Command(flagged));
+    ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000));
+    Pump(1000);
+    EXPECT_EQ("5551234 5550009 5550010 ", numbers());
+    theCallLogList.RemoveAll();
+}
+
+// ---- Call history: the missed-calls tab ends the modem's missed-call notice only while idle ----
+TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
+{
+    g_cardReady.store(1);
+    InstallLogFormHooks();
+    CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId));
+    ASSERT_NE(nullptr, form);
+    auto endCalls = [&] {
+        int n = 0;
+        for (unsigned code : sim.History())
+            n += code == 31;
+        return n;
+    };
+    struct Case {
+        const char *what;
+        BYTE phoneState;
+        BYTE missed;
+        int wantEndCalls;
+    };
+    const Case cases[] = {{"in a call", 4, 2, 0}, {"idle, nothing missed", 2, 0, 0}, {"idle with missed calls", 2, 2, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim.Command("send " + Hex(1, {{14, c.missed}, {16, c.phoneState}, {15, 1}})));
+        ASSERT_TRUE(PumpUntil([&] {
+            return g_ioman.StatusRecord().phoneState == c.phoneState && g_ioman.StatusRecord().missedCalls == c.missed;
+        }, 8000));
+        const int before = endCalls();
+        form->SelectTab(0);
+        form->SelectTab(3);
+        if (c.wantEndCalls > 0) {
+            // (The link may send a request again when its answer is late; one is what counts.)
+            EXPECT_TRUE(PumpUntil([&] { return endCalls() > before; }, 8000));
+        } else {
+            Pump(1500);
+            EXPECT_EQ(before, endCalls());
+        }
+    }
 }

@@ -168,11 +168,13 @@ TEST_F(SimDeviceTest, CallsRaiseTheirFlags) {
     ASSERT_TRUE(Command("hangup"));
     EXPECT_EQ(state.eventFlags, 0x40u);
     EXPECT_EQ(state.missedCalls, 1);
-    Bytes count = AskOne(MakeCallListCount(0));
+    // A call that only rang is a missed call (list 2), an ordinary entry.
+    Bytes count = AskOne(MakeCallListCount(2));
     EXPECT_EQ(GetU16(&count[5]), 1);
+    EXPECT_EQ(GetU16(&AskOne(MakeCallListCount(0))[5]), 0);
     EXPECT_EQ(state.eventFlags, 0u);
-    Bytes entry = AskOne(MakeCallListEntry(0, 0));
-    EXPECT_EQ(entry[52], 5);
+    Bytes entry = AskOne(MakeCallListEntry(0, 2));
+    EXPECT_EQ(entry[52], 0);
     EXPECT_EQ(ReadText(entry.data(), entry.size(), 47, 15, 32), "5551234");
 
     EXPECT_EQ(AskOne(MakeDial("12#34*"))[4], 0);
@@ -225,4 +227,34 @@ TEST_F(SimDeviceTest, StateFile) {
     EXPECT_TRUE(Command("set text_b Model%20Z"));
     EXPECT_EQ(Device(state).textB, "Model Z");
     EXPECT_FALSE(Command("set text_b bad%2"));
+}
+
+// The call history: entries put into slots are counted, mapped and served with their stamps
+// until the program confirms them (184); a dialled and an answered call go to lists 0 and 1.
+TEST_F(SimDeviceTest, CallHistoryIsServedUntilEachEntryIsTaken) {
+    ASSERT_TRUE(Command("call-entry 1 0 5551234 2009-11-05 18:04:31 1:02:03"));
+    ASSERT_TRUE(Command("call-entry 1 39 777 2009-11-06 08:00:00 0:00:09 6"));
+    EXPECT_FALSE(Command("call-entry 3 0 1 2009-11-05 18:04:31 1:02:03"));
+    EXPECT_FALSE(Command("call-entry 1 40 1 2009-11-05 18:04:31 1:02:03"));
+    EXPECT_EQ(state.eventFlags, 0x40u);
+    EXPECT_EQ(GetU16(&AskOne(MakeCallListCount(1))[5]), 2);
+    Bytes map = AskOne(MakeCallListMap(1));
+    EXPECT_EQ(Bytes(map.begin() + 5, map.begin() + 10), (Bytes{0x01, 0, 0, 0, 0x80}));
+    Bytes e = AskOne(MakeCallListEntry(0, 1));
+    EXPECT_EQ(GetU16(&e[7]), 2009);
+    EXPECT_EQ((Bytes{e[9], e[10], e[11], e[12], e[13]}), (Bytes{11, 5, 18, 4, 31}));
+    EXPECT_EQ(GetU16(&e[48]), 1);
+    EXPECT_EQ((Bytes{e[50], e[51], e[52]}), (Bytes{2, 3, 0}));
+    EXPECT_EQ(AskOne(MakeCallListEntry(39, 1))[52], 6);
+    AskOne(MakeCallListTaken(1, 0));
+    EXPECT_EQ(GetU16(&AskOne(MakeCallListCount(1))[5]), 1);
+    EXPECT_EQ(AskOne(MakeCallListMap(1))[5], 0);
+
+    EXPECT_EQ(AskOne(MakeDial("5550001"))[4], 0);
+    AskOne(MakeHeaderOnly(31));
+    ASSERT_TRUE(Command("incoming 5550002"));
+    AskOne(MakeHeaderOnly(32));
+    ASSERT_TRUE(Command("hangup"));
+    EXPECT_EQ(ReadText(AskOne(MakeCallListEntry(0, 0)).data(), 53, 47, 15, 32), "5550001");
+    EXPECT_EQ(ReadText(AskOne(MakeCallListEntry(0, 1)).data(), 53, 47, 15, 32), "5550002");
 }

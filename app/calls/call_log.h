@@ -1,0 +1,89 @@
+/**
+ * @file call_log.h
+ * @brief The call log: the record CCallLog, the one list theCallLogList and its file calllog.dat.
+ *
+ * calllog.dat is a text file in the user's folder, one line per record in list order:
+ * type, name, number, date-time and duration, separated by commas, each line ending with CR LF.
+ * The slot is not saved. Fields holding a comma, quote or line break are quoted (log_text.h).
+ */
+#pragma once
+
+#include <afxcore.h>
+
+#include <string>
+#include <vector>
+
+#include "data_file.h"
+
+/** The party text of a record whose number is empty (and the phone book is not). */
+extern const char kIdUnavailable[];
+/** Durations of the entries of a three-way call and of a waiting call. */
+extern const char kThreeWayCall[];
+extern const char kCallWaiting[];
+
+/** One call of the call history. */
+class CCallLog : public CObject {
+public:
+    CCallLog();
+    CCallLog(const CCallLog& other);
+    ~CCallLog() override;
+    CCallLog& operator=(const CCallLog& other);
+
+    /** @brief Empties the four texts and sets slot and type to 0. */
+    void Clear();
+
+    CString m_strName;     ///< empty for records from the device; filled when saved
+    CString m_strNumber;   ///< the other party's number (at most 32 characters)
+    CString m_strDateTime; ///< "2009-11-05 18:04:31"
+    CString m_strDuration; ///< "01:02:03", "3-way call" or "Call waiting"
+    int m_nSlot;           ///< slot in the device list (0-39); never saved
+    int m_nType;           ///< device list 0, 1 or 2 (2 = missed); from the file any integer
+};
+
+/** The call log of the current user, in arrival order. */
+class CCallLogList : public CList<CCallLog, const CCallLog&> {
+public:
+    CCallLogList() : CList<CCallLog, const CCallLog&>(10) {}
+
+    /**
+     * @brief Replaces the list with the user's calllog.dat. A missing file gives an empty log
+     * (never the previous user's calls). A damaged or unreadable file loads nothing, is left as
+     * it is, and blocks Save until a later Load succeeds.
+     */
+    DataFileResult Load(const CString& userFolder);
+    /** @brief Writes the whole list, naming unnamed records from the phone book. */
+    DataFileResult Save();
+    /** @brief True once Load has read the user's file (or found none). */
+    bool IsLoaded() const { return m_loaded; }
+    /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
+    void Unload();
+
+    /** @brief The file's text for the list as it is now. */
+    std::string FileText() const;
+    /** @brief Replaces the list with the records of a file's text; false when it is damaged. */
+    bool ParseFileText(const std::string& text);
+
+    /** @brief Removes the records at @p positions (any order, duplicates allowed). */
+    void RemovePositions(const std::vector<POSITION>& positions);
+
+    CString m_filePath; ///< full path of calllog.dat, set by Load
+
+private:
+    bool m_loaded = false;
+};
+
+/** The one call log of the program. */
+extern CCallLogList theCallLogList;
+
+/**
+ * @brief The name of the caller of @p number from g_phoneBook: empty when nobody matches or the
+ * book is empty, kIdUnavailable for an empty number. The last 10 characters of a contact's
+ * mobile, home and office number are compared with those of @p number; first contact wins.
+ */
+CString LookupCallerName(const CString& number);
+
+/** @brief The party text of a record: "(name) number", the number, or kIdUnavailable. */
+CString CallPartyText(const CCallLog& record);
+
+/** @brief The sort label of a type on the all-calls tab: "   1" to "   5", "   ?" beyond. */
+const char* CallTypeLabel(int type);

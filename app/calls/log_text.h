@@ -1,0 +1,56 @@
+/**
+ * @file log_text.h
+ * @brief The comma-separated lines of the log files (calllog.dat, the monthly usage files) and
+ *        of the CSV export.
+ *
+ * A field that holds a comma, a double quote or a line break is written in double quotes with
+ * its quotes doubled, as spreadsheets do; every other field is written as it is, so files of
+ * earlier versions (which never quoted) read the same.
+ */
+#pragma once
+
+#include <afxcore.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data_file.h"
+
+namespace logtext {
+
+/** The fields of one line. */
+using Fields = std::vector<std::string>;
+
+/** Appends @p field to @p line, quoted when it must be. */
+void AppendField(std::string& line, const std::string& field);
+
+/**
+ * Like AppendField, for a file a spreadsheet opens: a field that begins with "=", "+", "-" or
+ * "@" is written behind an apostrophe, so it is shown as text and never run as a formula.
+ */
+void AppendSheetField(std::string& line, const std::string& field);
+
+/**
+ * Splits a whole file into lines of fields (CR LF or LF line ends; a quoted field may hold
+ * line breaks). Returns false when the text cannot be a log file: it holds a NUL byte or ends
+ * inside a quoted field.
+ */
+bool SplitLines(const std::string& text, std::vector<Fields>* lines);
+
+/** Field @p i of a line, empty when the line has fewer. */
+std::string FieldAt(const Fields& fields, size_t i);
+
+/**
+ * Reads the text log @p fileName of @p folder through @p parse (false: damaged). Sets @p path;
+ * @p loaded is true when the file was read or is absent (an empty log may then be saved), false
+ * when it is damaged or unreadable (it is left as it is and must not be saved over).
+ */
+DataFileResult LoadLogFile(const CString& folder, const CString& fileName, CString& path, bool& loaded,
+                           const std::function<bool(const std::string&)>& parse);
+/** Writes @p text to @p path by way of a temporary file; refused while not @p loaded. */
+DataFileResult SaveLogFile(bool loaded, const CString& path, const std::string& text);
+
+inline std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
+
+} // namespace logtext

@@ -1,0 +1,374 @@
+// The Log form on a real window under Wine: the call tabs and the data-usage tab with a
+// calllog.dat and a month's file in a temporary folder, sorting, check-all, deleting chosen rows
+// and all rows of a sorted list, and the CSV export. Screenshots of both tabs.
+#include "afxwin.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "call_log_dlg.h"
+#include "card_state.h"
+#include "form_log.h"
+#include "person.h"
+#include "resource.h"
+#include "screen_shot.h"
+#include "../../phonebook/tests/temp_folder.h"
+
+namespace {
+
+// Message boxes are recorded and answered OK.
+std::vector<std::string> g_boxes;
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("logformtest") {}
+    int DoMessageBox(LPCTSTR text, UINT, UINT) override
+    {
+        g_boxes.push_back(text);
+        return IDOK;
+    }
+} g_app;
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        _putenv("TZ=UTC0");
+        _tzset();
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+const char kCallLog[] = "0,,5551001,2009-11-01 10:00:00,00:01:00\r\n"
+                        "1,,5551002,2009-11-02 10:00:00,00:02:00\r\n"
+                        "2,,5551003,2009-11-03 10:00:00,00:00:00\r\n"
+                        "1,Ann,5551004,2009-11-04 10:00:00,3-way call\r\n"
+                        "0,,5551005,2009-11-05 10:00:00,01:00:00\r\n"
+                        "9,,5551006,2009-11-06 10:00:00,00:00:05\r\n";
+
+// A frame as wide as the main window with the Log form filling it.
+struct LogFormWindow {
+    CWnd frame;
+    CFormLog *form = new CFormLog;
+    std::string folder;
+
+    explicit LogFormWindow(const std::string &userFolder) : folder(userFolder)
+    {
+        g_cardReady = 1;
+        CFormLog::SetConfirm([](LPCTSTR) { return true; });
+        RECT rc = {0, 0, 512, 320};
+        AdjustWindowRectEx(&rc, WS_OVERLAPPED | WS_CAPTION, FALSE, 0);
+        frame.CreateEx(0, AfxRegisterWndClass(0), "Log", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 20, 20,
+                       rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr);
+        RECT client = {0, 0, 512, 320};
+        form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, &frame, CFormLog::kFormId);
+        form->SendMessage(WM_INITIALUPDATE, 0, 0);
+        form->LoadCallLog(folder.c_str());
+        Pump();
+    }
+    ~LogFormWindow()
+    {
+        frame.DestroyWindow();
+        Pump();
+        theCallLogList.Unload();
+        CFormLog::SetConfirm(nullptr);
+    }
+    HWND List() const { return ::GetDlgItem(form->m_hWnd, 1030); }
+    int Rows() const { return static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
+    std::string Text(int row, int col) const
+    {
+        char buf[256] = {};
+        LVITEMA item = {};
+        item.iSubItem = col;
+        item.pszText = buf;
+        item.cchTextMax = sizeof buf;
+        ::SendMessageA(List(), LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return buf;
+    }
+    std::vector<std::string> Column(int col) const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < Rows(); ++i)
+            out.push_back(Text(i, col));
+        return out;
+    }
+    void Tick(int row, bool on = true)
+    {
+        LVITEMA item = {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
+        ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    bool Ticked(int row) const
+    {
+        return ((::SendMessageA(List(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12) == 2);
+    }
+    void ClickHeader(int col)
+    {
+        NMLISTVIEW nm = {};
+        nm.hdr.hwndFrom = List();
+        nm.hdr.idFrom = 1030;
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iItem = -1;
+        nm.iSubItem = col;
+        form->SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&nm));
+    }
+    void Command(UINT id) { form->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    std::vector<std::string> LogNumbers() const
+    {
+        std::vector<std::string> out;
+        for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;)
+            out.push_back(theCallLogList.GetNext(pos).m_strNumber.GetString());
+        return out;
+    }
+    bool Shot(const char *name)
+    {
+        Pump();
+        ::RedrawWindow(frame.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RECT r;
+        ::GetWindowRect(frame.m_hWnd, &r);
+        return SaveScreenArea(r, LUMO_SHOT_DIR, name);
+    }
+};
+
+class LogForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_phoneBook.RemoveAll();
+        CPerson p;
+        p.m_name = "Garage";
+        p.m_mobile = "5551005";
+        g_phoneBook.AddTail(p);
+        WriteBytes(dir.File("calllog.dat"), kCallLog);
+        WriteBytes(dir.File("log200911.dat"), "2009-11-01 10:00:00,61,100,10,Home\r\n"
+                                              "2009-11-02 11:00:00,3600,5000000000,20,\"Work, \"\"fast\"\"\"\r\n");
+    }
+    void TearDown() override { g_phoneBook.RemoveAll(); }
+    TempFolder dir;
+};
+
+TEST_F(LogForm, CallTabsShowTheirListsNewestFirstAndSortByColumn)
+{
+    LogFormWindow w(dir.Path());
+    EXPECT_EQ((std::vector<std::string>{"5551006", "(Garage) 5551005", "(Ann) 5551004", "5551003", "5551002", "5551001"}),
+              w.Column(4));
+    EXPECT_EQ((std::vector<std::string>{"   ?", "   1", "   2", "   3", "   2", "   1"}), w.Column(1));
+    EXPECT_TRUE(w.Shot("log_form_calls"));
+
+    w.ClickHeader(2); // the sorted column again: oldest first
+    EXPECT_EQ("2009-11-01 10:00:00", w.Text(0, 2));
+    w.ClickHeader(1); // by type, in the direction shown
+    EXPECT_EQ((std::vector<std::string>{"   ?", "   1", "   1", "   2", "   2", "   3"}), w.Column(1));
+
+    w.form->SelectTab(2); // received: list 1 only, no type label
+    EXPECT_EQ((std::vector<std::string>{"", ""}), w.Column(1));
+    EXPECT_EQ(2, w.Rows());
+
+    w.ClickHeader(0);
+    EXPECT_TRUE(w.Ticked(0) && w.Ticked(1));
+    w.ClickHeader(0);
+    EXPECT_FALSE(w.Ticked(0) || w.Ticked(1));
+}
+
+TEST_F(LogForm, DeletingTickedRowsOfASortedListRemovesExactlyThoseRecords)
+{
+    LogFormWindow w(dir.Path());
+    // Newest first: rows 1 and 3 are 5551005 and 5551003.
+    w.Tick(1);
+    w.Tick(3);
+    w.Command(1037);
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551002", "5551004", "5551006"}), w.LogNumbers());
+    EXPECT_EQ("0,,5551001,2009-11-01 10:00:00,00:01:00\r\n"
+              "1,,5551002,2009-11-02 10:00:00,00:02:00\r\n"
+              "1,Ann,5551004,2009-11-04 10:00:00,3-way call\r\n"
+              "9,,5551006,2009-11-06 10:00:00,00:00:05\r\n",
+              ReadBytes(dir.File("calllog.dat")));
+    EXPECT_EQ(4, w.Rows());
+
+    // No ticks: the selected row only.
+    ::SendMessageA(w.List(), WM_SETFOCUS, 0, 0);
+    LVITEMA sel = {};
+    sel.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    sel.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(w.List(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&sel));
+    w.Command(1037);
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551002", "5551004"}), w.LogNumbers());
+}
+
+TEST_F(LogForm, DeleteAllRemovesEveryRecordShown)
+{
+    LogFormWindow w(dir.Path());
+    w.form->SelectTab(2);
+    w.Command(1038);
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551003", "5551005", "5551006"}), w.LogNumbers());
+    w.form->SelectTab(0);
+    w.Command(1038);
+    EXPECT_TRUE(w.LogNumbers().empty());
+    EXPECT_EQ("", ReadBytes(dir.File("calllog.dat")));
+    EXPECT_EQ(0, w.Rows());
+}
+
+TEST_F(LogForm, UsageTabShowsTheMonthWithTotalsAndExportsIt)
+{
+    LogFormWindow w(dir.Path());
+    w.form->m_nLogYear = 2009;
+    w.form->m_nLogMonth = 11;
+    w.form->LoadInternetLog();
+    w.form->SelectTab(CFormLog::kUsageTab);
+    ASSERT_EQ(2, w.Rows());
+    EXPECT_EQ("2009-11-02 11:00:00", w.Text(0, 2));
+    EXPECT_EQ("01:00:00", w.Text(0, 3));
+    EXPECT_EQ("Rx = 5000000000, Tx = 20", w.Text(0, 4));
+    EXPECT_EQ("Work, \"fast\"", w.Text(0, 5));
+    char summary[128] = {};
+    ::GetDlgItemTextA(w.form->m_hWnd, 1205, summary, sizeof summary);
+    EXPECT_STREQ("2009-11  Time 01:01:01  \r\n Rx 5000000100, Tx 30", summary);
+    EXPECT_TRUE(w.Shot("log_form_usage"));
+
+    const std::string csv = dir.File("month.csv");
+    ASSERT_EQ(DataFileResult::ok, w.form->ExportUsage(csv.c_str()).status);
+    EXPECT_EQ("Date/Time,Call time,Rx,Tx,Profile\r\n"
+              "2009-11-01 10:00:00,00:01:01,100,10,Home\r\n"
+              "2009-11-02 11:00:00,01:00:00,5000000000,20,\"Work, \"\"fast\"\"\"\r\n"
+              "Total, 01:01:01, 5000000100, 30,\r\n",
+              ReadBytes(csv));
+    EXPECT_EQ(DataFileResult::failed, w.form->ExportUsage(dir.File("no such folder\\month.csv").c_str()).status);
+
+    // A new connection goes to its own month, which the form then shows.
+    w.form->AddInternetLog(7, 8, 1262304000 + 3600, 90, "Home"); // 2010-01-01 01:00 UTC
+    EXPECT_EQ(2010, w.form->m_nLogYear);
+    EXPECT_EQ(1, w.form->m_nLogMonth);
+    EXPECT_EQ(1, w.Rows());
+    EXPECT_EQ("2010-01-01 01:00:00,90,7,8,Home\r\n", ReadBytes(dir.File("log201001.dat")));
+    w.Command(1039); // previous month
+    EXPECT_EQ(12, w.form->m_nLogMonth);
+    EXPECT_EQ(0, w.Rows());
+    EXPECT_TRUE(Exists(dir.File("log201001.dat")));
+}
+
+// The call-history dialog over the same call log, shown modeless so the test can drive it.
+struct HistoryDialog {
+    CCallLogDlg dlg;
+    HistoryDialog()
+    {
+        dlg.Create(IDD_CALL_HISTORY, nullptr);
+        dlg.ShowWindow(SW_SHOW);
+        Pump();
+    }
+    ~HistoryDialog()
+    {
+        if (dlg.m_hWnd != nullptr)
+            dlg.DestroyWindow();
+        Pump();
+    }
+    HWND List() const { return ::GetDlgItem(dlg.m_hWnd, 1030); }
+    std::vector<std::string> Column(int col) const
+    {
+        std::vector<std::string> out;
+        const int rows = static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < rows; ++i) {
+            char buf[256] = {};
+            LVITEMA item = {};
+            item.iSubItem = col;
+            item.pszText = buf;
+            item.cchTextMax = sizeof buf;
+            ::SendMessageA(List(), LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            out.push_back(buf);
+        }
+        return out;
+    }
+    void Tick(int row)
+    {
+        LVITEMA item = {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(2);
+        ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    void Command(UINT id, UINT code = BN_CLICKED) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+};
+
+TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
+{
+    WriteBytes(dir.File("calllog.dat"), std::string(kCallLog) + "2,,,2009-11-07 10:00:00,00:00:00\r\n");
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    struct Case {
+        const char *what;
+        std::vector<int> ticked;
+        bool closes;
+        const char *number;
+        const char *name;
+        const char *box;
+    };
+    // Rows newest first: 0 the entry without a number, 1 5551006, 2 (Garage) 5551005, 3 (Ann) 5551004.
+    const Case cases[] = {
+        {"named by the phone book", {2}, true, "5551005", "Garage", nullptr},
+        {"named in the log", {3}, true, "5551004", "Ann", nullptr},
+        {"plain number", {1}, true, "5551006", "", nullptr},
+        {"two ticked", {1, 2}, false, "", "", "Please select just one item"},
+        {"no number", {0}, false, "", "", "The phone number should be digits"},
+        {"nothing chosen", {}, true, "", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_boxes.clear();
+        HistoryDialog d;
+        if (c.ticked == std::vector<int>{2}) {
+            RECT r;
+            ::GetWindowRect(d.dlg.m_hWnd, &r);
+            EXPECT_TRUE(SaveScreenArea(r, LUMO_SHOT_DIR, "call_history_dialog"));
+        }
+        EXPECT_EQ("ID Unavailable", d.Column(4)[0]);
+        for (int row : c.ticked)
+            d.Tick(row);
+        d.Command(IDOK);
+        EXPECT_EQ(c.closes, d.dlg.m_hWnd == nullptr);
+        EXPECT_STREQ(c.number, d.dlg.m_strResult);
+        EXPECT_STREQ(c.name, d.dlg.m_strResultName);
+        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_boxes);
+    }
+    theCallLogList.Unload();
+}
+
+TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecords)
+{
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    HistoryDialog d;
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "garage");
+    d.Command(1026);
+    EXPECT_EQ((std::vector<std::string>{"(Garage) 5551005"}), d.Column(4));
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "555-100");
+    d.Command(1026);
+    EXPECT_EQ(6u, d.Column(4).size());
+    ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "1003");
+    d.Command(1026);
+    EXPECT_EQ((std::vector<std::string>{"5551003"}), d.Column(4));
+
+    d.dlg.FillList(0);
+    d.dlg.SortByColumn(2, false);
+    d.Tick(1); // 5551005
+    d.Tick(3); // 5551003
+    d.Command(1024);
+    std::vector<std::string> left;
+    for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;)
+        left.push_back(theCallLogList.GetNext(pos).m_strNumber.GetString());
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551002", "5551004", "5551006"}), left);
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("calllog.dat")).find("5551005"));
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("calllog.dat")).find("5551003"));
+    EXPECT_EQ(4u, d.Column(4).size());
+    theCallLogList.Unload();
+}
+
+} // namespace
