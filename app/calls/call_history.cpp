@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "answer_records.h"
 #include "proto_records.h"
 #include "proto_requests.h"
 
@@ -37,13 +38,13 @@ CallHistoryReader::CallHistoryReader(Queue queue, Completed completed)
 
 void CallHistoryReader::Start()
 {
-    for (uint8_t list = 0; list < kCallLists; ++list)
+    for (uint8_t list = 0; list < answer::kCallLists; ++list)
         m_queue(MakeCallListCount(list));
 }
 
 void CallHistoryReader::OnCount(int list, unsigned count)
 {
-    if (list < 0 || list >= static_cast<int>(kCallLists))
+    if (list < 0 || list >= static_cast<int>(answer::kCallLists))
         return;
     m_lists[list].count = count;
     if (count > 0)
@@ -52,11 +53,11 @@ void CallHistoryReader::OnCount(int list, unsigned count)
 
 void CallHistoryReader::OnSlots(int list, const uint8_t* bitmap)
 {
-    if (list < 0 || list >= static_cast<int>(kCallLists))
+    if (list < 0 || list >= static_cast<int>(answer::kCallLists))
         return;
     ListState& s = m_lists[list];
     std::memcpy(s.slotMap, bitmap, sizeof s.slotMap);
-    for (unsigned slot = 0; slot < kCallListSlots; ++slot) {
+    for (unsigned slot = 0; slot < answer::kCallListSlots; ++slot) {
         // A slot still outstanding from an earlier bitmap is asked again: that request may have
         // been lost with the link. Its second answer finds it taken and is dropped.
         if (!(bitmap[slot / 8] & (1u << (slot % 8))))

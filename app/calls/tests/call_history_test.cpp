@@ -65,7 +65,7 @@ protected:
                     reader.OnCount(static_cast<int>(list), count);
                 break;
             case 182:
-                if (a[10] == 0 && a[4] < kCallLists)
+                if (a[10] == 0 && a[4] < answer::kCallLists)
                     reader.OnSlots(a[4], a.data() + 5);
                 break;
             case 183:
