@@ -728,8 +728,9 @@ void CIOMan::Run()
 
         // One request at a time: the next one goes out once the current frame has been answered
         // (by a frame that passed the check) or given up. Until then the watchdog re-sends it.
+        // A re-send asked for an earlier frame that is still signalled finds this frame's time
+        // not up, and does nothing (OnWatchdogExpired).
         if (!m_awaitingAnswer.load() && SendNext()) {
-            ResetEvent(m_resendEvent);  // a new frame supersedes a re-send asked for the old one
             m_awaitingAnswer.store(true);
             WriteCurrentFrame();
         }
@@ -859,13 +860,10 @@ bool CIOMan::DispatchResponses()
         return n;
     }();
     const unsigned frames = m_decoder.Feed(m_readBuf, m_bytesRead, [this](const uint8_t* packet, size_t length) {
-        if (m_awaitingAnswer.load()) {
-            // The current frame is answered: no re-send for it any more (a running timer's
-            // expiry finds nothing to do). Bytes that make no frame which passes the check
-            // answer nothing, and the watchdog keeps running.
-            m_awaitingAnswer.store(false);
-            ResetEvent(m_resendEvent);
-        }
+        // The current frame is answered: no re-send for it any more (a running timer's expiry,
+        // or a re-send already signalled, finds nothing to do). Bytes that make no frame which
+        // passes the check answer nothing, and the watchdog keeps running.
+        m_awaitingAnswer.store(false);
         OnAnswer(packet, length);
     });
     uint64_t droppedAfter = 0;
