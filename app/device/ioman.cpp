@@ -85,6 +85,7 @@ CIOMan::CIOMan()
       m_frameLen(0),
       m_readBuf(),
       m_awaitingAnswer(false),
+      m_waitPending(false),
       m_currentCode(0),
       m_watchdogDue(0),
       m_watchdogArmed(false),
@@ -718,14 +719,9 @@ void CIOMan::Run()
     m_running.store(1);
     m_decoder.Reset();
     m_awaitingAnswer.store(false);
-    bool waitPending = false;
+    m_waitPending = false;
 
     while (!m_stopRequested.load()) {
-        if (!waitPending) {
-            std::memset(&m_eventWait, 0, sizeof m_eventWait);
-            m_eventWait.hEvent = m_waitEvent;
-        }
-
         // One request at a time: the next one goes out once the current frame has been answered
         // (by a frame that passed the check) or given up. Until then the watchdog re-sends it.
         // A re-send asked for an earlier frame that is still signalled finds this frame's time
@@ -734,20 +730,8 @@ void CIOMan::Run()
             m_awaitingAnswer.store(true);
             WriteCurrentFrame();
         }
-        if (m_stopRequested.load())
+        if (m_stopRequested.load() || !IssueWait())
             break;
-
-        if (!waitPending) {
-            ResetEvent(m_waitEvent);
-            m_lastResult = m_port->WaitEvent(&m_eventWait, CSerial::kNoTimeout);
-            if (m_lastResult != 0 && m_lastResult != ERROR_TIMEOUT) {
-                char text[64];
-                std::snprintf(text, sizeof text, "lumo: serial wait failed (%ld)\n", long(m_lastResult));
-                OutputDebugStringA(text);
-                break;
-            }
-            waitPending = true;
-        }
 
         // Wait for the answer, a stop or the watchdog; while idle, look at the ring every 300 ms.
         // In every quiet quarter second the port is checked: a modem that went away sends
@@ -795,7 +779,7 @@ void CIOMan::Run()
                 break;
             }
             case WAIT_OBJECT_0 + 1:  // a serial event
-                waitPending = false;
+                m_waitPending = false;
                 HandleSerialEvent(&endLoop);
                 nextPass = true;
                 break;
@@ -808,6 +792,24 @@ void CIOMan::Run()
             break;
     }
     m_running.store(0);
+}
+
+bool CIOMan::IssueWait()
+{
+    if (m_waitPending)
+        return true;
+    std::memset(&m_eventWait, 0, sizeof m_eventWait);
+    m_eventWait.hEvent = m_waitEvent;
+    ResetEvent(m_waitEvent);
+    m_lastResult = m_port->WaitEvent(&m_eventWait, CSerial::kNoTimeout);
+    if (m_lastResult != 0 && m_lastResult != ERROR_TIMEOUT) {
+        char text[64];
+        std::snprintf(text, sizeof text, "lumo: serial wait failed (%ld)\n", long(m_lastResult));
+        OutputDebugStringA(text);
+        return false;
+    }
+    m_waitPending = true;
+    return true;
 }
 
 void CIOMan::ReportLineError()
@@ -863,7 +865,13 @@ bool CIOMan::DispatchResponses()
         // The current frame is answered: no re-send for it any more (a running timer's expiry,
         // or a re-send already signalled, finds nothing to do). Bytes that make no frame which
         // passes the check answer nothing, and the watchdog keeps running.
-        m_awaitingAnswer.store(false);
+        if (m_awaitingAnswer.exchange(false) && !m_stopRequested.load() && SendNext()) {
+            // The next request goes out now, before this answer's events are delivered: the
+            // modem works on it while the window handles them. Still one request on the line,
+            // and the events keep their order; the next answer is read once they are delivered.
+            m_awaitingAnswer.store(true);
+            WriteCurrentFrame();
+        }
         OnAnswer(packet, length);
     });
     uint64_t droppedAfter = 0;

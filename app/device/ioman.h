@@ -187,6 +187,8 @@ private:
     void SetWatchdogTimer(UINT ms);
     static LRESULT CALLBACK TimerRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void HandleSerialEvent(bool* endLoop);
+    // Issues the overlapped wait for a serial event unless one is pending; false on failure.
+    bool IssueWait();
     // Reads what the port holds and decodes it; a read failure ends the loop.
     void ReadAndDispatch(bool* endLoop);
     void ReportLineError();
@@ -214,6 +216,7 @@ private:
     uint8_t m_readBuf[kFrameBufferSize];   // the bytes of the last read
     FrameDecoder m_decoder;             // decoder state and decode buffer
     std::atomic<bool> m_awaitingAnswer; // the current frame is written and not yet answered
+    bool m_waitPending;                 // I/O thread: a wait for a serial event is out
     uint16_t m_currentCode;             // request code of the current frame
     std::atomic<DWORD> m_watchdogDue;   // tick at which the current frame's watchdog expires
     std::atomic<bool> m_watchdogArmed;  // timer 4864 of the main window is set (or being set)
