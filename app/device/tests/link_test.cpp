@@ -18,6 +18,13 @@ namespace {
 
 constexpr size_t kStatusRecordSize = 49;
 
+// The name of a table row's test case.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 class Link : public testing::Test {
 protected:
     void SetUp() override
@@ -254,7 +261,7 @@ TEST_P(LinkWatchdog, ResendsUntilAnswered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkWatchdog, testing::Values(WatchdogCase{"fast", true}, WatchdogCase{"normal", false}),
-                         [](const testing::TestParamInfo<WatchdogCase>& info) { return std::string(info.param.name); });
+                         CaseName<WatchdogCase>);
 
 // An expiry of the watchdog that comes when it has nothing to do repeats nothing: after the
 // answer (the timer fired as the answer came in), and before the current frame's time is up (a
@@ -368,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkFaults,
                          testing::Values(FaultCase{"split", "split 3", 1}, FaultCase{"split_late", "split 50", 1},
                                          FaultCase{"oversize_frame_first", "oversize", 1},
                                          FaultCase{"junk_before", "junk 5", 2}, FaultCase{"bad_fcs", "badfcs", 2}),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         CaseName<FaultCase>);
 
 // A port whose first write does not go out: failed, or short (nothing written, yet no error).
 class FlakyWritePort : public CSerial {
@@ -425,6 +432,20 @@ TEST_F(Link, ForeignStopEventIsIgnored)
     CloseHandle(foreign);
 }
 
+// Runs a small modal dialog with proc on this thread (its message loop runs timers and other
+// messages, as a message box's does).
+void RunModalDialog(DLGPROC proc, LPARAM param)
+{
+    struct {
+        DLGTEMPLATE dlg;
+        WORD menu, windowClass, title;
+    } tpl = {};
+    tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    tpl.dlg.cx = 120;
+    tpl.dlg.cy = 40;
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, proc, param);
+}
+
 enum class StopFrom { Handler, ModalDialog, WhileSendIsPending };
 
 struct StopCase {
@@ -452,18 +473,7 @@ protected:
         return FALSE;
     }
 
-    void RunModalDialog()
-    {
-        struct {
-            DLGTEMPLATE dlg;
-            WORD menu, windowClass, title;
-        } tpl = {};
-        tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        tpl.dlg.cx = 120;
-        tpl.dlg.cy = 40;
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, &LinkStop::StopDialogProc,
-                                reinterpret_cast<LPARAM>(this));
-    }
+    void RunModalDialog() { ::RunModalDialog(&LinkStop::StopDialogProc, reinterpret_cast<LPARAM>(this)); }
 
     bool m_stoppedInside = false;
 };
@@ -526,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkStop,
                          testing::Values(StopCase{"from_handler", StopFrom::Handler},
                                          StopCase{"from_modal_dialog", StopFrom::ModalDialog},
                                          StopCase{"while_send_pending", StopFrom::WhileSendIsPending}),
-                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+                         CaseName<StopCase>);
 
 enum class HeldStart { ArrivalTimer, Resume, ResumeWithoutModem };
 
@@ -593,15 +603,7 @@ TEST_P(LinkHeldStart, StartsOnceTheOldThreadHasEnded)
         if (e.code != kEvStatus || boxShown)
             return;
         boxShown = true;
-        struct {
-            DLGTEMPLATE dlg;
-            WORD menu, windowClass, title;
-        } tpl = {};
-        tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        tpl.dlg.cx = 120;
-        tpl.dlg.cy = 40;
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, &LinkHeldStart::BoxProc,
-                                reinterpret_cast<LPARAM>(this));
+        RunModalDialog(&LinkHeldStart::BoxProc, reinterpret_cast<LPARAM>(this));
     });
     m_io->RequestStatusPoll();
     ASSERT_TRUE(WaitFor([&] { return m_ticks == 6; }, 10000));
@@ -630,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkHeldStart,
                          testing::Values(HeldStartCase{"arrival_timer", HeldStart::ArrivalTimer},
                                          HeldStartCase{"resume", HeldStart::Resume},
                                          HeldStartCase{"resume_without_modem", HeldStart::ResumeWithoutModem}),
-                         [](const testing::TestParamInfo<HeldStartCase>& info) { return std::string(info.param.name); });
+                         CaseName<HeldStartCase>);
 
 // The modem goes away under the link: the I/O thread notices by itself, with nothing to write
 // (no request, no re-send), ends its loop and reports the link down once; when the modem is back,
