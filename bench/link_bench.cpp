@@ -1,18 +1,174 @@
-// Round trips through the whole device link: status requests queued to CIOMan, framed and written
-// by the I/O thread, answered by the modem simulator over the pseudo-terminal, read, unframed and
-// delivered to the window as status events. Run under simrun (it passes the COM port).
+// Round trips through the whole device link, side by side with a bare loop over the same port.
+//
+// The link: status requests queued to CIOMan, framed and written by the I/O thread, answered by
+// the modem simulator over the pseudo-terminal, read, unframed and delivered to the window on
+// this (the UI) thread as status events, one request in flight, under the response watchdog.
+// The bare loop: the same status request written by one thread with overlapped I/O, then
+// WaitCommEvent and non-blocking reads until the answer's frame is complete; nothing else.
+// Both run against the same simulator one after the other; the figures and their ratio are
+// printed together. Run under simrun (it passes the COM port).
 //
 //   link_bench [COUNT]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "frame_codec.h"
 #include "ioman.h"
 #include "link_host_window.h"
+
+namespace {
+
+const uint8_t kStatusRequest[4] = {0x4B, 0x00, 0x01, 0x00};
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(frequency.QuadPart);
+}
+
+struct Result {
+    unsigned done = 0;
+    double seconds = 0;
+    double Rate() const { return seconds > 0 ? done / seconds : 0; }
+};
+
+// COUNT round trips through CIOMan; false when the link did not come up or answers went missing.
+bool RunLink(int com, unsigned count, Result* result, CIOMan::Counters* counters)
+{
+    auto io = std::make_unique<CIOMan>();
+    LinkHostWindow host(*io);
+    if (!host.Create())
+        return false;
+    io->SetPortLookup(nullptr);
+    io->SetComNumber(com);
+    io->SetAnswerHandler(kReqStatus, [&](const uint8_t*, size_t) { io->SendEvent(kEvStatus, 0); });
+    io->Start(0);
+    if (!io->IsLinkUp()) {
+        std::fprintf(stderr, "link_bench: the link did not come up on COM%d\n", com);
+        return false;
+    }
+    // One round trip first, so that the measurement starts with the line warm.
+    const std::vector<uint8_t> request(kStatusRequest, kStatusRequest + 4);
+    io->QueueRequest(request);
+    LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == 1; }, 5000);
+
+    const double t0 = Now();
+    for (unsigned i = 0; i < count; ++i)
+        io->QueueRequest(request);
+    LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == count + 1; }, 120000);
+    result->seconds = Now() - t0;
+    result->done = unsigned(host.Count(kEvStatus) - 1);
+    io->Stop();
+    *counters = io->GetCounters();
+    return result->done == count;
+}
+
+struct BareAnswers {
+    unsigned frames = 0;
+};
+
+void CountFrame(void* context, const uint8_t*, size_t) { ++static_cast<BareAnswers*>(context)->frames; }
+
+// COUNT round trips with nothing but the port calls.
+bool RunBare(int com, unsigned count, Result* result)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "\\\\.\\COM%d", com);
+    HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                              nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "link_bench: %s does not open (%lu)\n", name, GetLastError());
+        return false;
+    }
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(port, &dcb);
+    dcb.BaudRate = 115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = dcb.fOutX = dcb.fInX = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    SetCommState(port, &dcb);
+    COMMTIMEOUTS timeouts = {};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // non-blocking reads
+    SetCommTimeouts(port, &timeouts);
+    SetCommMask(port, CIOMan::kPortEventMask);
+    PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+
+    uint8_t frame[kFrameBufferSize];
+    const size_t frameLength = EncodeFrame(kStatusRequest, sizeof kStatusRequest, frame, sizeof frame);
+    OVERLAPPED write = {}, wait = {}, read = {};
+    write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wait.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    uint8_t chunk[kFrameBufferSize];
+    FrameDecoder decoder;
+    BareAnswers answers;
+
+    auto roundTrip = [&]() -> bool {
+        const unsigned before = answers.frames;
+        DWORD n = 0;
+        if (!WriteFile(port, frame, DWORD(frameLength), &n, &write) &&
+            (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &write, &n, TRUE)))
+            return false;
+        while (answers.frames == before) {
+            DWORD events = 0;
+            if (!WaitCommEvent(port, &events, &wait)) {
+                if (GetLastError() != ERROR_IO_PENDING)
+                    return false;
+                if (WaitForSingleObject(wait.hEvent, 5000) != WAIT_OBJECT_0)
+                    return false;
+                GetOverlappedResult(port, &wait, &n, FALSE);
+            }
+            if (!(events & EV_RXCHAR))
+                continue;
+            DWORD got = 0;
+            if (!ReadFile(port, chunk, sizeof chunk, &got, &read) &&
+                (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &read, &got, TRUE)))
+                return false;
+            decoder.Feed(chunk, got, &CountFrame, &answers);
+        }
+        return true;
+    };
+
+    bool ok = roundTrip();  // warm
+    const double t0 = Now();
+    unsigned done = 0;
+    while (ok && done < count) {
+        ok = roundTrip();
+        if (ok)
+            ++done;
+    }
+    result->seconds = Now() - t0;
+    result->done = done;
+    CloseHandle(write.hEvent);
+    CloseHandle(wait.hEvent);
+    CloseHandle(read.hEvent);
+    CloseHandle(port);
+    return ok;
+}
+
+void Print(const char* what, const Result& r)
+{
+    std::printf("%-22s %6u in %6.2f s = %6.0f per second (%.3f ms each)\n", what, r.done, r.seconds, r.Rate(),
+                r.done ? r.seconds * 1000.0 / r.done : 0.0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,43 +182,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "link_bench: COUNT is 1..%u\n", CIOMan::kRingSize - 1);
         return 2;
     }
+    const int number = std::atoi(com + 3);
 
-    auto io = std::make_unique<CIOMan>();
-    LinkHostWindow host(*io);
-    if (!host.Create())
-        return 1;
-    io->SetPortLookup(nullptr);
-    io->SetComNumber(std::atoi(com + 3));
-    io->SetAnswerHandler(kReqStatus, [&](const uint8_t*, size_t) { io->SendEvent(kEvStatus, 0); });
-    io->Start(0);
-    if (!io->IsLinkUp()) {
-        std::fprintf(stderr, "link_bench: the link did not come up on %s\n", com);
-        return 1;
-    }
-
-    // One round trip first, so that the measurement starts with the line warm.
-    const std::vector<uint8_t> request = {0x4B, 0x00, 0x01, 0x00};
-    io->QueueRequest(request);
-    LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == 1; }, 5000);
-
-    const DWORD start = GetTickCount();
-    LARGE_INTEGER f, t0, t1;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t0);
-    for (unsigned i = 0; i < count; ++i)
-        io->QueueRequest(request);
-    const bool done = LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == count + 1; }, 120000);
-    QueryPerformanceCounter(&t1);
-    const double seconds = double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
-    io->Stop();
-
-    const CIOMan::Counters c = io->GetCounters();
-    if (!done) {
-        std::printf("link_bench: only %zu of %u answers after %lu ms\n", host.Count(kEvStatus) - 1, count,
-                    GetTickCount() - start);
+    // Bare, link, bare again: the baseline is taken on both sides of the link's run, so that a
+    // change of load on the machine shows as two different baseline figures.
+    Result bare1, link, bare2;
+    CIOMan::Counters counters = {};
+    const bool ok = RunBare(number, count, &bare1) && RunLink(number, count, &link, &counters) &&
+                    RunBare(number, count, &bare2);
+    Print("bare overlapped loop", bare1);
+    Print("device link", link);
+    Print("bare overlapped loop", bare2);
+    if (!ok) {
+        std::printf("link_bench: a run did not complete\n");
         return 1;
     }
-    std::printf("link round trips: %u in %.2f s = %.0f per second (%.2f ms each); %u frames written, %u re-sent\n",
-                count, seconds, count / seconds, seconds * 1000.0 / count, c.framesWritten, c.resends);
+    const double bare = (bare1.Rate() + bare2.Rate()) / 2;
+    std::printf("link / bare = %.2fx   (link: %u frames written, %u re-sent)\n", bare > 0 ? link.Rate() / bare : 0.0,
+                counters.framesWritten, counters.resends);
     return 0;
 }

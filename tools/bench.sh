@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the device link's benchmarks: the frame codec natively (an optimised tree
 # without sanitizers), and request/answer round trips through the whole link (the program's side
-# under Wine, the modem simulator over a pseudo-terminal). They print figures only.
+# under Wine, the modem simulator over a pseudo-terminal) beside a bare overlapped loop on the
+# same simulator, with their ratio. They print figures only. With --soak, also 10,000 requests
+# through the link over a line that splits, delays, damages or loses 5 % of the answers.
 #
-#   tools/bench.sh [ROUND-TRIPS]
+#   tools/bench.sh [--soak] [ROUND-TRIPS]
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
+soak=0
+if [ "${1:-}" = "--soak" ]; then soak=1; shift; fi
 count=${1:-2000}
 
 "$root/tools/setup.sh" >/dev/null || exit 1
@@ -25,5 +29,9 @@ echo "== frame codec (native, optimised)"
 trap stop_all EXIT
 ensure_display || { echo "bench: no X display"; exit 1; }
 start_wine "$bdir/win64/wine"
-echo "== device link round trips (program under Wine, simulator over a pty)"
+echo "== device link round trips beside a bare overlapped loop (program under Wine, simulator over a pty)"
 "$bdir/win64/simrun" "$bdir/win64/bench/link_bench.exe" "$count"
+if [ $soak = 1 ]; then
+  echo "== device link soak: 10,000 requests over a noisy line"
+  "$bdir/win64/simrun" "$bdir/win64/bench/link_soak.exe" 10000 5
+fi

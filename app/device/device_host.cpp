@@ -1,6 +1,7 @@
 #include "device_host.h"
 
 const char kLinkMessageCaption[] = "LUMO";
+const char kModemDidNotAnswer[] = "The modem did not answer.";
 
 void CDefaultLinkHost::SetDeviceUserName(const char* name) {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -24,6 +24,8 @@ public:
     virtual void SetOptionBit(OptionBlock block, uint8_t bit, bool set) = 0;  // answers 36, 105, 150
     virtual void SetSmsSaveLocation(uint8_t location) = 0;  // answer 105
     virtual void SetCardRejected(bool rejected) = 0;
+    // The settings' flag of the short watchdog (set by the start-up queries) goes off.
+    virtual void ClearFastWatchdog() {}
     virtual std::string CurrentUserName() = 0;               // shown in the window title
 
     // Main window. IsStatusPollRunning and IsNotPoweringDown are read on the I/O thread too.
@@ -73,3 +75,5 @@ private:
 
 // Caption of the message boxes that the device link shows.
 extern const char kLinkMessageCaption[];
+// What the link shows when it gives up a request that it does not repeat.
+extern const char kModemDidNotAnswer[];

@@ -131,6 +131,13 @@ void CDeviceProtocol::InstallProtocol() {
             }
         });
     }
+
+    // A request the link gave up unanswered (one that is never repeated): the user hears that
+    // the modem did not answer, and a long operation it began is over.
+    m_io.SetUnansweredHandler([this](uint16_t code) {
+        m_sink->ShowMessage(kModemDidNotAnswer);
+        if (uint32_t busy = RequestBusyKind(code, Host().IsStatusPollRunning())) m_io.SendEvent(kEvEndBusy, busy);
+    });
 }
 
 LRESULT CALLBACK CDeviceProtocol::HandoverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -265,9 +272,11 @@ bool CDeviceProtocol::RequestPinStatus() {
     g_pinVerifyMode = 1;
     Host().SetCardRejected(false);
     m_answers.BeginCardCheck();
-    bool queued = SubmitHeaderOnly(kReqPinStatus);
+    // The short watchdog of the start-up queries ends here, before this request goes out: in
+    // the link and in the settings.
     m_io.SetFastWatchdog(false);
-    return queued;
+    Host().ClearFastWatchdog();
+    return SubmitHeaderOnly(kReqPinStatus);
 }
 
 bool CDeviceProtocol::SetPinLock(uint8_t lockOff, const char* pin) { return Submit(MakeSetPinLock(lockOff, pin), 0); }

@@ -5,14 +5,18 @@
 
 #include "port_discovery.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 const wchar_t kTimerRelayClass[] = L"LumoLinkTimerRelay";
-// Private message of the timer relay: wParam the watchdog interval in ms, 0 to kill it.
+// Private messages of the relay window: the watchdog (wParam the interval in ms, 0 to kill it);
+// the I/O thread has ended; a Start left to the message loop is due.
 const UINT kMsgWatchdog = WM_APP + 0x4D;
+const UINT kMsgThreadEnded = WM_APP + 0x4E;
+const UINT kMsgStartDeferred = WM_APP + 0x4F;
 
 // The status request (request 1), sent whenever a status poll is due.
 const uint8_t kStatusRequest[4] = {0x4B, 0x00, 0x01, 0x00};
@@ -24,15 +28,12 @@ void HandleSentMessages()
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
-// Dispatches everything in this thread's queue.
-void DispatchPendingMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+// Requests whose repetition acts twice on the modem or the card.
+const uint16_t kNeverRepeated[] = {
+    kReqDial, kReqAnswerCall, kReqDtmf,                                          // calls
+    kReqSendSmsHeader, kReqSendSmsBody, kReqSaveSmsHeader, kReqSaveSmsBody,      // message parts
+    kReqSetPinLock, kReqVerifyPin, kReqChangePin, kReqUnblockPin,                // the card's PIN
+};
 
 // Waits for one of handles while handling the messages other threads send to this thread, so
 // that a thread which is sending to us while we wait for it cannot block both. Returns the index
@@ -78,6 +79,10 @@ CIOMan::CIOMan()
       m_frameLen(0),
       m_readBuf(),
       m_awaitingAnswer(false),
+      m_waitPending(false),
+      m_currentCode(0),
+      m_watchdogDue(0),
+      m_watchdogArmed(false),
       m_ringWrite(0),
       m_ringRead(0),
       m_ring(),
@@ -101,7 +106,9 @@ CIOMan::CIOMan()
       m_parked(false),
       m_replied(false),
       m_replyResult(0),
-      m_downReported(false)
+      m_downReported(true),
+      m_inStart(false),
+      m_startDeferred(false)
 {
     InitializeCriticalSection(&m_ringLock);
 }
@@ -135,30 +142,16 @@ bool CIOMan::OnIoThread() const
 
 void CIOMan::Start(int restart)
 {
-    // A Stop still under way (Start reached from a message handled inside it).
-    for (int i = 0; i < 100 && m_stopping.load(); ++i) {
-        DispatchPendingMessages();
-        Sleep(100);
-    }
-
-    // A restart, or a loop that ended on its own (its port is still open and would refuse a
-    // second open): stop the thread and close the port, without an event.
-    if (m_portOpen.load() && (restart || !m_running.load())) {
-        StopThread();
-        ClosePort();
-    }
-
-    if (!WaitForEndedThread())
+    // Never re-entered: a Start reached from a message handled inside another (the one-second
+    // arrival timer, say) has nothing to add to it.
+    if (m_inStart)
         return;
-    if (IsLinkUp())
-        return;
-
-    m_statusPoll.store(0);
-    EmptyRing();
+    m_inStart = true;
 
     if (m_timerRelay == nullptr) {
         // A window's timers are set and killed on the thread that owns it: the I/O thread hands
-        // the watchdog over to this (the UI) thread through a window of its own.
+        // the watchdog over to this (the UI) thread through a window of its own, which also
+        // runs a Start that had to wait.
         static const ATOM atom = [] {
             WNDCLASSEXW wc = {};
             wc.cbSize = sizeof wc;
@@ -175,26 +168,79 @@ void CIOMan::Start(int restart)
         }
     }
 
-    m_portOpen.store(OpenPort());
-    if (!m_portOpen.load())
-        return;
+    [&] {
+        // A Stop under way (Start reached from a message it handles): start when it has ended.
+        if (m_stopping.load()) {
+            DeferStart();
+            return;
+        }
 
-    m_stopRequested.store(false);
-    m_parked = false;
-    m_downReported.store(false);
-    ResetEvent(m_parkedEvent);
-    ResetEvent(m_resendEvent);
-    m_running.store(1);
-    if (!BeginThread()) {
-        // Without a thread the link is not up: nothing would ever be sent.
-        OutputDebugStringA("lumo: the I/O thread could not be created\n");
-        m_running.store(0);
-        ClosePort();
-        return;
-    }
+        // A restart, or a loop that ended on its own (its port is still open and would refuse a
+        // second open): stop the thread and close the port, without an event.
+        if (m_portOpen.load() && (restart || !m_running.load())) {
+            StopThread();
+            ClosePort();
+        }
 
-    SendEvent(kEvLinkStarted, 0);
-    SendEvent(kEvLinkUp, 0);
+        // The old thread may still be held inside the delivery of an event whose handler is
+        // open further down this thread's stack (a message box): the link starts once that
+        // thread has ended, from the message loop.
+        if (!ReapEndedThread()) {
+            DeferStart();
+            return;
+        }
+        m_startDeferred = false;
+        if (IsLinkUp())
+            return;
+
+        m_statusPoll.store(0);
+        EmptyRing();
+
+        m_portOpen.store(OpenPort());
+        if (!m_portOpen.load()) {
+            // A link that the window still takes for up (a restart that found no port) is
+            // reported down.
+            if (!m_downReported.exchange(true))
+                SendEvent(kEvLinkDown, 0);
+            return;
+        }
+
+        m_stopRequested.store(false);
+        m_parked = false;
+        ResetEvent(m_parkedEvent);
+        ResetEvent(m_resendEvent);
+        m_awaitingAnswer.store(false);
+        m_watchdogArmed.store(false);
+        m_running.store(1);
+        if (!BeginThread()) {
+            // Without a thread the link is not up: nothing would ever be sent.
+            OutputDebugStringA("lumo: the I/O thread could not be created\n");
+            m_running.store(0);
+            ClosePort();
+            if (!m_downReported.exchange(true))
+                SendEvent(kEvLinkDown, 0);
+            return;
+        }
+
+        m_downReported.store(false);
+        SendEvent(kEvLinkStarted, 0);
+        SendEvent(kEvLinkUp, 0);
+    }();
+
+    m_inStart = false;
+}
+
+void CIOMan::DeferStart()
+{
+    m_startDeferred = true;
+}
+
+void CIOMan::RunDeferredStart()
+{
+    if (!m_startDeferred || m_inStart || m_stopping.load())
+        return;
+    m_startDeferred = false;
+    Start(0);
 }
 
 void CIOMan::Stop()
@@ -209,11 +255,15 @@ void CIOMan::Stop()
     ClosePort();
     if (HWND wnd = m_mainWnd.load())
         KillTimer(wnd, kWatchdogTimer);
+    m_watchdogArmed.store(false);
     if (wasOpen && !m_downReported.exchange(true))
         SendEvent(kEvLinkDown, 0);
 
     EmptyRing();
     m_stopping.store(0);
+    // A Start asked for while this Stop ran comes now, from the message loop.
+    if (m_startDeferred && m_timerRelay != nullptr)
+        PostMessageW(m_timerRelay, kMsgStartDeferred, 0, 0);
 }
 
 void CIOMan::StopThread()
@@ -240,21 +290,26 @@ void CIOMan::StopThread()
         CloseThreadHandle();
 }
 
-bool CIOMan::WaitForEndedThread()
+bool CIOMan::ReapEndedThread()
 {
-    // The thread ends as soon as its event has been handled; that takes long only while the
-    // handler is still open further down this thread's stack, and then the link cannot start.
     if (m_hThread == nullptr)
         return true;
-    for (int i = 0; i < 100; ++i) {
+    // A thread on its way out needs nothing from this thread but the messages it may be sending.
+    // Only sent messages are handled here, so that no timer or posted message can run a Start
+    // inside this one; a thread held by an open handler does not end while this waits.
+    const DWORD start = GetTickCount();
+    for (;;) {
         if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0) {
             CloseThreadHandle();
             return true;
         }
-        DispatchPendingMessages();
-        Sleep(20);
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kReapMs)
+            return false;
+        if (MsgWaitForMultipleObjectsEx(1, &m_hThread, kReapMs - elapsed, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) ==
+            WAIT_OBJECT_0 + 1)
+            HandleSentMessages();
     }
-    return false;
 }
 
 int CIOMan::OpenPort()
@@ -361,8 +416,9 @@ unsigned CIOMan::QueuedCount() const
     return count;
 }
 
-void CIOMan::FrameInto(const uint8_t* packet, size_t length)
+void CIOMan::FrameInto(const uint8_t* packet, size_t length, uint16_t code)
 {
+    m_currentCode = code;
     std::memset(m_frameBuf, 0, sizeof m_frameBuf);
     m_encoder = FrameEncoderState();
     m_encoder.inCursor = packet;
@@ -377,7 +433,7 @@ bool CIOMan::SendNext()
 {
     EnterCriticalSection(&m_ringLock);
     if (m_statusPoll.exchange(0)) {
-        FrameInto(kStatusRequest, sizeof kStatusRequest);
+        FrameInto(kStatusRequest, sizeof kStatusRequest, kReqStatus);
         LeaveCriticalSection(&m_ringLock);
         return true;
     }
@@ -386,7 +442,7 @@ bool CIOMan::SendNext()
         m_ringRead = uint16_t((m_ringRead + 1) % kRingSize);
         const bool usable = entry.packet != nullptr && entry.length != 0;
         if (usable)
-            FrameInto(entry.packet, entry.length);
+            FrameInto(entry.packet, entry.length, uint16_t(entry.code));
         FreePacket(entry.packet);
         entry = RequestRingEntry();
         if (usable) {
@@ -400,7 +456,73 @@ bool CIOMan::SendNext()
 
 void CIOMan::ResendCurrent()
 {
+    HWND wnd = m_mainWnd.load();
+    const bool ownsTimer = wnd != nullptr && GetWindowThreadProcessId(wnd, nullptr) == GetCurrentThreadId();
+    if (ownsTimer)
+        KillTimer(wnd, kWatchdogTimer);
+    // Disarmed first: a frame written from now on sets the timer again itself.
+    m_watchdogArmed.store(false);
+    if (!m_awaitingAnswer.load() || !IsLinkUp())
+        return;  // answered (an expiry that raced the answer), or no link: nothing to repeat
+    const LONG rest = LONG(m_watchdogDue.load() - GetTickCount());
+    if (rest > 0 && ownsTimer) {
+        // A later frame restarted the watchdog: its time is not up yet.
+        m_watchdogArmed.store(true);
+        SetTimer(wnd, kWatchdogTimer, UINT(rest), nullptr);
+        return;
+    }
     SetEvent(m_resendEvent);
+}
+
+bool CIOMan::MayResend(uint16_t requestCode)
+{
+    for (uint16_t code : kNeverRepeated)
+        if (code == requestCode)
+            return false;
+    return true;
+}
+
+void CIOMan::OnWatchdogExpired()
+{
+    if (!m_awaitingAnswer.load())
+        return;  // answered after the expiry was signalled
+    const LONG rest = LONG(m_watchdogDue.load() - GetTickCount());
+    if (rest > 0) {
+        // Signalled for an earlier frame: this one still has time; its timer is set again.
+        if (m_mainWnd.load() != nullptr && !m_watchdogArmed.exchange(true))
+            SetWatchdogTimer(UINT(rest));
+        return;
+    }
+    if (!MayResend(m_currentCode)) {
+        // Given up: the request goes unanswered, its owner says so, and the next one may go.
+        m_awaitingAnswer.store(false);
+        ++m_counters.unanswered;
+        if (m_unansweredHandler)
+            m_unansweredHandler(m_currentCode);
+        return;
+    }
+    ++m_counters.resends;
+    if (m_frameLen != 0)
+        WriteCurrentFrame();
+}
+
+bool CIOMan::PortIsThere(DWORD* queued)
+{
+    DWORD errors = 0;
+    COMSTAT status = {};
+    if (!ClearCommError(m_port->GetHandle(), &errors, &status)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "lumo: the port is gone (%lu)\n", static_cast<unsigned long>(::GetLastError()));
+        OutputDebugStringA(text);
+        return false;
+    }
+    if (errors != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "\n### ERROR: %s", LineErrorName(errors));
+        OutputDebugStringA(text);
+    }
+    *queued = status.cbInQue;
+    return true;
 }
 
 void CIOMan::RequestStatusPoll()
@@ -432,6 +554,7 @@ CIOMan::Counters CIOMan::GetCounters() const
     Counters c;
     c.framesWritten = m_counters.framesWritten.load();
     c.resends = m_counters.resends.load();
+    c.unanswered = m_counters.unanswered.load();
     c.writeFailures = m_counters.writeFailures.load();
     c.answers = m_counters.answers.load();
     c.unhandled = m_counters.unhandled.load();
@@ -477,31 +600,37 @@ LRESULT CIOMan::SendFromIoThread(HWND wnd, UINT code, LPARAM lParam)
     if (!SendMessageCallbackW(wnd, WM_LUMO_CMD, code, lParam, &CIOMan::OnEventDelivered,
                               reinterpret_cast<ULONG_PTR>(this)))
         return 0;
+    // Waits first (the reply cannot be there yet) and takes messages only until the reply has
+    // come: every call here is a trip to the system, once per event.
     for (;;) {
-        DispatchPendingMessages();  // runs the reply callback
+        const DWORD r = m_parked ? MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE)
+                                 : MsgWaitForMultipleObjectsEx(1, &m_stopEvent, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG msg;
+        while (!m_replied && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {  // runs the reply callback
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         if (m_replied)
             return m_replyResult;
-        if (!m_parked && WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) {
+        if (!m_parked && r == WAIT_OBJECT_0) {
             m_parked = true;
             SetEvent(m_parkedEvent);
         }
-        if (!IsWindow(wnd))
+        if (r == WAIT_TIMEOUT && !IsWindow(wnd))
             return 0;  // the window went away before handling the event
-        if (m_parked)
-            MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        else
-            MsgWaitForMultipleObjectsEx(1, &m_stopEvent, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
 void CIOMan::RestartWatchdog()
 {
-    SetWatchdogTimer(m_fastWatchdog.load() ? m_fastWatchdogMs.load() : m_watchdogMs.load());
-}
-
-void CIOMan::KillWatchdog()
-{
-    SetWatchdogTimer(0);
+    // Each frame written gets the whole interval. The timer itself is set only when it is not
+    // running: an expiry that comes before the frame's time is up sets it again for the rest
+    // (ResendCurrent), one that comes after the answer does nothing. So a steady exchange costs
+    // the UI thread no timer calls.
+    const UINT ms = m_fastWatchdog.load() ? m_fastWatchdogMs.load() : m_watchdogMs.load();
+    m_watchdogDue.store(GetTickCount() + ms);
+    if (m_mainWnd.load() != nullptr && !m_watchdogArmed.exchange(true))
+        SetWatchdogTimer(ms);
 }
 
 void CIOMan::SetWatchdogTimer(UINT ms)
@@ -530,8 +659,15 @@ LRESULT CALLBACK CIOMan::TimerRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
                 // A request that arrives after the link went down arms nothing.
                 if (wParam != 0 && self->m_portOpen.load())
                     SetTimer(wnd, kWatchdogTimer, UINT(wParam), nullptr);
+                else
+                    self->m_watchdogArmed.store(false);
             }
         }
+        return 0;
+    }
+    if (msg == kMsgThreadEnded || msg == kMsgStartDeferred) {
+        if (auto* self = reinterpret_cast<CIOMan*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+            self->RunDeferredStart();
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -565,77 +701,79 @@ void CIOMan::OnBegin()
 
 void CIOMan::OnEnd()
 {
-    if (m_stopRequested.load() || m_mainWnd.load() == nullptr)
-        return;
-    if (!m_downReported.exchange(true))
+    if (!m_stopRequested.load() && m_mainWnd.load() != nullptr && !m_downReported.exchange(true))
         SendEvent(kEvLinkDown, 0);
+    // A Start that waits for this thread to end comes next, on the UI thread.
+    if (m_timerRelay != nullptr)
+        PostMessageW(m_timerRelay, kMsgThreadEnded, 0, 0);
 }
 
 void CIOMan::Run()
 {
     m_running.store(1);
     m_decoder.Reset();
-    m_awaitingAnswer = false;
-    bool waitPending = false;
+    m_awaitingAnswer.store(false);
+    m_waitPending = false;
 
     while (!m_stopRequested.load()) {
-        if (!waitPending) {
-            std::memset(&m_eventWait, 0, sizeof m_eventWait);
-            m_eventWait.hEvent = m_waitEvent;
-        }
-
         // One request at a time: the next one goes out once the current frame has been answered
-        // (by a frame that passed the check). Until then the watchdog re-sends the frame.
-        DWORD timeout = kIdleLookMs;
-        if (m_awaitingAnswer) {
-            timeout = AnswerWaitTimeout();
-        } else if (SendNext()) {
-            ResetEvent(m_resendEvent);  // a new frame supersedes a re-send asked for the old one
+        // (by a frame that passed the check) or given up. Until then the watchdog re-sends it.
+        // A re-send asked for an earlier frame that is still signalled finds this frame's time
+        // not up, and does nothing (OnWatchdogExpired).
+        if (!m_awaitingAnswer.load() && SendNext()) {
+            m_awaitingAnswer.store(true);
             WriteCurrentFrame();
-            m_awaitingAnswer = true;
-            timeout = AnswerWaitTimeout();
         }
-        if (m_stopRequested.load())
+        if (m_stopRequested.load() || !IssueWait())
             break;
 
-        if (!waitPending) {
-            ResetEvent(m_waitEvent);
-            m_lastResult = m_port->WaitEvent(&m_eventWait, timeout);
-            if (m_lastResult != 0 && m_lastResult != ERROR_TIMEOUT) {
-                char text[64];
-                std::snprintf(text, sizeof text, "lumo: serial wait failed (%ld)\n", long(m_lastResult));
-                OutputDebugStringA(text);
-                break;
-            }
-            waitPending = true;
-        }
-
+        // Wait for the answer, a stop or the watchdog; while idle, look at the ring every 300 ms.
+        // In every quiet quarter second the port is checked: a modem that went away sends
+        // nothing more, and a wait on its port may never end.
+        const DWORD passStart = GetTickCount();
         bool endLoop = false;
         bool nextPass = false;
         while (!nextPass && !endLoop) {
+            DWORD timeout = kPortCheckMs;
+            const DWORD now = GetTickCount();
+            if (!m_awaitingAnswer.load()) {
+                const DWORD elapsed = now - passStart;
+                timeout = (std::min)(timeout, elapsed >= kIdleLookMs ? 0 : kIdleLookMs - elapsed);
+            } else if (m_mainWnd.load() == nullptr) {
+                // No main window, so no watchdog timer: the thread keeps the time itself.
+                const LONG rest = LONG(m_watchdogDue.load() - now);
+                timeout = (std::min)(timeout, rest > 0 ? DWORD(rest) : 0);
+            }
             const HANDLE handles[3] = {m_stopEvent, m_waitEvent, m_resendEvent};
             const DWORD r = WaitForMultipleObjects(3, handles, FALSE, timeout);
             switch (r) {
             case WAIT_OBJECT_0:  // stop
                 endLoop = true;
                 break;
-            case WAIT_OBJECT_0 + 2:  // the watchdog expired: the same frame again
-                ++m_counters.resends;
-                if (m_frameLen != 0)
-                    WriteCurrentFrame();
-                timeout = AnswerWaitTimeout();
+            case WAIT_OBJECT_0 + 2:  // the watchdog expired
+                OnWatchdogExpired();
+                nextPass = !m_awaitingAnswer.load();
                 break;
-            case WAIT_TIMEOUT:
-                if (m_awaitingAnswer) {
-                    // No main window, so no watchdog: the thread keeps the time itself.
-                    ++m_counters.resends;
-                    WriteCurrentFrame();
+            case WAIT_TIMEOUT: {
+                DWORD queued = 0;
+                if (!PortIsThere(&queued)) {
+                    endLoop = true;
                     break;
                 }
-                nextPass = true;  // idle look at the ring; the serial wait stays outstanding
+                if (queued != 0) {
+                    // Bytes that came in just before the wait began raise no event of their own.
+                    ReadAndDispatch(&endLoop);
+                    nextPass = true;
+                } else if (!m_awaitingAnswer.load()) {
+                    nextPass = GetTickCount() - passStart >= kIdleLookMs;
+                } else if (m_mainWnd.load() == nullptr && LONG(m_watchdogDue.load() - GetTickCount()) <= 0) {
+                    OnWatchdogExpired();
+                    nextPass = !m_awaitingAnswer.load();
+                }
                 break;
+            }
             case WAIT_OBJECT_0 + 1:  // a serial event
-                waitPending = false;
+                m_waitPending = false;
                 HandleSerialEvent(&endLoop);
                 nextPass = true;
                 break;
@@ -650,12 +788,22 @@ void CIOMan::Run()
     m_running.store(0);
 }
 
-DWORD CIOMan::AnswerWaitTimeout() const
+bool CIOMan::IssueWait()
 {
-    // The main window's watchdog re-sends; without a main window the wait itself is the watchdog.
-    if (m_mainWnd.load() != nullptr)
-        return INFINITE;
-    return m_fastWatchdog.load() ? m_fastWatchdogMs.load() : m_watchdogMs.load();
+    if (m_waitPending)
+        return true;
+    std::memset(&m_eventWait, 0, sizeof m_eventWait);
+    m_eventWait.hEvent = m_waitEvent;
+    ResetEvent(m_waitEvent);
+    m_lastResult = m_port->WaitEvent(&m_eventWait, CSerial::kNoTimeout);
+    if (m_lastResult != 0 && m_lastResult != ERROR_TIMEOUT) {
+        char text[64];
+        std::snprintf(text, sizeof text, "lumo: serial wait failed (%ld)\n", long(m_lastResult));
+        OutputDebugStringA(text);
+        return false;
+    }
+    m_waitPending = true;
+    return true;
 }
 
 void CIOMan::ReportLineError()
@@ -682,9 +830,12 @@ void CIOMan::HandleSerialEvent(bool* endLoop)
         OutputDebugStringA("\n### RING ###\n");
     if (events & EV_RLSD)
         OutputDebugStringA("\n### RLSD/CD %s ###\n");
-    if (!(events & EV_RXCHAR))
-        return;
+    if (events & EV_RXCHAR)
+        ReadAndDispatch(endLoop);
+}
 
+void CIOMan::ReadAndDispatch(bool* endLoop)
+{
     m_bytesRead = 0;
     m_lastResult = m_port->Read(m_readBuf, sizeof m_readBuf, &m_bytesRead, nullptr, CSerial::kNoTimeout);
     if (m_lastResult != 0) {
@@ -705,12 +856,15 @@ bool CIOMan::DispatchResponses()
         return n;
     }();
     const unsigned frames = m_decoder.Feed(m_readBuf, m_bytesRead, [this](const uint8_t* packet, size_t length) {
-        if (m_awaitingAnswer) {
-            // The current frame is answered: no re-send for it any more. Bytes that make no
-            // frame which passes the check answer nothing, and the watchdog keeps running.
-            m_awaitingAnswer = false;
-            KillWatchdog();
-            ResetEvent(m_resendEvent);
+        // The current frame is answered: no re-send for it any more (a running timer's expiry,
+        // or a re-send already signalled, finds nothing to do). Bytes that make no frame which
+        // passes the check answer nothing, and the watchdog keeps running.
+        if (m_awaitingAnswer.exchange(false) && !m_stopRequested.load() && SendNext()) {
+            // The next request goes out now, before this answer's events are delivered: the
+            // modem works on it while the window handles them. Still one request on the line,
+            // and the events keep their order; the next answer is read once they are delivered.
+            m_awaitingAnswer.store(true);
+            WriteCurrentFrame();
         }
         OnAnswer(packet, length);
     });

@@ -43,6 +43,11 @@ public:
     static constexpr UINT kWatchdogMs = 15000;
     static constexpr UINT kFastWatchdogMs = 3000;           // from the start-up queries to the next handshake
     static constexpr DWORD kIdleLookMs = 300;               // how often an idle thread looks at the ring
+    // How often a waiting I/O thread makes sure the port is still there (a modem that went away
+    // sends nothing more, and a wait on its port may never end).
+    static constexpr DWORD kPortCheckMs = 250;
+    // How long Start waits for an old I/O thread that is on its way out.
+    static constexpr DWORD kReapMs = 500;
     static constexpr DWORD kPortEventMask = 0x1F9;          // RXCHAR CTS DSR RLSD BREAK ERR RING
     // The longest packet whose frame always fits the frame buffer (requests are at most 173 bytes).
     static constexpr size_t kMaxPacketLength = 1021;
@@ -55,11 +60,15 @@ public:
     // returns the COM number to open, or a value below 1 when the ports are missing (having told
     // the main window why). The default reads the serial-port device map.
     using PortLookup = std::function<int(HWND mainWindow, int cachedComNumber)>;
+    // Told on the I/O thread that a request which must not be repeated went unanswered: the
+    // watchdog expired for it, and the link has given it up and gone on with the next request.
+    using UnansweredHandler = std::function<void(uint16_t requestCode)>;
 
     // What the link did, for diagnostics and tests.
     struct Counters {
         uint32_t framesWritten;   // frames written whole (first writes and re-sends)
         uint32_t resends;         // re-sends asked for by the watchdog
+        uint32_t unanswered;      // requests given up unanswered (those that are never repeated)
         uint32_t writeFailures;   // failed or short writes
         uint32_t answers;         // answer packets that passed the frame check
         uint32_t unhandled;       // of those, codes without a handler
@@ -89,9 +98,16 @@ public:
     // I/O thread: frames the next request (the status request first when a poll is due) into the
     // frame buffer. False when there is nothing to send.
     bool SendNext();
-    // Main window, on expiry of its response watchdog: have the I/O thread write the current frame
-    // again. Returns at once.
+    // Main window, on expiry of its response watchdog timer (which it has killed): when the
+    // current frame is still unanswered and its time is up, have the I/O thread write it again
+    // (or give it up, for a request that must not be repeated); when its time is not up yet
+    // (a later frame restarted the watchdog), set the timer again for the rest; when the frame
+    // has been answered, nothing. Returns at once.
     void ResendCurrent();
+    // Whether a request may be written a second time when its answer does not come. Not those
+    // whose repetition acts twice on the modem or the card: the PIN requests, dialling,
+    // answering, key tones, sending and saving message parts.
+    static bool MayResend(uint16_t requestCode);
     // Main window's one-second timers: send the status request before any queued request.
     void RequestStatusPoll();
 
@@ -110,6 +126,8 @@ public:
     // Registers the handler of an answer code (1..211); an empty handler removes it. Answers
     // without a handler are dropped. Register while the link is down.
     void SetAnswerHandler(uint16_t code, AnswerHandler handler);
+    // The owner's report of a request given up unanswered; set while the link is down.
+    void SetUnansweredHandler(UnansweredHandler handler) { m_unansweredHandler = std::move(handler); }
 
     // Delivers an event to the main window. From the I/O thread the send is synchronous (the
     // handler runs on the UI thread while the I/O thread waits) but gives way to a stop; after a
@@ -143,29 +161,43 @@ private:
     struct AtomicCounters {
         std::atomic<uint32_t> framesWritten{0};
         std::atomic<uint32_t> resends{0};
+        std::atomic<uint32_t> unanswered{0};
         std::atomic<uint32_t> writeFailures{0};
         std::atomic<uint32_t> answers{0};
         std::atomic<uint32_t> unhandled{0};
         std::atomic<uint32_t> dropped{0};
     };
 
-    void FrameInto(const uint8_t* packet, size_t length);
+    void FrameInto(const uint8_t* packet, size_t length, uint16_t code);
+    // I/O thread: the watchdog expired for the current frame.
+    void OnWatchdogExpired();
+    // I/O thread: false when the port has gone away (the modem was removed); else the count of
+    // received bytes not read yet in *queued.
+    bool PortIsThere(DWORD* queued);
+    // Starts the link later, from the UI thread's message loop: once the old I/O thread has
+    // ended, or once the Stop under way has finished.
+    void DeferStart();
+    void RunDeferredStart();
     void WriteCurrentFrame();
-    DWORD AnswerWaitTimeout() const;
     void RestartWatchdog();
-    void KillWatchdog();
     // Sets (ms > 0) or kills the main window's watchdog timer on the thread that owns the window.
     void SetWatchdogTimer(UINT ms);
     static LRESULT CALLBACK TimerRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void HandleSerialEvent(bool* endLoop);
+    // Issues the overlapped wait for a serial event unless one is pending; false on failure.
+    bool IssueWait();
+    // Reads what the port holds and decodes it; a read failure ends the loop.
+    void ReadAndDispatch(bool* endLoop);
     void ReportLineError();
     void OnAnswer(const uint8_t* packet, size_t length);
     LRESULT SendFromIoThread(HWND wnd, UINT code, LPARAM lParam);
     static VOID CALLBACK OnEventDelivered(HWND wnd, UINT msg, ULONG_PTR data, LRESULT result);
     // Ends the I/O thread: signal, cancel the port's I/O, wait while handling sent messages.
     void StopThread();
-    // Waits (handling messages) for a thread that was let go inside an event delivery.
-    bool WaitForEndedThread();
+    // Closes the handle of an old I/O thread that has ended, waiting a moment (handling sent
+    // messages only) for one that is on its way out; false while it is still held inside the
+    // delivery of an event whose handler has not returned.
+    bool ReapEndedThread();
     void ClosePort();
     void EmptyRing();
     bool OnIoThread() const;
@@ -180,7 +212,11 @@ private:
     size_t m_frameLen;
     uint8_t m_readBuf[kFrameBufferSize];   // the bytes of the last read
     FrameDecoder m_decoder;             // decoder state and decode buffer
-    bool m_awaitingAnswer;              // the current frame is written and not yet answered
+    std::atomic<bool> m_awaitingAnswer; // the current frame is written and not yet answered
+    bool m_waitPending;                 // I/O thread: a wait for a serial event is out
+    uint16_t m_currentCode;             // request code of the current frame
+    std::atomic<DWORD> m_watchdogDue;   // tick at which the current frame's watchdog expires
+    std::atomic<bool> m_watchdogArmed;  // timer 4864 of the main window is set (or being set)
 
     // The ring, its indices and the frame buffer: guarded by m_ringLock.
     uint16_t m_ringWrite;
@@ -204,6 +240,7 @@ private:
     std::atomic<int> m_comNumber;
     PortLookup m_portLookup;
     AnswerHandler m_answerHandlers[kMaxAnswerCode + 1];
+    UnansweredHandler m_unansweredHandler;
 
     std::atomic<bool> m_fastWatchdog;
     std::atomic<UINT> m_watchdogMs;
@@ -215,6 +252,10 @@ private:
     bool m_replied;                     // I/O thread: the event being delivered was handled
     LRESULT m_replyResult;
     std::atomic<bool> m_downReported;   // event 259 already sent for this run of the link
+
+    // Start is never re-entered: a Start that cannot complete now is left to the message loop.
+    bool m_inStart;
+    bool m_startDeferred;               // a Start waits for the old thread or for Stop to end
 
     AtomicCounters m_counters;
 };

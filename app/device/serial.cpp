@@ -360,7 +360,9 @@ LONG CSerial::Transfer(Op op, void* data, DWORD length, DWORD* count, LPOVERLAPP
     if (internal) {
         std::memset(m_ioWait, 0, sizeof *m_ioWait);
         m_ioWait->hEvent = m_hIoEvent;
-        ResetEvent(m_hIoEvent);
+        // Reads and writes reset their event themselves as they begin.
+        if (op == Op::Wait)
+            ResetEvent(m_hIoEvent);
         overlapped = m_ioWait;
     } else if (!HasOverlappedIoCompleted(overlapped)) {
         // The caller's structure still belongs to an operation in progress.
@@ -382,8 +384,9 @@ LONG CSerial::Transfer(Op op, void* data, DWORD length, DWORD* count, LPOVERLAPP
         break;
     }
     if (ok) {
-        // Done at once.
-        if (overlapped->hEvent != nullptr)
+        // Done at once. A caller's event is signalled for the caller's wait; the internal one
+        // has no waiter (the next operation resets it first).
+        if (!internal && overlapped->hEvent != nullptr)
             SetEvent(overlapped->hEvent);
         if (op != Op::Wait && GetOverlappedResult(m_hPort, overlapped, &transferred, FALSE) && count != nullptr)
             *count = transferred;

@@ -580,6 +580,8 @@ void CMainFrame::LinkHost::SetCardRejected(bool rejected)
     m_frame.Link().DefaultHost().SetCardRejected(rejected);
 }
 
+void CMainFrame::LinkHost::ClearFastWatchdog() { g_userConfig.m_fastWatchdog = 0; }
+
 std::string CMainFrame::LinkHost::CurrentUserName()
 {
     CString user = g_userConfig.m_userName;

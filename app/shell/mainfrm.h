@@ -203,6 +203,7 @@ protected:
         void SetOptionBit(OptionBlock block, uint8_t bit, bool set) override;
         void SetSmsSaveLocation(uint8_t location) override;
         void SetCardRejected(bool rejected) override;
+        void ClearFastWatchdog() override;
         std::string CurrentUserName() override;
         bool IsStatusPollRunning() override { return m_frame.m_statusPollRunning.load() != 0; }
         bool IsNotPoweringDown() override { return m_frame.m_bNotPoweringDown.load() != 0; }

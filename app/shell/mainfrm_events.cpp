@@ -487,6 +487,8 @@ void CMainFrame::OnLinkDown()
     // slots with them, so that none refers to a message that no longer exists.
     if (CFormPhoneBook *form = PhoneBookForm())
         form->RemoveDeviceTabs();
+    // The card went with the modem, whatever the phone-book form shows.
+    g_cardReady.store(0);
     g_smsList.PurgeDeviceMessages();
     if (CFormInbox *form = InboxForm()) {
         form->ResetSlots();

@@ -92,6 +92,19 @@ bool OnDelay(SimContext& ctx, const std::vector<std::string>& args, std::vector<
     return true;
 }
 
+bool OnNoise(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    unsigned long percent = 0;
+    unsigned long seed = 1;
+    if (!ArgNumber(args, 1, percent) || percent > 100 || (args.size() > 2 && !ArgNumber(args, 2, seed))) {
+        error = "usage: noise PERCENT [SEED]";
+        return false;
+    }
+    ctx.modem.faults.noisePercent = unsigned(percent);
+    ctx.modem.faults.noiseState = uint32_t(seed) != 0 ? uint32_t(seed) : 1;
+    return true;
+}
+
 bool OnUnplug(SimContext& ctx, const std::vector<std::string>&, std::vector<std::string>&, std::string& error)
 {
     ctx.modem.DropOutput();
@@ -145,6 +158,7 @@ bool OnDump(SimContext& ctx, const std::vector<std::string>&, std::vector<std::s
     reply.push_back("fault.badfcs " + std::to_string(f.badFcs));
     reply.push_back("fault.oversize " + std::to_string(f.oversize));
     reply.push_back("fault.delay " + std::to_string(f.delayMs));
+    reply.push_back("fault.noise " + std::to_string(f.noisePercent));
     for (const auto& [name, entry] : SettingRegistry::All())
         reply.push_back("state." + name + " " + entry.get(ctx.state));
     return true;
@@ -212,6 +226,7 @@ std::vector<std::string> ExecuteCommandLine(SimContext& ctx, const std::string& 
 
 MODEMSIM_COMMAND("silence", OnSilence, "on|off: count requests but answer none");
 MODEMSIM_COMMAND("split", OnSplit, "BYTE: write each answer frame in two reads, split after BYTE (0 = off)");
+MODEMSIM_COMMAND("noise", OnNoise, "PERCENT [SEED]: that share of answers split, delayed, damaged or lost at random");
 MODEMSIM_COMMAND("junk", OnJunk, "COUNT: junk bytes before the next answer frame");
 MODEMSIM_COMMAND("badfcs", OnBadFcs, "[COUNT]: the next COUNT answers (1) carry a wrong FCS");
 MODEMSIM_COMMAND("oversize", OnOversize, "[COUNT]: a frame over 2048 bytes before each of the next COUNT answers");

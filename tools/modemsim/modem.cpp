@@ -107,17 +107,52 @@ void Modem::Push(const Bytes& packet, uint64_t nowMs)
         lead.insert(lead.end(), faults.junkBytes, kJunkByte);
         faults.junkBytes = 0;
     }
+    uint64_t delay = faults.delayMs;
+    size_t split = faults.splitAt;
+    if (faults.noisePercent > 0 && NextNoise() % 100 < faults.noisePercent) {
+        const Noise kind = Noise(NextNoise() % unsigned(Noise::Count));
+        ++m_noise[size_t(kind)];
+        switch (kind) {
+        case Noise::Split:
+            split = 1 + NextNoise() % (frame.size() - 1);
+            break;
+        case Noise::Delay:
+            delay += 1 + NextNoise() % 200;
+            break;
+        case Noise::BadFcs:
+            frame[frame.size() - 2] ^= 0x01;
+            if (frame[frame.size() - 2] == kFrameFlag || frame[frame.size() - 2] == kFrameEscape)
+                frame[frame.size() - 2] ^= 0x03;
+            break;
+        case Noise::Junk:
+            lead.insert(lead.end(), 1 + NextNoise() % 8, kJunkByte);
+            break;
+        case Noise::Drop:
+        case Noise::Count:
+            return;
+        }
+    }
     frame.insert(frame.begin(), lead.begin(), lead.end());
     ++m_txFrames;
 
-    const uint64_t due = nowMs + faults.delayMs;
-    const size_t split = faults.splitAt;
+    const uint64_t due = nowMs + delay;
     if (split > 0 && split < frame.size()) {
         Schedule(Bytes(frame.begin(), frame.begin() + long(split)), due);
         Schedule(Bytes(frame.begin() + long(split), frame.end()), due + kSplitGapMs);
     } else {
         Schedule(std::move(frame), due);
     }
+}
+
+uint32_t Modem::NextNoise()
+{
+    // xorshift32: small, and the same sequence for the same seed everywhere.
+    uint32_t x = faults.noiseState != 0 ? faults.noiseState : 1;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    faults.noiseState = x;
+    return x;
 }
 
 void Modem::Schedule(Bytes bytes, uint64_t dueMs)
@@ -151,6 +186,8 @@ void Modem::ResetCounters()
     m_history.clear();
     m_unknown = 0;
     m_txFrames = 0;
+    for (uint64_t& n : m_noise)
+        n = 0;
     m_decoder.ClearStats();
 }
 
@@ -170,5 +207,8 @@ std::vector<std::string> Modem::DumpCounters() const
         history += " " + std::to_string(code);
     lines.push_back(history);
     lines.push_back("tx.frames " + std::to_string(m_txFrames));
+    const char* names[] = {"split", "delay", "badfcs", "junk", "drop"};
+    for (size_t i = 0; i < size_t(Noise::Count); ++i)
+        lines.push_back(std::string("tx.noise.") + names[i] + " " + std::to_string(m_noise[i]));
     return lines;
 }

@@ -57,7 +57,15 @@ struct ModemFaults {
     unsigned badFcs = 0;        // this many next answers carry a wrong FCS
     unsigned oversize = 0;      // this many next answers follow a frame over 2048 bytes
     unsigned delayMs = 0;       // each answer waits this long
+    // Line noise: this share of the answers (in percent) meets one fault picked at random:
+    // split in two at a random byte, delayed up to 200 ms, a wrong FCS, junk before the frame,
+    // or lost. Drawn from a generator seeded by the command, so a run can be repeated.
+    unsigned noisePercent = 0;
+    uint32_t noiseState = 1;
 };
+
+// What the line noise did, by kind.
+enum class Noise { Split, Delay, BadFcs, Junk, Drop, Count };
 
 // Bytes to write to the line at a given time.
 struct PendingOutput {
@@ -180,6 +188,10 @@ private:
     std::deque<uint16_t> m_history;     // codes of the last requests, oldest first
     uint64_t m_unknown = 0;             // requests without a handler
     uint64_t m_txFrames = 0;
+    uint64_t m_noise[size_t(Noise::Count)] = {};
+
+    // The next number of the noise generator.
+    uint32_t NextNoise();
 };
 
 // Builds an answer packet: header for code, then the payload.

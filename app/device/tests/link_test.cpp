@@ -2,6 +2,7 @@
 // modem simulator plays (see simrun), delivering its events to a stand-in main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,13 @@
 namespace {
 
 constexpr size_t kStatusRecordSize = 49;
+
+// The name of a table row's test case.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
 
 class Link : public testing::Test {
 protected:
@@ -236,7 +244,9 @@ TEST_P(LinkWatchdog, ResendsUntilAnswered)
     ASSERT_TRUE(m_sim.Command("silence on"));
     StartLink();
     m_io->RequestStatusPoll();
-    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) >= 4; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) >= 4; }, 8000))
+        << "watchdog expiries " << m_host->WatchdogExpiries() << " resends " << m_io->GetCounters().resends << " written "
+        << m_io->GetCounters().framesWritten << " sim " << m_sim.Received(kReqStatus);
     EXPECT_GE(m_host->WatchdogExpiries(), 3u);
     EXPECT_GE(m_io->GetCounters().resends, 3u);
     EXPECT_EQ(m_host->Count(kEvStatus), 0u);
@@ -251,7 +261,79 @@ TEST_P(LinkWatchdog, ResendsUntilAnswered)
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkWatchdog, testing::Values(WatchdogCase{"fast", true}, WatchdogCase{"normal", false}),
-                         [](const testing::TestParamInfo<WatchdogCase>& info) { return std::string(info.param.name); });
+                         CaseName<WatchdogCase>);
+
+// An expiry of the watchdog that comes when it has nothing to do repeats nothing: after the
+// answer (the timer fired as the answer came in), and before the current frame's time is up (a
+// later frame restarted the watchdog).
+TEST_F(Link, ExpiryWithNothingDueRepeatsNothing)
+{
+    m_io->SetWatchdogIntervals(60000, 60000);
+    StartLink();
+    ASSERT_TRUE(StatusRoundTrip(1));
+    m_io->ResendCurrent();
+    LinkHostWindow::Pump(600);
+    EXPECT_EQ(m_sim.Received(kReqStatus), 1u) << "an answered request was sent again";
+
+    ASSERT_TRUE(m_sim.Command("silence on"));
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) == 2; }));
+    m_io->ResendCurrent();
+    LinkHostWindow::Pump(600);
+    EXPECT_EQ(m_sim.Received(kReqStatus), 2u) << "sent again before its time was up";
+    EXPECT_EQ(m_io->GetCounters().resends, 0u);
+}
+
+// Which requests the watchdog may write a second time: all but those whose repetition acts
+// twice on the modem or the card.
+TEST(LinkResendRule, RequestsThatActTwiceAreNeverRepeated)
+{
+    const struct {
+        uint16_t code;
+        bool mayResend;
+    } table[] = {
+        {1, true},   {2, true},   {3, true},   {4, true},   {5, true},   {6, true},   {7, true},   {8, true},
+        {9, true},   {10, true},  {11, true},  {12, true},  {14, true},  {15, true},  {16, true},  {17, true},
+        {30, false},  // dial
+        {31, true},
+        {32, false},  // answer a call
+        {33, false},  // key tone
+        {34, true},  {35, true},  {36, true},  {37, true},  {38, true},  {61, true},  {62, true},  {63, true},
+        {64, true},  {65, true},  {66, true},  {67, true},  {68, true},  {69, true},  {70, true},  {71, true},
+        {72, true},  {91, true},  {92, true},  {93, true},
+        {95, false}, {96, false},  // send a message: header, body
+        {98, false}, {99, false},  // save a message: header, body
+        {100, true}, {101, true}, {102, true}, {103, true}, {104, true}, {105, true}, {107, true}, {108, true},
+        {120, true},
+        {122, false},  // set the PIN lock
+        {123, false},  // verify the PIN
+        {124, false},  // change the PIN
+        {125, false},  // unblock the PIN
+        {126, true}, {150, true}, {151, true}, {180, true}, {182, true}, {183, true}, {184, true}, {200, true},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(CIOMan::MayResend(row.code), row.mayResend) << "request " << row.code;
+}
+
+// A request that must not be repeated is written once; when its watchdog expires it is given
+// up, its owner is told, and the next request goes out.
+TEST_F(Link, UnansweredPinVerifyIsGivenUpNotRepeated)
+{
+    std::vector<uint16_t> unanswered;
+    m_io->SetUnansweredHandler([&](uint16_t code) { unanswered.push_back(code); });
+    m_io->SetWatchdogIntervals(300, 300);
+    ASSERT_TRUE(m_sim.Command("withhold 123 on"));
+    StartLink();
+    ASSERT_TRUE(m_io->QueueRequest(MakeVerifyPin("1234")));
+    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqStatus)));
+    ASSERT_TRUE(WaitForEvent(kEvStatus, 1, 8000));
+    EXPECT_EQ(unanswered, std::vector<uint16_t>{kReqVerifyPin});
+    LinkHostWindow::Pump(900);  // three more watchdog intervals
+    EXPECT_EQ(m_sim.Received(kReqVerifyPin), 1u);
+    EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqVerifyPin, kReqStatus}));
+    EXPECT_EQ(m_io->GetCounters().unanswered, 1u);
+    EXPECT_EQ(m_io->GetCounters().resends, 0u);
+}
 
 struct FaultCase {
     const char* name;
@@ -293,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkFaults,
                          testing::Values(FaultCase{"split", "split 3", 1}, FaultCase{"split_late", "split 50", 1},
                                          FaultCase{"oversize_frame_first", "oversize", 1},
                                          FaultCase{"junk_before", "junk 5", 2}, FaultCase{"bad_fcs", "badfcs", 2}),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         CaseName<FaultCase>);
 
 // A port whose first write does not go out: failed, or short (nothing written, yet no error).
 class FlakyWritePort : public CSerial {
@@ -350,6 +432,20 @@ TEST_F(Link, ForeignStopEventIsIgnored)
     CloseHandle(foreign);
 }
 
+// Runs a small modal dialog with proc on this thread (its message loop runs timers and other
+// messages, as a message box's does).
+void RunModalDialog(DLGPROC proc, LPARAM param)
+{
+    struct {
+        DLGTEMPLATE dlg;
+        WORD menu, windowClass, title;
+    } tpl = {};
+    tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    tpl.dlg.cx = 120;
+    tpl.dlg.cy = 40;
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, proc, param);
+}
+
 enum class StopFrom { Handler, ModalDialog, WhileSendIsPending };
 
 struct StopCase {
@@ -377,18 +473,7 @@ protected:
         return FALSE;
     }
 
-    void RunModalDialog()
-    {
-        struct {
-            DLGTEMPLATE dlg;
-            WORD menu, windowClass, title;
-        } tpl = {};
-        tpl.dlg.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        tpl.dlg.cx = 120;
-        tpl.dlg.cy = 40;
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &tpl.dlg, nullptr, &LinkStop::StopDialogProc,
-                                reinterpret_cast<LPARAM>(this));
-    }
+    void RunModalDialog() { ::RunModalDialog(&LinkStop::StopDialogProc, reinterpret_cast<LPARAM>(this)); }
 
     bool m_stoppedInside = false;
 };
@@ -451,17 +536,116 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkStop,
                          testing::Values(StopCase{"from_handler", StopFrom::Handler},
                                          StopCase{"from_modal_dialog", StopFrom::ModalDialog},
                                          StopCase{"while_send_pending", StopFrom::WhileSendIsPending}),
-                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+                         CaseName<StopCase>);
 
-// The modem goes away under the link: the I/O thread's loop ends on its own and reports the link
-// down once; when the modem is back, a plain Start reopens the port.
+enum class HeldStart { ArrivalTimer, Resume, ResumeWithoutModem };
+
+struct HeldStartCase {
+    const char* name;
+    HeldStart what;
+};
+
+// Start while the I/O thread is held inside the delivery of an event whose handler has a
+// message box open (the box's own message loop runs timers and device messages):
+// - the modem went away (Stop) and the one-second arrival timer calls Start again and again;
+// - a resume restarts the link; or does so while the modem is gone.
+// Start never runs inside itself and returns at once; the link comes up by itself once the
+// handler has returned and the old thread has ended, or is reported down when the port is gone.
+class LinkHeldStart : public Link, public testing::WithParamInterface<HeldStartCase> {
+protected:
+    static INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<LinkHeldStart*>(GetWindowLongPtrW(dlg, DWLP_USER));
+        if (msg == WM_INITDIALOG) {
+            SetWindowLongPtrW(dlg, DWLP_USER, lParam);
+            self = reinterpret_cast<LinkHeldStart*>(lParam);
+            const HeldStart what = self->GetParam().what;
+            if (what == HeldStart::ArrivalTimer) {
+                self->m_sim.Command("unplug");
+                self->m_io->Stop();
+                self->m_sim.Command("plug");
+            } else if (what == HeldStart::ResumeWithoutModem) {
+                self->m_sim.Command("unplug");
+            }
+            SetTimer(dlg, 1, 50, nullptr);
+            return TRUE;
+        }
+        if (msg == WM_TIMER && wParam == 1) {
+            ++self->m_depth;
+            self->m_maxDepth = (std::max)(self->m_maxDepth, self->m_depth);
+            const DWORD t0 = GetTickCount();
+            self->m_io->Start(self->GetParam().what == HeldStart::ArrivalTimer ? 0 : 1);
+            self->m_longestStart = (std::max)(self->m_longestStart, GetTickCount() - t0);
+            --self->m_depth;
+            if (++self->m_ticks == 6) {
+                KillTimer(dlg, 1);
+                self->m_upInsideBox = self->m_io->IsLinkUp();
+                EndDialog(dlg, 0);
+            }
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    int m_depth = 0;
+    int m_maxDepth = 0;
+    int m_ticks = 0;
+    DWORD m_longestStart = 0;
+    bool m_upInsideBox = true;
+};
+
+TEST_P(LinkHeldStart, StartsOnceTheOldThreadHasEnded)
+{
+    const HeldStart what = GetParam().what;
+    StartLink();
+    bool boxShown = false;
+    m_host->SetHandler([&](const LinkHostWindow::Event& e) {
+        if (e.code != kEvStatus || boxShown)
+            return;
+        boxShown = true;
+        RunModalDialog(&LinkHeldStart::BoxProc, reinterpret_cast<LPARAM>(this));
+    });
+    m_io->RequestStatusPoll();
+    ASSERT_TRUE(WaitFor([&] { return m_ticks == 6; }, 10000));
+    EXPECT_EQ(m_maxDepth, 1) << "Start ran inside Start";
+    EXPECT_LT(m_longestStart, 1500u) << "Start waited for the held thread";
+    EXPECT_FALSE(m_upInsideBox);
+
+    m_host->SetHandler(nullptr);
+    if (what == HeldStart::ResumeWithoutModem) {
+        // The restart took the link down and found no port: the window is told.
+        ASSERT_TRUE(WaitForEvent(kEvLinkDown, 1, 8000));
+        LinkHostWindow::Pump(300);
+        EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);
+        EXPECT_FALSE(m_io->IsLinkUp());
+        ASSERT_TRUE(m_sim.Command("plug"));
+        return;
+    }
+    // Up again with nothing more done here than handling messages.
+    ASSERT_TRUE(WaitForEvent(kEvLinkUp, 2, 8000));
+    EXPECT_TRUE(m_io->IsLinkUp());
+    EXPECT_EQ(m_host->Count(kEvLinkDown), what == HeldStart::ArrivalTimer ? 1u : 0u);
+    ASSERT_TRUE(StatusRoundTrip(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkHeldStart,
+                         testing::Values(HeldStartCase{"arrival_timer", HeldStart::ArrivalTimer},
+                                         HeldStartCase{"resume", HeldStart::Resume},
+                                         HeldStartCase{"resume_without_modem", HeldStart::ResumeWithoutModem}),
+                         CaseName<HeldStartCase>);
+
+// The modem goes away under the link: the I/O thread notices by itself, with nothing to write
+// (no request, no re-send), ends its loop and reports the link down once; when the modem is back,
+// a plain Start reopens the port.
 TEST_F(Link, UnpluggedModemEndsTheLoop)
 {
+    m_io->SetWatchdogIntervals(60000, 60000);
     StartLink();
     ASSERT_TRUE(StatusRoundTrip(1));
+    const uint32_t written = m_io->GetCounters().framesWritten;
     ASSERT_TRUE(m_sim.Command("unplug"));
-    m_io->RequestStatusPoll();
     ASSERT_TRUE(WaitForEvent(kEvLinkDown, 1, 8000));
+    EXPECT_EQ(m_io->GetCounters().framesWritten, written);
     EXPECT_FALSE(m_io->IsLinkUp());
     m_io->Stop();
     EXPECT_EQ(m_host->Count(kEvLinkDown), 1u);

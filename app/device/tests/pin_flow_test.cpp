@@ -152,6 +152,28 @@ TEST_F(PinFlow, WrongPinWithTriesLeftThenTheRightOne) {
     EXPECT_STREQ(io->Answers().OldPin(), "");
 }
 
+// A PIN the modem does not answer is not sent again (a second try would spend a second
+// attempt): the link gives it up and the user is told that the modem did not answer.
+TEST_F(PinFlow, UnansweredPinIsReportedNotRepeated) {
+    ASSERT_TRUE(sim.Command("set pin_lock 1"));
+    ASSERT_TRUE(sim.Command("withhold 123 on"));
+    io->SetWatchdogIntervals(300, 300);
+    pins = {"1234"};
+    io->Start(0);
+    std::string boxes;
+    ASSERT_TRUE(EventWindow::PumpUntil(
+        [&] {
+            boxes += EventWindow::TakeBox();
+            return !boxes.empty();
+        },
+        15000));
+    PumpClosingBoxes([] { return false; }, 1000);
+    EXPECT_EQ(boxes, kModemDidNotAnswer);
+    EXPECT_EQ(sim.Received(kReqVerifyPin), 1u);
+    EXPECT_EQ(SimValue("pin_left"), "3");
+    ASSERT_TRUE(sim.Command("withhold 123 off"));
+}
+
 TEST_F(PinFlow, BlockedPinAndThePuk) {
     ASSERT_TRUE(sim.Command("set pin_lock 1"));
     pins = {"1111", "2222", "3333"};

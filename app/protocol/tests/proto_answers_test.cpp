@@ -149,7 +149,7 @@ TEST(ProtoAnswers, Messages) {
         {"body during start-up", Answer(101, 170), "send 24581 pkt; send 4353 8192"},
         {"body while polling", Answer(101, 170), "send 24581 pkt", true},
         {"delete", Answer(102, 9), "send 24596 pkt; send 4353 24576"},
-        {"cancel", Answer(103, 4), "send 24585 pkt"},
+        {"cancel", Answer(103, 170), "send 24585 pkt"},
         {"read status", Answer(104, 4), "send 24597 pkt"},
         {"notice", Answer(106, 5), "send 24598 pkt"},
         {"new list", Answer(107, 86), "send 24584 pkt"},
@@ -161,17 +161,70 @@ TEST(ProtoAnswers, Messages) {
     });
 }
 
-// A frame shorter than what its handling reads is dropped whole: nothing is kept or sent.
+// A frame shorter than what its handling (or the receiver of its event) reads is dropped whole:
+// nothing is kept or sent. The smallest answer is the highest byte offset read, plus one; one of
+// exactly that length goes through.
 TEST(ProtoAnswers, ShortAnswersAreDropped) {
-    for (uint16_t code = 0; code <= 260; ++code) {
-        size_t need = AnswerMinLength(code);
-        if (need <= kPacketHeaderSize) continue;
-        PacketBytes p = Answer(code, need - 1);
+    const struct {
+        uint16_t code;
+        size_t minLength;
+    } table[] = {
+        {1, 49},    // the 49-byte status record
+        {2, 30},    {3, 30},     // text 5-28, error 29
+        {4, 7},     // value 4-5, error 6
+        {5, 5},     {7, 5},      // result 4
+        {6, 18},    // user 5-16, error 17
+        {8, 22},    // text 5-20, error 21
+        {10, 38},   // text 5-36, error 37
+        {11, 189},  // pieces 5-132, lengths 133-136, error 188
+        {16, 13},   // state 4, count 8, error 12
+        {17, 39},   // numbers 4-33, count 34, error 38
+        {30, 5},    // refusal 4
+        {34, 6},    // volume 4, error 5
+        {36, 7},    {105, 7},    {150, 7},  // item or flag 4, value 5, error 6
+        {38, 39},   // text 5-36, incoming 37, error 38
+        {61, 30},   // bitmap 4-28, error 29
+        {62, 7},    // capacity 4-5, error 6
+        {63, 37},   // bitmap 4-35, error 36
+        {64, 9},    {65, 9},     {66, 9},   // storage 4, slot 5-6, flag 7, status 8
+        {67, 142},  {68, 172},   {69, 109},  // body from 7, status 141 / 171 / 108
+        {70, 8},    // storage 4, slot 5-6, status 7
+        {71, 6},    // result 5
+        {72, 39},   // name 5-36, length 37, error 38
+        {91, 31},   // box 4, bitmap 5-29, error 30
+        {92, 8},    // box 4, capacity 5-6, error 7
+        {93, 16},   // box 4, bitmap 5-14, error 15
+        {94, 9},    // 4, 5, value 6-7, error 8
+        {95, 9},    {96, 9},     // value 4-7, status 8
+        {97, 12},   // value 4-7, 8, 9, 10, success 11
+        {99, 13},   // the saved part's record
+        {100, 107}, // storage 4, box 5, slot 6-7, read 8, record 9-84, error 106
+        {101, 170}, // storage 4, box 5, slot 6-7, text 8-168, error 169
+        {102, 9},   // the deleted slot's record
+        {103, 170}, // result 169
+        {106, 5},   // count 4
+        {107, 86},  // slots 4-83, count 84, error 85
+        {108, 208}, // count 4 ... text 46-206, error 207
+        {120, 9},   // lock 5, PIN left 6, PUK left 7, card problem 8
+        {122, 6},   {123, 6},    {124, 6},  {125, 6},  // attempts 4, status 5
+        {180, 8},   // list 4, count 5-6, error 7
+        {182, 11},  // list 4, bitmap 5-9, error 10
+        {183, 53},  // list 4 ... kind 52
+        {200, 6},   // ring index 4, error 5
+    };
+    for (const auto& row : table) {
+        PacketBytes shorter = Answer(row.code, row.minLength - 1);
         RecordingSink sink;
-        sink.packet = p.data();
+        sink.packet = shorter.data();
         CDeviceAnswers answers(sink);
-        EXPECT_FALSE(answers.Dispatch(p.data(), p.size())) << code;
-        EXPECT_EQ(sink.Joined(), "") << code;
+        EXPECT_FALSE(answers.Dispatch(shorter.data(), shorter.size())) << row.code;
+        EXPECT_EQ(sink.Joined(), "") << row.code;
+
+        PacketBytes whole = Answer(row.code, row.minLength);
+        RecordingSink wholeSink;
+        wholeSink.packet = whole.data();
+        CDeviceAnswers wholeAnswers(wholeSink);
+        EXPECT_TRUE(wholeAnswers.Dispatch(whole.data(), whole.size())) << row.code;
     }
 }
 

@@ -247,6 +247,10 @@ TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
     EXPECT_EQ(static_cast<UINT>(IDI_NO_DEVICE), frame->GetTrayIconId());
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(frame->IsMenuEntryVisible(i));
+    // The card went with the modem: a later refresh of the tray icon does not bring "ready" back.
+    EXPECT_EQ(0, g_cardReady.load());
+    frame->UpdateTrayIcon();
+    EXPECT_EQ(static_cast<UINT>(IDI_NO_DEVICE), frame->GetTrayIconId());
 
     // Plugged in and started again: the handshake goes out, the animation plays again.
     Calls().clear();

@@ -13,6 +13,8 @@
 #include "progress_dlg.h"
 #include "proto_config.h"
 #include "sim_client.h"
+#include "app_user.h"
+#include "user_config.h"
 
 using namespace mainframe_test;
 
@@ -203,6 +205,24 @@ TEST_F(StartupChainTest, FromLinkUpToTheOneSecondPoll)
         started += "[" + t + "] ";
     EXPECT_EQ(order.size(), at) << started;
     EXPECT_FALSE(Boxed(kReplug));
+}
+
+// The short watchdog runs from the start-up queries to the next card check: when a new handshake
+// asks for the PIN state, the settings' flag and the link's go off together.
+TEST_F(StartupChainTest, TheShortWatchdogEndsAtTheNextCardCheck)
+{
+    Modem({});
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(31) >= 1; }, 15000)) << Join(sim.History());
+    // The modem took the user's registration (answer 5): the start-up queries go out.
+    frame->SendMessage(WM_LUMO_CMD, 16386, 1);
+    EXPECT_TRUE(g_ioman.IsFastWatchdog());
+    EXPECT_EQ(1, g_userConfig.m_fastWatchdog);
+    const unsigned checks = sim.Received(120);
+    g_ioman.Start(1);  // resumed: a new handshake and card check
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(120) > checks; }, 10000));
+    EXPECT_FALSE(g_ioman.IsFastWatchdog());
+    EXPECT_EQ(0, g_userConfig.m_fastWatchdog);
 }
 
 // The ways the modem ends the chain early or changes it: the message the user sees, the window

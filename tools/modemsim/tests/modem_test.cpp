@@ -115,6 +115,47 @@ TEST_F(Modemsim, SplitAnswerComesInTwoTimedParts)
     EXPECT_EQ(DecodeAll({now[0], later[0]}).packets.size(), 1u);
 }
 
+// Line noise: the share of answers asked for meets a fault; of those, the split and delayed ones
+// still decode whole, the damaged ones (wrong FCS, junk before them) are dropped by the
+// decoder, and the lost ones never reach the line. The same seed gives the same run.
+TEST_F(Modemsim, NoiseHitsTheShareAskedFor)
+{
+    auto count = [](const std::vector<std::string>& dump, const std::string& name) {
+        for (const std::string& line : dump)
+            if (line.compare(0, name.size() + 1, name + " ") == 0)
+                return std::stoul(line.substr(name.size() + 1));
+        return 0ul;
+    };
+    for (unsigned percent : {100u, 5u}) {
+        ASSERT_EQ(Run("reset").back(), "ok");
+        ASSERT_EQ(Run("noise " + std::to_string(percent) + " 7").back(), "ok");
+        std::vector<Bytes> line;
+        const unsigned asked = 2000;
+        for (unsigned i = 0; i < asked; ++i) {
+            const Bytes request = Frame({0x4B, 0x00, 0x01, 0x00});
+            modem.OnBytes(request.data(), request.size(), 1000);
+        }
+        for (uint64_t due = modem.NextDue(); due != 0; due = modem.NextDue())
+            for (Bytes& b : modem.TakeDue(due))
+                line.push_back(std::move(b));
+        const std::vector<std::string> dump = Run("dump");
+        const unsigned long split = count(dump, "tx.noise.split"), delay = count(dump, "tx.noise.delay"),
+                            badfcs = count(dump, "tx.noise.badfcs"), junk = count(dump, "tx.noise.junk"),
+                            drop = count(dump, "tx.noise.drop");
+        const unsigned long hit = split + delay + badfcs + junk + drop;
+        if (percent == 100) {
+            EXPECT_EQ(hit, asked);
+            for (unsigned long n : {split, delay, badfcs, junk, drop})
+                EXPECT_GT(n, asked / 10);
+        } else {
+            EXPECT_GT(hit, asked * 3 / 100);
+            EXPECT_LT(hit, asked * 7 / 100);
+        }
+        const Decoded d = DecodeAll(line);
+        EXPECT_EQ(d.packets.size(), asked - badfcs - junk - drop) << percent << "%";
+    }
+}
+
 TEST_F(Modemsim, SilenceAndDelay)
 {
     ASSERT_EQ(Run("silence on").back(), "ok");
