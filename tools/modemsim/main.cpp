@@ -209,7 +209,7 @@ public:
             error = "not plugged";
             return false;
         }
-        Close(true);
+        Close();
         return true;
     }
 
@@ -337,10 +337,7 @@ private:
         return true;
     }
 
-    // Unplugged (keepNumber), the COM name stays ours, pointing nowhere: the program finds no
-    // port behind it, and a simulator starting meanwhile does not take the number that the next
-    // plug-in brings back.
-    void Close(bool keepNumber = false)
+    void Close()
     {
         if (m_mapWritten) {
             // The ports' drivers remove their values when the modem goes away.
@@ -349,14 +346,8 @@ private:
             m_mapWritten = false;
         }
         if (m_linked) {
-            const std::string path = LinkPath(m_com);
-            const std::string parked = path + ".unplugged";
-            if (!(keepNumber && symlink("/nonexistent/lumo-modem-unplugged", parked.c_str()) == 0 &&
-                  rename(parked.c_str(), path.c_str()) == 0)) {
-                unlink(parked.c_str());
-                unlink(path.c_str());
-                m_linked = false;
-            }
+            unlink(LinkPath(m_com).c_str());
+            m_linked = false;
         }
         if (m_slave >= 0)
             close(m_slave);
