@@ -3,12 +3,13 @@
 # no display, a persistent Wine server, modemsim with a default modem on COM7 (its ports written
 # to the serial-port device map), and lumo.exe, which finds the port, starts its link and shows
 # its main window. With a display the window stays until it is closed; without one, a screenshot
-# of the main window is saved after SECONDS and its place printed. Then everything is stopped.
+# of the main window is saved once the status poll runs (SECONDS at the latest) and its place
+# printed. Then everything is stopped.
 #
 #   tools/run.sh [SECONDS]          LUMO_RUN_COM=N picks another COM port.
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
-seconds=${1:-8}
+seconds=${1:-30}
 com=${LUMO_RUN_COM:-7}
 
 "$root/tools/setup.sh" >/dev/null || exit 1
@@ -59,7 +60,13 @@ if [ -n "$xvfb_pid" ]; then
     [ -n "$wid" ] && break
     sleep 0.25
   done
-  sleep "$seconds"
+  # The picture once the one-second status poll runs (the start-up chain is over), or after
+  # SECONDS at the latest.
+  for _ in $(seq $((seconds * 4))); do
+    polls=$("$root/tools/modemsim/simctl" "$work/control" dump 2>/dev/null | awk '$1 == "rx.code.1" {print $2}')
+    [ "${polls:-0}" -ge 3 ] && break
+    sleep 0.25
+  done
   shot="$bdir/screenshots/run-mainframe.png"
   mkdir -p "$(dirname "$shot")"
   if [ -n "$wid" ] && import -window "$wid" "$shot" 2>/dev/null; then
