@@ -19,10 +19,11 @@ build_tree() {   # name toolchain-file-or-empty [extra cmake args...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# A tree that fails to build fails the whole: its tests would otherwise be missing, not failed.
 build_all() {
-  build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  build_tree win64 toolchain-mingw64.cmake
-  build_tree win32 toolchain-mingw32.cmake
+  build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ || return 1
+  build_tree win64 toolchain-mingw64.cmake || return 1
+  build_tree win32 toolchain-mingw32.cmake || return 1
 }
 
 # An X display for windows: the caller's, or a private Xvfb. Xvfb picks a free display number
