@@ -794,7 +794,7 @@ bool CIOMan::IssueWait()
         return true;
     std::memset(&m_eventWait, 0, sizeof m_eventWait);
     m_eventWait.hEvent = m_waitEvent;
-    ResetEvent(m_waitEvent);
+    // The wait resets its event itself as it begins.
     m_lastResult = m_port->WaitEvent(&m_eventWait, CSerial::kNoTimeout);
     if (m_lastResult != 0 && m_lastResult != ERROR_TIMEOUT) {
         char text[64];

@@ -360,9 +360,8 @@ LONG CSerial::Transfer(Op op, void* data, DWORD length, DWORD* count, LPOVERLAPP
     if (internal) {
         std::memset(m_ioWait, 0, sizeof *m_ioWait);
         m_ioWait->hEvent = m_hIoEvent;
-        // Reads and writes reset their event themselves as they begin.
-        if (op == Op::Wait)
-            ResetEvent(m_hIoEvent);
+        // Every overlapped call (reads, writes and the event wait alike) resets its event itself
+        // as it begins: a reset of our own would be one more trip to the system.
         overlapped = m_ioWait;
     } else if (!HasOverlappedIoCompleted(overlapped)) {
         // The caller's structure still belongs to an operation in progress.
@@ -384,10 +383,8 @@ LONG CSerial::Transfer(Op op, void* data, DWORD length, DWORD* count, LPOVERLAPP
         break;
     }
     if (ok) {
-        // Done at once. A caller's event is signalled for the caller's wait; the internal one
-        // has no waiter (the next operation resets it first).
-        if (!internal && overlapped->hEvent != nullptr)
-            SetEvent(overlapped->hEvent);
+        // Done at once. The system has signalled the event already, as it does for an
+        // overlapped call that completes at once: a caller waiting on it returns at once.
         if (op != Op::Wait && GetOverlappedResult(m_hPort, overlapped, &transferred, FALSE) && count != nullptr)
             *count = transferred;
         return 0;
