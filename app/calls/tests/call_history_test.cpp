@@ -12,18 +12,11 @@
 #include "control.h"
 #include "device_settings.h"
 #include "modem.h"
+#include "tests/no_line.h"
 #include "packet_header.h"
 #include "proto_records.h"
 
 namespace {
-
-class NoLine : public SimLine {
-public:
-    bool Unplug(std::string&) override { return true; }
-    bool Plug(std::string&) override { return true; }
-    void Quit() override {}
-    std::vector<std::string> Describe() const override { return {}; }
-};
 
 // The request ring of the link, one request at a time, with the simulator at the other end.
 class HistoryRead : public ::testing::Test {

@@ -8,17 +8,10 @@
 #include "book_records.h"
 #include "control.h"
 #include "modem.h"
+#include "no_line.h"
 #include "sms_records.h"
 
 namespace {
-
-class NoLine : public SimLine {
-public:
-    bool Unplug(std::string&) override { return true; }
-    bool Plug(std::string&) override { return true; }
-    void Quit() override {}
-    std::vector<std::string> Describe() const override { return {}; }
-};
 
 class SimTest : public testing::Test {
 protected:

@@ -10,18 +10,11 @@
 #include "control.h"
 #include "device_settings.h"
 #include "modem.h"
+#include "no_line.h"
 #include "proto_answers.h"
 #include "proto_requests.h"
 
 namespace {
-
-class NoLine : public SimLine {
-public:
-    bool Unplug(std::string&) override { return true; }
-    bool Plug(std::string&) override { return true; }
-    void Quit() override {}
-    std::vector<std::string> Describe() const override { return {}; }
-};
 
 // Takes whatever the program's answer handling does and remembers only that it took the answer.
 class NullSink : public IDeviceLinkSink {

@@ -7,17 +7,10 @@
 
 #include "control.h"
 #include "modem.h"
+#include "no_line.h"
 #include "proto_requests.h"
 
 namespace {
-
-class NoLine : public SimLine {
-public:
-    bool Unplug(std::string&) override { return true; }
-    bool Plug(std::string&) override { return true; }
-    void Quit() override {}
-    std::vector<std::string> Describe() const override { return {}; }
-};
 
 class SimUserTest : public testing::Test {
 protected:
