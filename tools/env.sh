@@ -56,6 +56,13 @@ start_wine() {   # prefix
   fi
   $WINESERVER -p
   $WINE64 wineboot >/dev/null 2>&1 || true   # makes sure the server is up before tests start
+  wine_draws_frames "$WINE64"
+}
+
+# The test screens have no window manager: Wine draws the windows' captions and borders itself
+# (otherwise a window shows only its client area and a picture of it has black bands).
+wine_draws_frames() {   # wine
+  "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
 }
 
 stop_all() {

@@ -294,7 +294,7 @@ TEST_F(LockCode, ThePromptsHideWhatIsTypedAndLimitItsLength)
                 SendMessageA(edit, WM_CHAR, '1' + k % 9, 0);
             EXPECT_EQ(std::string("1234567891").substr(0, f.limit), WindowTextOf(edit));
         }
-        EXPECT_TRUE(SaveWindowPicture(h, LUMO_SHOT_DIR, row.name));
+        EXPECT_TRUE(SaveWindowShot(h, LUMO_SHOT_DIR, row.name));
         row.dlg->DestroyWindow();
     }
 }

@@ -31,20 +31,6 @@ inline PromptAnswer Type(int id, const std::string &text, int button = IDOK)
 }
 inline PromptAnswer Press(int button) { return PromptAnswer{{}, button, {}}; }
 
-/**
- * @brief Saves the screen area of a window as folder/name.png (ImageMagick's import on the X
- *        display that Wine draws on); true once the file is there.
- */
-inline bool SaveWindowPicture(HWND window, const std::string &folder, const std::string &name)
-{
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(700);   // what a window painted reaches the X server a little later
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return false;
-    return SaveScreenArea(r, folder, name);
-}
-
 class PromptOperator {
 public:
     /**
@@ -173,7 +159,7 @@ private:
                 }
                 for (const auto &field : answer.fields)
                     SetDlgItemTextA(h, field.first, field.second.c_str());
-                if (!answer.shot.empty() && !SaveWindowPicture(h, m_shotFolder, answer.shot)) {
+                if (!answer.shot.empty() && !SaveWindowShot(h, m_shotFolder, answer.shot)) {
                     std::lock_guard<std::mutex> hold(m_lock);
                     m_failedShots.push_back(answer.shot);
                 }

@@ -39,7 +39,7 @@ public:
     void Press(int button) { SendMessage(PSM_PRESSBUTTON, static_cast<WPARAM>(button)); }
     void Picture(const std::string &name)
     {
-        if (!SaveWindowPicture(m_hWnd, LUMO_SHOT_DIR, name))
+        if (!SaveWindowShot(m_hWnd, LUMO_SHOT_DIR, name))
             ADD_FAILURE() << "no picture " << name;
     }
 

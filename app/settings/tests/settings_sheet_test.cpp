@@ -746,7 +746,7 @@ TEST_F(SettingsSheet, SettingsFormFitsTheMainWindowsWidth)
     GetWindowRect(form->m_hWnd, &own);
     RECT area;
     GetWindowRect(host, &area);
-    EXPECT_TRUE(SaveWindowPicture(host, LUMO_SHOT_DIR, "form_settings_512"));
+    EXPECT_TRUE(SaveWindowShot(host, LUMO_SHOT_DIR, "form_settings_512"));
     // Every control of the template lies inside the 512 pixels.
     for (HWND child = GetWindow(form->m_hWnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT c;

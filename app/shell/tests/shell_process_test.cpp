@@ -3,6 +3,8 @@
 // library and the profile.
 #include <windows.h>
 
+#include "port_discovery.h"
+
 #include "ui_watch.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +85,55 @@ void CloseAndWait(Process &p, HWND main)
     EXPECT_TRUE(p.Exited(10000));
 }
 
-TEST(Lumo, SecondStartActivatesTheFirstAndExits)
+// The registry as an installed system without a plugged modem: the driver setup's record is there
+// and the modem's ports are not, so the program shows its main window and waits for the modem
+// (without the record it would ask for a re-installation and end). Other tests write these keys
+// too; this program holds their locks (qdrkey, serialcomm). The record found is put back.
+class Lumo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kDriverConfigKey, 0, nullptr, 0,
+                                  KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        char old[256] = {};
+        DWORD size = sizeof old - 1, type = 0;
+        hadRecord_ = RegQueryValueExA(key, "DisplayName", nullptr, &type, reinterpret_cast<BYTE *>(old),
+                                      &size) == ERROR_SUCCESS &&
+                     type == REG_SZ;
+        if (hadRecord_)
+            oldRecord_ = old;
+        const char name[] = "Mobile USB Device Driver";
+        ASSERT_EQ(RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE *>(name), sizeof name),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSerialDeviceMapKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            for (const char *port : SerialDeviceNames)
+                RegDeleteValueA(key, port);
+            RegCloseKey(key);
+        }
+        ASSERT_FALSE(AreModemPortsPresent());
+    }
+    void TearDown() override
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriverConfigKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        if (hadRecord_)
+            RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE *>(oldRecord_.c_str()),
+                           DWORD(oldRecord_.size() + 1));
+        else
+            RegDeleteValueA(key, "DisplayName");
+        RegCloseKey(key);
+    }
+
+private:
+    bool hadRecord_ = false;
+    std::string oldRecord_;
+};
+
+TEST_F(Lumo, SecondStartActivatesTheFirstAndExits)
 {
     Process first(kExe);
     ASSERT_TRUE(first.Started());
@@ -112,7 +162,7 @@ TEST(Lumo, SecondStartActivatesTheFirstAndExits)
     CloseAndWait(third, thirdMain);
 }
 
-TEST(Lumo, MissingLanguageLibraryIsReportedAndEndsTheProgram)
+TEST_F(Lumo, MissingLanguageLibraryIsReportedAndEndsTheProgram)
 {
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
@@ -146,7 +196,7 @@ TEST(Lumo, MissingLanguageLibraryIsReportedAndEndsTheProgram)
     RemoveDirectoryA(folder.c_str());
 }
 
-TEST(Lumo, TitleAndAboutBoxComeFromLibraryAndProfile)
+TEST_F(Lumo, TitleAndAboutBoxComeFromLibraryAndProfile)
 {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvane\\lumo\\Settings", 0, nullptr, 0,

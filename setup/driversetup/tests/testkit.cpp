@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "screen_shot.h"
+
 #ifndef LUMO_SHOT_DIR
 #error LUMO_SHOT_DIR (the Unix folder for screenshots) must be defined by the build
 #endif
@@ -454,41 +456,7 @@ void PlaceAndSettle(HWND window, int x, int y)
     Sleep(1500);
 }
 
-bool Screenshot(HWND window, const char *name)
-{
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return false;
-    std::string shotDir = LUMO_SHOT_DIR;
-    MakeDirs(WinPath(shotDir.c_str()));
-    std::string out = shotDir + "/" + name + ".png";
-    std::wstring winOut = WinPath(out.c_str());
-    DeleteFileW(winOut.c_str());
-
-    // ImageMagick's import, a Unix program, reads the X screen Wine draws on. Wine
-    // cannot wait for a Unix process, so the picture is written under another name
-    // and moved into place when complete.
-    char geometry[64];
-    snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", r.right - r.left, r.bottom - r.top, r.left, r.top);
-    std::string script = "exec </dev/null >/dev/null 2>&1; /usr/bin/import -window root -crop " + std::string(geometry) + " +repage png:'" + out +
-                         ".part' && mv '" + out + ".part' '" + out + "'";
-    std::wstring line = L"Z:\\bin\\sh -c \"" + Widen(script) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    if (info.hProcess)
-        CloseHandle(info.hProcess);
-    if (info.hThread)
-        CloseHandle(info.hThread);
-    for (int i = 0; i < 200; ++i) {
-        if (FileExists(winOut))
-            return true;
-        Sleep(100);
-    }
-    return false;
-}
+bool Screenshot(HWND window, const char *name) { return SaveWindowShot(window, LUMO_SHOT_DIR, name); }
 
 namespace {
 
