@@ -10,9 +10,9 @@ secs=${1:-270}
 procs=${2:-4}
 build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 status=0
-for spec in pbook:phonebook/pbook_file_fuzz group:phonebook/group_file_fuzz sms:messaging/sms_file_fuzz; do
-  name=${spec%%:*}
-  fuzzer="$bdir/host/app/${spec#*:}"
+for entry in pbook:phonebook/pbook_file_fuzz group:phonebook/group_file_fuzz sms:messaging/sms_file_fuzz; do
+  name=${entry%%:*}
+  fuzzer="$bdir/host/app/${entry#*:}"
   corpus="$bdir/host/fuzz-corpus/$name"
   work=$(mktemp -d "/tmp/lumo-fuzz-$name-XXXXXX")
   mkdir -p "$corpus"
