@@ -100,10 +100,20 @@ int main()
     startup.cb = sizeof startup;
     startup.lpDesktop = &station[0];
     PROCESS_INFORMATION process = {};
-    // Suspended until it is in the job, so nothing it starts escapes.
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                        &process))
-        return Fail("CreateProcess");
+    // Suspended until it is in the job, so nothing it starts escapes. Wine reports a new
+    // process that ended during its own start-up (before any of the program's code ran) as
+    // ERROR_INTERNAL_ERROR; seen about once in several hundred starts of a loaded run. The
+    // program never ran, so it is started again, at most twice, and the event is said.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &process))
+            break;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
+            return Fail("CreateProcess");
+        std::fprintf(stderr, "deskrun: the program's process ended while Wine started it; starting it again\n");
+        std::fflush(stderr);
+        Sleep(200);
+    }
     if (!AssignProcessToJobObject(job, process.hProcess)) {
         TerminateProcess(process.hProcess, 125);
         return Fail("AssignProcessToJobObject");
