@@ -62,7 +62,7 @@ CString LoadText(UINT id, LPCTSTR fallback)
 
 bool AskConfirm()
 {
-    const CString text = LoadText(IDS_LOG_CONFIRM_DELETE, "Delete the chosen entries?");
+    const CString text = LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?");
     if (Confirm())
         return Confirm()(text);
     return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
@@ -176,7 +176,7 @@ void CFormLog::InsertColumns()
 {
     const CString captions[6] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
                                  LoadText(IDS_LOG_COL_LENGTH, "Call time"), LoadText(IDS_LOG_COL_PARTY, "Name / Number"),
-                                 LoadText(IDS_LOG_COL_PROFILE, "Profile")};
+                                 LoadText(IDS_PROFILE_COLUMN_NAME, "Profile")};
     const int widths[6] = {0, 0, 0, 0, 0, 0};
     loglist::InsertColumns(List(), captions, widths, 6);
 }

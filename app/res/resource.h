@@ -188,7 +188,7 @@
 #define IDS_DISCONNECTED            143
 #define IDS_NO_MODEM_DEVICE         144
 #define IDS_ENTRY_FAILED            145
-#define IDS_DELETE_PROFILE          189
+#define IDS_CONFIRM_DELETE          189   // asked before profiles, log entries or contacts are deleted
 #define IDS_PROFILE_IN_USE          200
 
 #ifndef IDC_STATIC
@@ -216,9 +216,7 @@
 #define IDS_LOG_COL_DATE            6
 #define IDS_LOG_COL_PARTY           7
 #define IDS_LOG_COL_LENGTH          8
-#define IDS_LOG_COL_PROFILE         89
 #define IDS_LOG_TAB_USAGE           98
 #define IDS_LOG_CSV_FILTER          105
-#define IDS_LOG_CONFIRM_DELETE      189
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
