@@ -531,13 +531,14 @@ TEST_F(Reception, OutOfRangeAnswersAreIgnored)
         rx.OnSaveResult(save.data());
         const std::vector<uint8_t> del = sms::BuildDeleteResult({uint8_t(c.storage), uint8_t(c.box), uint16_t(c.slot), 0});
         rx.OnDeleteResult(del.data());
-        rx.OnBoxCount(c.storage, c.box, 9);
+        if (c.storage > 1 || c.box > 2)   // a box count names no slot
+            rx.OnBoxCount(c.storage, c.box, 9);
     }
     rx.OnDeviceSlotMap(4, std::vector<uint8_t>(25, 0xFF).data());
     rx.OnCardSlotMap(200, std::vector<uint8_t>(25, 0xFF).data());
     EXPECT_TRUE(g_smsList.IsEmpty());
     for (const auto& p : ring)
-        ADD_FAILURE() << "request " << PacketCode(p.data(), p.size()) << " " << int(p[4]) << " " << int(p[5]);
+        ADD_FAILURE() << "request " << PacketCode(p.data(), p.size());
     EXPECT_EQ(0, g_unreadSmsCount);
 }
 
