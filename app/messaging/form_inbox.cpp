@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "call_log.h"
+#include "form_trace.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormInbox, CFormView)
@@ -107,6 +108,73 @@ SmsReceptionSettings CFormInbox::Settings()
 {
     IMessagingHost *host = MessagingHost();
     return host != nullptr ? host->SmsSettings() : SmsReceptionSettings();
+}
+
+// ---- answers -------------------------------------------------------------------------------
+
+void CFormInbox::OnDeviceSlotMap(int nBox, const BYTE *pBitmap)
+{
+    TraceFormCall("CFormInbox::OnDeviceSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 25)));
+    CSmsReception::OnDeviceSlotMap(nBox, pBitmap);
+}
+
+void CFormInbox::OnCardSlotMap(int nBox, const BYTE *pBitmap)
+{
+    TraceFormCall("CFormInbox::OnCardSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 10)));
+    CSmsReception::OnCardSlotMap(nBox, pBitmap);
+}
+
+void CFormInbox::OnBoxCount(int nStorage, int nBox, int nCount)
+{
+    TraceFormCall("CFormInbox::OnBoxCount %d %d %d", nStorage, nBox, nCount);
+    CSmsReception::OnBoxCount(nStorage, nBox, nCount);
+}
+
+void CFormInbox::OnNewMessageList(const BYTE *pSlots, int nCount)
+{
+    TraceFormCall("CFormInbox::OnNewMessageList %d %s", nCount,
+                  static_cast<LPCTSTR>(HexBytes(pSlots, nCount > 0 ? static_cast<size_t>(nCount) : 0)));
+    CSmsReception::OnNewMessageList(pSlots, nCount);
+}
+
+void CFormInbox::OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE *pRecord)
+{
+    TraceFormCall("CFormInbox::OnMessageHeader %d %d %d %d %u", nStorage, nBox, nSlot, nReadFlag,
+                  pRecord != nullptr ? pRecord[0] : 0u);
+    CSmsReception::OnMessageHeader(nStorage, nBox, nSlot, nReadFlag, pRecord);
+}
+
+void CFormInbox::OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE *pText)
+{
+    TraceFormCall("CFormInbox::OnMessageBody %d %d %d %u", nStorage, nBox, nSlot, pText != nullptr ? pText[0] : 0u);
+    CSmsReception::OnMessageBody(nStorage, nBox, nSlot, pText);
+}
+
+void CFormInbox::OnVoiceMailNotice(int nCount, const BYTE *pStamp, const BYTE *pNumber, int nNumberLength,
+                                   const BYTE *pText)
+{
+    TraceFormCall("CFormInbox::OnVoiceMailNotice %d %s %.*s", nCount, static_cast<LPCTSTR>(HexBytes(pStamp, 8)),
+                  nNumberLength < 0 ? 0 : (nNumberLength > 32 ? 32 : nNumberLength),
+                  reinterpret_cast<const char *>(pNumber));
+    CSmsReception::OnVoiceMailNotice(nCount, pStamp, pNumber, nNumberLength, pText);
+}
+
+void CFormInbox::OnSaveResult(const BYTE *pPacket)
+{
+    TraceFormCall("CFormInbox::OnSaveResult %u", pPacket != nullptr ? pPacket[2] : 0u);
+    CSmsReception::OnSaveResult(pPacket);
+}
+
+void CFormInbox::OnDeleteResult(const BYTE *pPacket)
+{
+    TraceFormCall("CFormInbox::OnDeleteResult %u", pPacket != nullptr ? pPacket[2] : 0u);
+    CSmsReception::OnDeleteResult(pPacket);
+}
+
+void CFormInbox::ResetSlots()
+{
+    TraceFormCall("CFormInbox::ResetSlots");
+    CSmsReception::ResetSlots();
 }
 
 // ---- texts --------------------------------------------------------------------------------
@@ -296,6 +364,7 @@ void CFormInbox::FitTextColumn()
 
 void CFormInbox::FillList(int nTab)
 {
+    TraceFormCall("CFormInbox::FillList %d", nTab);
     m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
     m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
     if (m_list.m_hWnd == nullptr)

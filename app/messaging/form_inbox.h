@@ -30,6 +30,19 @@ public:
     /** @brief The preview of a message as control 1019 shows it. */
     static CString PreviewText(const CSMSMsg &msg, int nTab);
 
+    // The modem's message answers (see CSmsReception), recorded for the event tests first.
+    void OnDeviceSlotMap(int nBox, const BYTE *pBitmap);
+    void OnCardSlotMap(int nBox, const BYTE *pBitmap);
+    void OnBoxCount(int nStorage, int nBox, int nCount);
+    void OnNewMessageList(const BYTE *pSlots, int nCount);
+    void OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE *pRecord);
+    void OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE *pText);
+    void OnVoiceMailNotice(int nCount, const BYTE *pStamp, const BYTE *pNumber, int nNumberLength,
+                           const BYTE *pText);
+    void OnSaveResult(const BYTE *pPacket);
+    void OnDeleteResult(const BYTE *pPacket);
+    void ResetSlots();
+
     /** @brief Refills the list with the box of tab 1 to 5 and counts the unread messages. */
     void FillList(int nTab) override;
     /** @brief Sorts the rows by a column (1-5) and marks it in the header. */

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "messaging_host.h"
 #include "resource.h"
 
 namespace {
@@ -93,9 +94,12 @@ void CPickerDlg::PostNcDestroy()
 
 std::string CPickerDlg::FilePath() const
 {
-    if (g_folder.IsEmpty())
+    CString folder = g_folder;
+    if (folder.IsEmpty() && MessagingHost() != nullptr)
+        folder = MessagingHost()->UserFolder();
+    if (folder.IsEmpty())
         return std::string();
-    return (g_folder + "\\" + picker::FileName(m_kind)).str();
+    return (folder + "\\" + picker::FileName(m_kind)).str();
 }
 
 std::vector<std::string> CPickerDlg::LoadEntries() const

@@ -33,7 +33,8 @@ public:
     /** @brief Saves the file and destroys the window. */
     void DestroyPicker();
 
-    /** @brief The user's folder the file lies in; empty: the built-ins, nothing saved. */
+    /** @brief The folder the file lies in; empty (the default): the user's folder of the
+     *  messaging host; no folder at all: the built-ins, nothing saved. */
     static void SetFolder(const CString &folder);
     static CString Folder();
     /** @brief The file's full path, or empty without a folder. */
