@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "form_inbox.h"
+#include "list_view_probe.h"
 #include "person.h"
 #include "picker_dlgs.h"
 #include "resource.h"
@@ -114,24 +115,9 @@ struct InboxWindow {
         g_phoneBook.RemoveAll();
     }
     HWND List() const { return ::GetDlgItem(form->m_hWnd, 1030); }
-    int Rows() const { return static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
-    std::string Text(int row, int col) const
-    {
-        char buf[512] = {};
-        LVITEMA item = {};
-        item.iSubItem = col;
-        item.pszText = buf;
-        item.cchTextMax = sizeof buf;
-        ::SendMessageA(List(), LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return buf;
-    }
-    std::vector<std::string> Column(int col) const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < Rows(); ++i)
-            out.push_back(Text(i, col));
-        return out;
-    }
+    int Rows() const { return ListRows(List()); }
+    std::string Text(int row, int col) const { return ListText(List(), row, col); }
+    std::vector<std::string> Column(int col) const { return ListColumn(List(), col); }
     int Width(int col) const { return static_cast<int>(::SendMessageA(List(), LVM_GETCOLUMNWIDTH, col, 0)); }
     std::string Caption(int col) const
     {
@@ -157,18 +143,8 @@ struct InboxWindow {
         form->SendMessage(WM_NOTIFY, 1035, reinterpret_cast<LPARAM>(&hdr));
         Pump();
     }
-    void ClickHeader(int col)
-    {
-        NMLISTVIEW nm = {};
-        nm.hdr = {List(), 1030, static_cast<UINT>(LVN_COLUMNCLICK)};
-        nm.iItem = -1;
-        nm.iSubItem = col;
-        form->SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&nm));
-    }
-    bool Checked(int row) const
-    {
-        return ((::SendMessageA(List(), LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK) >> 12) - 1) == 1;
-    }
+    void ClickHeader(int col) { ListClickHeader(form->m_hWnd, List(), col); }
+    bool Checked(int row) const { return ListChecked(List(), row); }
     bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(form->m_hWnd, id)) != FALSE; }
     bool Shot(const char *name)
     {
