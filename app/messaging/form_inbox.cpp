@@ -365,9 +365,13 @@ void CFormInbox::FitTextColumn()
 void CFormInbox::FillList(int nTab)
 {
     TraceFormCall("CFormInbox::FillList %d", nTab);
-    m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
-    m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
-    if (m_list.m_hWnd == nullptr)
+    if (nTab == 1)
+        CountUnreadCategories();
+    else
+        m_unreadTotal = m_unreadNormal = m_unreadInteractive = m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    // The list shows the selected tab's box only: rows of another box under this tab's buttons
+    // would have them act on the wrong kind of message (Resend on a received one).
+    if (m_list.m_hWnd == nullptr || (nTab != GetCurrentTab() && m_tabBoxes.m_hWnd != nullptr))
         return;
     m_list.SetRedraw(FALSE);
     m_list.DeleteAllItems();
@@ -403,29 +407,6 @@ void CFormInbox::FillList(int nTab)
             m_list.SetItemText(row, 5, msg.body);
             m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(at));
 
-            if (nTab == 1 && msg.read == 0) {
-                ++m_unreadTotal;
-                if (msg.kind != 0) {
-                    ++m_unreadPage;
-                } else {
-                    switch (msg.priority) {
-                    case 0:
-                        ++m_unreadNormal;
-                        break;
-                    case 1:
-                        ++m_unreadUrgent;
-                        break;
-                    case 2:
-                        ++m_unreadEmergency;
-                        break;
-                    case 3:
-                        ++m_unreadInteractive;
-                        break;
-                    default:
-                        break;
-                    }
-                }
-            }
         }
         SortColumn(m_sortColumn, m_sortAscending);
     }

@@ -491,6 +491,40 @@ void CSmsReception::OnDeleteResult(const BYTE* pPacket)
     RefreshCurrentTab();
 }
 
+// --- unread counters -----------------------------------------------------------------------
+
+void CSmsReception::CountUnreadCategories()
+{
+    m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
+    m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        if (m.box != sms::kInbox || m.read != 0)
+            continue;
+        ++m_unreadTotal;
+        if (m.kind != 0) {
+            ++m_unreadPage;
+            continue;
+        }
+        switch (m.priority) {
+        case 0:
+            ++m_unreadNormal;
+            break;
+        case 1:
+            ++m_unreadUrgent;
+            break;
+        case 2:
+            ++m_unreadEmergency;
+            break;
+        case 3:
+            ++m_unreadInteractive;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 // --- storage use ---------------------------------------------------------------------------
 
 namespace {

@@ -107,6 +107,12 @@ public:
     int GetCardInboxCount() const;
     int GetCardInboxFreePercent() const;
 
+    /**
+     * @brief Sets the unread counters from the unread inbox messages of every storage: the
+     * total, and pages (kind not 0) or by priority (0 normal, 1 urgent, 2 emergency, 3
+     * interactive; another priority counts in the total only).
+     */
+    void CountUnreadCategories();
     /** @brief Empties the modem's and the card's table entries and box counts (after a purge). */
     void ResetSlots();
     /** @brief A user's data were loaded: counts, capacities, markers and table cleared. */

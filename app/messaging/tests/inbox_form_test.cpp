@@ -234,8 +234,14 @@ TEST(InboxForm, UnreadCountersByCategory)
     EXPECT_EQ(0, w.form->m_unreadEmergency);
     EXPECT_EQ(0, w.form->m_unreadInteractive);
     // Another box counts nothing.
-    w.form->FillList(4);
+    w.ChooseTab(4);
     EXPECT_EQ(0, w.form->m_unreadTotal);
+    // The inbox filled while the spam box is shown: the counters, but the list keeps the spam
+    // box's rows under the spam box's buttons.
+    w.form->FillList(1);
+    EXPECT_EQ(4, w.form->m_unreadTotal);
+    EXPECT_EQ(2, w.Rows());
+    EXPECT_EQ("WIN a free cruise now", w.Text(0, 5));
 }
 
 TEST(InboxForm, SortingAndCheckAll)
