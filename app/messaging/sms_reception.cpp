@@ -446,7 +446,12 @@ void CSmsReception::OnSaveResult(const BYTE* pPacket)
         if (r.status == 0) {
             if (pos != nullptr)
                 g_smsList.GetAt(pos).slot = r.slot;
-            if (entry == nullptr || entry == pos) {
+            if (pos == nullptr) {
+                // The saved message went from the list meanwhile (its box was read again):
+                // read the box once more, so that it shows.
+                const uint16_t code = r.storage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
+                Queue(sms::BuildBoxRequest(code, r.box));
+            } else if (entry == nullptr || entry == pos) {
                 if (entry == nullptr)
                     ++m_boxCount[r.storage][r.box];
                 entry = pos;
