@@ -175,6 +175,22 @@ void CFormInbox::ResetSlots()
 {
     TraceFormCall("CFormInbox::ResetSlots");
     CSmsReception::ResetSlots();
+    // The modem's and the card's messages went from the list: no row may keep a position.
+    RefreshRows();
+}
+
+void CFormInbox::RefreshRows()
+{
+    if (m_list.m_hWnd == nullptr)
+        return;
+    const int tab = GetCurrentTab();
+    if (BoxOfTab(tab) >= 0) {
+        FillList(tab);
+    } else {
+        m_list.DeleteAllItems();
+        SetDlgItemText(IDC_INBOX_PREVIEW, "");
+        SetDlgItemText(IDC_INBOX_COUNT, "0");
+    }
 }
 
 // ---- texts --------------------------------------------------------------------------------
@@ -290,6 +306,8 @@ void CFormInbox::ResetState()
     m_sortColumn = 3;
     m_sortAscending = FALSE;
     m_checkAll = 0;
+    // The list was read anew: rows of the old one would name messages that are gone.
+    RefreshRows();
 }
 
 // ---- tabs and buttons ---------------------------------------------------------------------

@@ -53,7 +53,8 @@ public:
     void SelectTab(int nTab);
     /** @brief The selected tab of the box strip (0: the compose page). */
     int GetCurrentTab() const;
-    /** @brief A user's data were loaded: the view state as at the start, the list not refilled. */
+    /** @brief A user's data were loaded: the view state as at the start; the shown box is
+     *  filled again so that no row names a message of the old list. */
     void ResetState();
 
     int m_sortColumn = 3;
@@ -80,6 +81,8 @@ private:
     void OnHeaderClick(int nCol);
     void SetColumnVisible(int nCol, bool bVisible);
     void FitTextColumn();
+    /** Refills the shown box, or empties the list on the compose tab. */
+    void RefreshRows();
 
     CTabCtrl m_tabBoxes;
     CXTListCtrl m_list;

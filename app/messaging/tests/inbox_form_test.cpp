@@ -220,6 +220,22 @@ TEST(InboxForm, NamesFromThePhoneBook)
     EXPECT_TRUE(w.Shot("inbox_preview"));
 }
 
+// A purge of the modem's and the card's messages, or a new user's list, leaves no row naming a
+// message that went.
+TEST(InboxForm, RowsFollowPurgesAndANewUsersList)
+{
+    InboxWindow w;
+    w.ChooseTab(1);
+    ASSERT_EQ(4, w.Rows());
+    g_smsList.PurgeDeviceMessages();
+    w.form->ResetSlots();
+    EXPECT_EQ(2, w.Rows());
+    g_smsList.RemoveAll();
+    w.form->ResetState();
+    EXPECT_EQ(0, w.Rows());
+    EXPECT_EQ("0", w.Item(IDC_INBOX_COUNT));
+}
+
 TEST(InboxForm, UnreadCountersByCategory)
 {
     InboxWindow w;
