@@ -71,6 +71,7 @@ BOOL CPickerDlg::Create() { return CDialog::Create(m_nIDTemplate, m_pOwner); }
 BOOL CPickerDlg::DestroyWindow()
 {
     if (!m_ending) {
+        SaveEntries();
         ShowWindow(SW_HIDE);
         return TRUE;
     }
@@ -83,9 +84,18 @@ void CPickerDlg::DestroyPicker()
     CDialog::DestroyWindow();
 }
 
-void CPickerDlg::OnOK() { ShowWindow(SW_HIDE); }
+// Closing hides; the entries are written then, as a destroyed picker would have written them.
+void CPickerDlg::OnOK()
+{
+    SaveEntries();
+    ShowWindow(SW_HIDE);
+}
 
-void CPickerDlg::OnCancel() { ShowWindow(SW_HIDE); }
+void CPickerDlg::OnCancel()
+{
+    SaveEntries();
+    ShowWindow(SW_HIDE);
+}
 
 void CPickerDlg::PostNcDestroy()
 {
@@ -318,12 +328,6 @@ BOOL CTemplatesDlg::OnInitDialog()
     for (const std::string &e : LoadEntries())
         m_list.InsertItem(i++, e.c_str());
     return TRUE;
-}
-
-void CTemplatesDlg::OnOK()
-{
-    SaveEntries();
-    ShowWindow(SW_HIDE);
 }
 
 // ---- emoticons ----------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 //
 // Ownership: the owner (the compose form) creates a picker once, shows it again on later uses
 // and deletes it when it goes itself. Closing a picker (OK, Cancel, Escape, the system menu, or
-// the program's dialog clean-up before a prompt) hides it: its window and object stay, so the
-// owner's pointer never dangles. DestroyPicker ends it for good; a picker whose window Windows
+// the program's dialog clean-up before a prompt) writes its file and hides it: its window and
+// object stay, so the owner's pointer never dangles. DestroyPicker ends it for good; a picker whose window Windows
 // destroys with its owner saves its file then, and its object stays for the owner to delete.
 #pragma once
 
@@ -100,7 +100,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;
 };
 
 class CEmoticonDlg : public CListPickerDlg {
