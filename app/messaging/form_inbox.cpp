@@ -383,10 +383,13 @@ void CFormInbox::FitTextColumn()
 void CFormInbox::FillList(int nTab)
 {
     TraceFormCall("CFormInbox::FillList %d", nTab);
-    if (nTab == 1)
-        CountUnreadCategories();
-    else
-        m_unreadTotal = m_unreadNormal = m_unreadInteractive = m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    // While new messages come the counters are the batch's (see CSmsReception).
+    if (!IsBatchOpen()) {
+        if (nTab == 1)
+            CountUnreadCategories();
+        else
+            m_unreadTotal = m_unreadNormal = m_unreadInteractive = m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    }
     // The list shows the selected tab's box only: rows of another box under this tab's buttons
     // would have them act on the wrong kind of message (Resend on a received one).
     if (m_list.m_hWnd == nullptr || (nTab != GetCurrentTab() && m_tabBoxes.m_hWnd != nullptr))

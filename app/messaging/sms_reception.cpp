@@ -278,6 +278,9 @@ void CSmsReception::OnHeaderDropped(int nStorage, int nBox, int nSlot)
         if (!it->headerSeen && it->storage == nStorage && it->box == nBox && it->slot == nSlot) {
             m_announced.erase(it);
             UpdateBatch();
+            // The popup's total was the announced count: this one will not be counted.
+            if (m_unreadTotal > 0)
+                --m_unreadTotal;
             return;
         }
 }
@@ -324,8 +327,12 @@ void CSmsReception::OnMessageHeader(int nStorage, int nBox, int nSlot, int nRead
                 ++m_boxCount[nStorage][nBox];
         }
     }
-    if (msg.box == sms::kInbox && msg.read == 0)
+    if (msg.box == sms::kInbox && msg.read == 0) {
         ++g_unreadSmsCount;
+        // The new-message popup counts the batch's messages as their headers come.
+        if (announced)
+            CountInCategory(msg);
+    }
 
     sms::SmsSlotRequest r;
     r.storage = static_cast<uint8_t>(nStorage);
@@ -507,26 +514,31 @@ void CSmsReception::CountUnreadCategories()
         if (m.box != sms::kInbox || m.read != 0)
             continue;
         ++m_unreadTotal;
-        if (m.kind != 0) {
-            ++m_unreadPage;
-            continue;
-        }
-        switch (m.priority) {
-        case 0:
-            ++m_unreadNormal;
-            break;
-        case 1:
-            ++m_unreadUrgent;
-            break;
-        case 2:
-            ++m_unreadEmergency;
-            break;
-        case 3:
-            ++m_unreadInteractive;
-            break;
-        default:
-            break;
-        }
+        CountInCategory(m);
+    }
+}
+
+void CSmsReception::CountInCategory(const CSMSMsg& m)
+{
+    if (m.kind != 0) {
+        ++m_unreadPage;
+        return;
+    }
+    switch (m.priority) {
+    case 0:
+        ++m_unreadNormal;
+        break;
+    case 1:
+        ++m_unreadUrgent;
+        break;
+    case 2:
+        ++m_unreadEmergency;
+        break;
+    case 3:
+        ++m_unreadInteractive;
+        break;
+    default:
+        break;
     }
 }
 

@@ -13,6 +13,11 @@
  * and the card's messages goes with ResetSlots. Answers naming a storage, box or slot outside the
  * table are ignored whole.
  *
+ * The unread counters: while a new-message batch is open they count the batch (the main window
+ * sets the total to the announced count; each unread header adds to its category, a dropped one
+ * takes one from the total), so that the popup shows once, when all have come, with the new
+ * messages only. Otherwise the inbox's fill counts every unread inbox message.
+ *
  * New messages: answer 107 announces slots. Each announced slot is followed from its header to
  * its body; only bodies of announced slots count towards the batch, and only they meet the spam
  * filter. An announcement whose header answer was not filed (refused, or the card was not
@@ -113,6 +118,8 @@ public:
      * interactive; another priority counts in the total only).
      */
     void CountUnreadCategories();
+    /** @brief True while announced new messages have not all come (their headers and texts). */
+    bool IsBatchOpen() const { return !m_announced.empty(); }
     /** @brief Empties the modem's and the card's table entries and box counts (after a purge). */
     void ResetSlots();
     /** @brief A user's data were loaded: counts, capacities, markers and table cleared. */
@@ -169,6 +176,7 @@ private:
     void UpdateBatch();
     SmsReceptionSettings Settings() const;
     void ApplySpamFilter(POSITION pos, int storage, int box, int slot);
+    void CountInCategory(const CSMSMsg& m);
 
     std::vector<Announced> m_announced;
     unsigned m_batchSerial = 0;

@@ -295,8 +295,9 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         if (rec != nullptr) {
             const answer::NewSmsList a(rec);
             CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr) {
-                const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
+            const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
+            // An empty list (a second request for the same news) leaves a batch's counters.
+            if (a.Ok() && form != nullptr && count > 0) {
                 form->m_unreadTotal = count;
                 form->m_unreadNormal = form->m_unreadInteractive = form->m_unreadUrgent = 0;
                 form->m_unreadEmergency = form->m_unreadPage = 0;

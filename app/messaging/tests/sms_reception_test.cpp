@@ -312,6 +312,9 @@ TEST_F(Reception, RefusedHeaderEndsWithItsBatch)
     EXPECT_EQ(1, Count(0, 0));
     EXPECT_EQ(0, rx.m_newBatch);
     EXPECT_EQ(0, rx.m_newPending);
+    // The refused one leaves the popup's total: it matches the one that came.
+    EXPECT_EQ(1, rx.m_unreadTotal);
+    EXPECT_EQ(1, rx.m_unreadNormal);
 
     // A later read of the box finds the refused one and a message that would be spam; neither
     // is new, so neither is moved or deleted.
@@ -343,6 +346,9 @@ TEST_F(Reception, NewMessagesOnThePcAreMatchedToTheirTextInOrder)
     EXPECT_EQ(3, g_unreadSmsCount);
     EXPECT_EQ(0, rx.m_newBatch);
     EXPECT_TRUE(rx.m_newPcList.IsEmpty());
+    // The popup's counters: the batch's three, all normal.
+    EXPECT_EQ(3, rx.m_unreadTotal);
+    EXPECT_EQ(3, rx.m_unreadNormal);
     // The modem lets go of them once read.
     EXPECT_TRUE(Command("sms-list modem"));
     Request(91, 0);

@@ -421,6 +421,9 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     g_ioman.RequestNewSmsList();
     ASSERT_TRUE(PumpUntil([&] { return count(2, 0) == 1 && count(2, 3) == 1; }, 20000));
     EXPECT_EQ(2, g_unreadSmsCount);
+    // One popup, once both had come, for the two new ones (not the older unread one).
+    EXPECT_EQ(1, CountCalls("CMainFrame::OnSmsReceived"));
+    EXPECT_TRUE(Called("CMainFrame::OnSmsReceived 2 2 0 0 0 0"));
     EXPECT_EQ(0, inbox->m_newBatch);
     std::vector<std::string> modem;
     ASSERT_TRUE(sim.Command("sms-list modem", &modem));
