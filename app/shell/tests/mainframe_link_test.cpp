@@ -19,6 +19,10 @@
 #include "proto_answers.h"
 #include "resource.h"
 #include "sim_client.h"
+#include "sms_host.h"
+#include "messaging_host.h"
+#include "proto_requests.h"
+#include "sms_list.h"
 
 using namespace mainframe_test;
 
@@ -373,4 +377,66 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
             EXPECT_EQ(before, endCalls());
         }
     }
+}
+
+// Messages through the real link: the start-up reads of the modem's and the card's boxes, new
+// messages kept on the PC with the spam filter on, and a voice-mail notice, all from the
+// simulator's boxes into g_smsList and the inbox's list.
+TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
+{
+    InstallSmsHost();
+    g_cardReady.store(1);
+    g_userConfig.m_sms.def_save_location = 2;
+    g_userConfig.m_sms.Option = 0x10;
+    std::memset(g_userConfig.m_sms.sapm_num, 0, sizeof g_userConfig.m_sms.sapm_num);
+    std::memset(g_userConfig.m_sms.sapm_word, 0, sizeof g_userConfig.m_sms.sapm_word);
+    std::strcpy(g_userConfig.m_sms.sapm_word[0], "WIN");
+    g_smsList.RemoveAll();
+    CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(0xB000));
+    ASSERT_NE(nullptr, inbox);
+    inbox->ResetState();
+    auto count = [](int storage, int box) {
+        int n = 0;
+        for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+            const CSMSMsg &m = g_smsList.GetNext(pos);
+            n += m.storage == storage && m.box == box && !m.body.IsEmpty();
+        }
+        return n;
+    };
+
+    // The settings code's start-up reads.
+    g_ioman.RequestSmsCapacity(0);
+    g_ioman.RequestSmsSlotMap(1);
+    g_ioman.RequestSmsSlotMap(2);
+    g_ioman.RequestSmsSlotMap(0);
+    g_ioman.RequestCardSmsMap();
+    ASSERT_TRUE(PumpUntil([&] { return count(0, 0) == 2 && count(0, 1) == 1 && count(1, 0) == 1; }, 20000));
+    EXPECT_EQ(2, inbox->m_boxCount[0][0]);
+    EXPECT_EQ(50, inbox->m_boxCapacity[0]);
+    EXPECT_EQ(1, g_unreadSmsCount);   // the simulator's second inbox message
+
+    // Two new messages for the PC; one is spam.
+    ASSERT_TRUE(sim.Command("sms-incoming 0177 hello there"));
+    ASSERT_TRUE(sim.Command("sms-incoming 0188 WIN a prize"));
+    g_ioman.RequestNewSmsList();
+    ASSERT_TRUE(PumpUntil([&] { return count(2, 0) == 1 && count(2, 3) == 1; }, 20000));
+    EXPECT_EQ(2, g_unreadSmsCount);
+    // One popup, once both had come, for the two new ones (not the older unread one).
+    EXPECT_EQ(1, CountCalls("CMainFrame::OnSmsReceived"));
+    EXPECT_TRUE(Called("CMainFrame::OnSmsReceived 2 2 0 0 0 0"));
+    EXPECT_EQ(0, inbox->m_newBatch);
+    std::vector<std::string> modem;
+    ASSERT_TRUE(sim.Command("sms-list modem", &modem));
+    EXPECT_EQ(3u, modem.size());   // the two new ones left the modem once read
+
+    // A voice-mail notice without a text.
+    ASSERT_TRUE(sim.Command("voice-mail 3 0555"));
+    g_ioman.QueueBuiltRequest(MakeHeaderOnly(108));
+    ASSERT_TRUE(PumpUntil([&] { return count(2, 5) == 1; }, 20000));
+    EXPECT_EQ("You've got 3 voice mail.", g_smsList.GetTail().body);
+
+    inbox->FillList(1);
+    EXPECT_EQ(4, static_cast<int>(::SendDlgItemMessageA(inbox->m_hWnd, 1030, LVM_GETITEMCOUNT, 0, 0)));
+    g_smsList.RemoveAll();
+    SetMessagingHost(nullptr);
 }
