@@ -10,6 +10,7 @@
 
 #include "card_state.h"
 #include "form_trace.h"
+#include "form_voicecall.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -355,8 +356,12 @@ void CFormLog::OnDial()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    // Dialling belongs to the Voice Call form.
+    // Dialling belongs to the Voice Call form, shown first.
     TraceFormCall("CFormLog::OnDial %s", number.GetString());
+    if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
+        if (CFormVoiceCall *form = host->ShowForm())
+            form->Dial(number);
+    }
 }
 
 BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -4,6 +4,7 @@
 #include "about_dlg.h"
 #include "app_user.h"
 #include "internet_host.h"
+#include "voicecall_host.h"
 #include "device_link.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -137,6 +138,7 @@ BOOL CLumoApp::InitInstance()
     // 7. Device link; the settings reach it and the window from here on.
     InstallUserConfigHost();
     InstallInternetHosts();
+    InstallVoiceCallHost();
     bool portOpen = StartDeviceLink();
 
     // 8. Compact size, shown.
