@@ -112,9 +112,8 @@ std::string NumberOfListText(const std::string &text)
         return text;
     const size_t next = text.find(')', close + 1);
     std::string number = text.substr(close + 1, next == std::string::npos ? std::string::npos : next - close - 1);
-    number.erase(0, number.find_first_not_of(' ') == std::string::npos ? number.size()
-                                                                        : number.find_first_not_of(' '));
-    return number;
+    const size_t start = number.find_first_not_of(" \t\r\n");
+    return start == std::string::npos ? std::string() : number.substr(start);
 }
 
 bool CanSendCall(bool linkUp, int phoneState, int subState)

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "card_state.h"
+#include "dial_rules.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
 #include "log_list_view.h"
@@ -79,15 +80,7 @@ void Report(const DataFileResult &r)
 
 CString NumberOfPartyText(const CString &text)
 {
-    const int close = text.Find(')');
-    if (close <= 0)
-        return text;
-    CString number = text.Mid(close + 1);
-    const int second = number.Find(')');
-    if (second >= 0)
-        number = number.Left(second);
-    number.TrimLeft();
-    return number;
+    return dialrules::NumberOfListText(text.GetString()).c_str();
 }
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }

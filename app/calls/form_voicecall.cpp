@@ -654,9 +654,7 @@ void CFormVoiceCall::OnRecentClick(int nRow)
 {
     if (nRow < 0 || m_nEmergencyMode != 0 || List() == nullptr)
         return;
-    CString party = loglist::ItemText(List(), nRow, 1);
-    if (party.Find(')') > 0)
-        party = NumberOfListText(Std(party)).c_str();
+    CString party = NumberOfListText(Std(loglist::ItemText(List(), nRow, 1))).c_str();
     party.Remove('-');
     m_strDialText = party;
     RefreshDisplay();
