@@ -9,7 +9,9 @@
 #include <ctime>
 
 #include "card_state.h"
+#include "dial_rules.h"
 #include "form_trace.h"
+#include "form_voicecall.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -78,15 +80,7 @@ void Report(const DataFileResult &r, LPCSTR records)
 
 CString NumberOfPartyText(const CString &text)
 {
-    const int close = text.Find(')');
-    if (close <= 0)
-        return text;
-    CString number = text.Mid(close + 1);
-    const int second = number.Find(')');
-    if (second >= 0)
-        number = number.Left(second);
-    number.TrimLeft();
-    return number;
+    return dialrules::NumberOfListText(text.GetString()).c_str();
 }
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
@@ -355,8 +349,12 @@ void CFormLog::OnDial()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    // Dialling belongs to the Voice Call form.
+    // Dialling belongs to the Voice Call form, shown first.
     TraceFormCall("CFormLog::OnDial %s", number.GetString());
+    if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
+        if (CFormVoiceCall *form = host->ShowForm())
+            form->Dial(number);
+    }
 }
 
 BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -31,7 +31,7 @@ CString Trimmed(const CString &s)
 // The delete question, through the program's message box (its button texts).
 bool AskDelete(HWND owner)
 {
-    const CString text = LoadText(IDS_PICKER_DELETE, "Delete the chosen entry?");
+    const CString text = LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?");
     CWinApp *app = AfxGetApp();
     if (app != nullptr)
         return app->DoMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION, 0) == IDOK;

@@ -264,4 +264,13 @@
 #define IDS_TARGET_MESSAGE          315
 #define IDS_TARGET_EDIT             316
 #define IDS_PRIORITY_INTERACTIVE    359
-#define IDS_PICKER_DELETE           189
+// ---- Voice Call form (IDD_FORM_VOICECALL) -------------------------------------------------------
+#define IDS_VOICE_COL_DATE          17
+#define IDS_VOICE_COL_PARTY         297
+#define IDS_VOICE_NUMBER_TOO_LONG   122
+#define IDS_VOICE_TOGGLE_OFF        124
+#define IDS_VOICE_TOGGLE_ON         125
+#define IDC_VOICE_ROW_COUNT         1093
+#define IDC_VOICE_EMERGENCY         1202
+#define IDC_VOICE_VOLUME_LABEL      1203
+#define IDC_VOICE_CALL_HINT         1204

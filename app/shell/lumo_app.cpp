@@ -5,6 +5,7 @@
 #include "app_user.h"
 #include "internet_host.h"
 #include "sms_host.h"
+#include "voicecall_host.h"
 #include "device_link.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -139,6 +140,7 @@ BOOL CLumoApp::InitInstance()
     InstallUserConfigHost();
     InstallInternetHosts();
     InstallSmsHost();
+    InstallVoiceCallHost();
     bool portOpen = StartDeviceLink();
 
     // 8. Compact size, shown.

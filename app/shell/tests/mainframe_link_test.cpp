@@ -16,9 +16,11 @@
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
+#include "form_voicecall.h"
 #include "proto_answers.h"
 #include "resource.h"
 #include "sim_client.h"
+#include "voicecall_host.h"
 #include "sms_host.h"
 #include "messaging_host.h"
 #include "proto_requests.h"
@@ -439,4 +441,50 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     EXPECT_EQ(4, static_cast<int>(::SendDlgItemMessageA(inbox->m_hWnd, 1030, LVM_GETITEMCOUNT, 0, 0)));
     g_smsList.RemoveAll();
     SetMessagingHost(nullptr);
+}
+
+// The Voice Call form in the main window against the modem: shown (the volume is asked), a
+// number dialled from it rings and is connected, the status refresh shows the party and the call
+// timer, the End key ends the call.
+TEST_F(MainFrameLinkTest, ACallPlacedFromTheVoiceCallForm)
+{
+    InstallVoiceCallHost();
+    g_cardReady.store(1);
+    frame->m_bFormsEnabled = 1;
+    frame->m_nEmergencyCount = 2;
+    std::strcpy(frame->m_szEmergency[0], "911");
+    std::strcpy(frame->m_szEmergency[1], "112");
+    ASSERT_TRUE(sim.Command("set ring_polls 1"));
+    ASSERT_TRUE(frame->ShowVoiceCallForm(FALSE));
+    EXPECT_TRUE(PumpUntil([&] { return sim.Received(34) >= 1; }, 8000)) << "the volume is asked";
+    CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->IsWindowVisible());
+
+    auto refresh = [&] {
+        const int before = CountCalls("CMainFrame::UpdateStatus");
+        g_ioman.RequestStatusPoll();
+        return PumpUntil([&] { return CountCalls("CMainFrame::UpdateStatus") > before; }, 8000);
+    };
+    ASSERT_TRUE(refresh());
+    ASSERT_EQ(2, g_ioman.StatusRecord().phoneState);
+
+    form->m_strDialText = "5551234";
+    form->OnCall();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(30) >= 1; }, 8000));
+    char text[64] = {};
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(3, g_ioman.StatusRecord().phoneState);
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
+    GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kCallerLabelId, text, sizeof text);
+    EXPECT_STREQ("5551234", text);
+    GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kStatusLabelId, text, sizeof text);
+    EXPECT_EQ(0, std::strncmp("Time 00:00:0", text, 12)) << text;
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "voicecall_main_window"));
+
+    form->OnEndCall();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(31) >= 1; }, 8000));
+    EXPECT_EQ("2", sim.Dump()["state.phone_state"]);
+    CFormVoiceCall::SetHost(nullptr);
 }
