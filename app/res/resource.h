@@ -222,3 +222,25 @@
 #define IDS_LOG_CONFIRM_DELETE      189
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
+
+// ---- Sending messages: compose form, send progress, deferred delivery ----------------------------
+#define IDD_SMS_PROGRESS            209
+#define IDD_SMS_DEFER               359
+#define IDS_SMS_TAB_COMPOSE         23
+#define IDS_SMS_TAB_INBOX           24
+#define IDS_SMS_TAB_SENT            25
+#define IDS_SMS_TAB_UNSENT          26
+#define IDS_SMS_TAB_SPAM            27
+#define IDS_SMS_TAB_VOICE_MAIL      191
+#define IDS_SMS_MATCHES             29
+#define IDS_SMS_TIMED_OUT           87
+#define IDS_SMS_SENT                88
+#define IDS_SMS_SAVED               112
+#define IDS_SMS_NO_RECIPIENT        114
+#define IDS_SMS_CANNOT_SEND         116
+#define IDS_SMS_PROGRESS            117     // format: recipient line, step, total
+#define IDS_SMS_NOT_SENT            199
+#define IDS_SMS_CANCELLED           317
+#define IDS_SMS_EMPTY_BODY          330
+#define IDS_SMS_KEPT_ON_PC          2701
+#define IDS_SMS_PENDING_FAILED      2702

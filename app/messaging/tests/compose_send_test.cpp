@@ -1,0 +1,314 @@
+// The compose form in the main window, sending through the device link to the modem simulator:
+// a long message to two recipients step by step, a cancel with a late outcome, the progress
+// time-out, a refused save, and a deferred message handed over once by the one-second timer.
+// Screenshots of the compose form and of the progress dialog.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "form_sms.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "resource.h"
+#include "sim_client.h"
+#include "sms_dialogs.h"
+#include "sms_list.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_compose_send_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        std::string data = std::string(tmp) + "lumo_compose_send_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(data.c_str(), nullptr);
+        g_userConfig.UseDataFolder(data.c_str());
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+// The main window with its compose form reachable.
+class TestFrame : public CMainFrame {
+public:
+    using CMainFrame::SmsForm;
+};
+
+std::string ShotDir() { return LUMO_SHOT_DIR; }
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+class ComposeSendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(sim.Command("send-reset"));
+        g_ioman.SetWatchdogIntervals(2000, 1000);
+        const int com = sim.ComNumber();
+        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        frame = CreateMainFrame<TestFrame>();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(frame->StartDeviceLink());
+        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        g_cardReady.store(1);
+        g_userConfig.m_sms.def_save_location = 2;
+        g_userConfig.m_call.Option = 0;
+        std::snprintf(g_userConfig.m_call.intcall_code, sizeof g_userConfig.m_call.intcall_code, "00");
+        g_smsList.RemoveAll();
+        form = frame->SmsForm();
+        ASSERT_NE(nullptr, form);
+        Calls().clear();
+        Boxes().clear();
+    }
+    void TearDown() override
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+        g_smsList.RemoveAll();
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(sim.Command("send-log", &lines));
+        return lines;
+    }
+    size_t LogCount(const std::string& prefix)
+    {
+        size_t n = 0;
+        for (const std::string& l : Log())
+            n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return n;
+    }
+    void Write(const std::vector<const char*>& recipients, const std::string& body)
+    {
+        form->m_recipientList.ResetContent();
+        for (const char* r : recipients)
+            form->AddRecipientLine(r);
+        form->m_bodyEdit.SetWindowText(body.c_str());
+        Pump(20);
+    }
+    CString BodyText() const
+    {
+        CString text;
+        form->m_bodyEdit.GetWindowText(text);
+        return text;
+    }
+
+    Seams seams;
+    SimClient sim;
+    TestFrame* frame = nullptr;
+    CFormSMS* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(ComposeSendTest, ALongMessageGoesToEveryRecipientPartByPart)
+{
+    std::string body(170, 'x');
+    body[160] = 'Y';
+    // Typing stops at 160 characters; text filled in from elsewhere (a forward) may be longer,
+    // and goes in parts.
+    Write({"0170111 (Ann )", "+4917022"}, body);
+    EXPECT_EQ(form->m_bodyEdit.SendMessage(EM_GETLIMITTEXT), 160);
+    form->OnBodyChange();
+    char counter[32] = {};
+    ::GetDlgItemTextA(form->GetSafeHwnd(), 1077, counter, sizeof counter);
+    EXPECT_STREQ(counter, "170/160");
+    frame->m_nCurrentFormId = CFormSMS::kFormId;
+    frame->SetExtendedSize();
+    RCFramework& framework = frame->GetFramework();
+    framework.ActivateObject(framework.FindById(CFormSMS::kFormId));
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "compose_form"));
+
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    form->OnSend();
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_TRUE(form->m_sending);
+    EXPECT_FALSE(form->IsWindowEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(dlg->GetSafeHwnd(), ShotDir(), "sms_progress"));
+    ASSERT_TRUE(sim.Command("send-hold off"));
+    ASSERT_TRUE(sim.Command("send-release"));
+
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 30000));
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 8u);
+    // Header: step, total, reference, option 3, priority, deferral, flag, number, call-back.
+    EXPECT_TRUE(StartsWith(log[0], "95 1 4 ")) << log[0];
+    EXPECT_NE(log[0].find(" 0 0 0 0 0170111 "), std::string::npos) << log[0];
+    EXPECT_TRUE(StartsWith(log[1], "96 1 4 ")) << log[1];
+    EXPECT_NE(log[1].find(" 160 "), std::string::npos);
+    EXPECT_TRUE(StartsWith(log[3], "96 2 4 ")) << log[3];
+    EXPECT_NE(log[3].find(" 10 Yxxxxxxxxx"), std::string::npos) << log[3];
+    EXPECT_NE(log[4].find(" 004917022 "), std::string::npos) << "the plus sign became the prefix: " << log[4];
+    EXPECT_TRUE(StartsWith(log[6], "95 4 4 ")) << log[6];
+
+    // Four copies in the sent box; the page is empty again; the dialog offers OK.
+    EXPECT_EQ(g_smsList.GetCount(), 4);
+    EXPECT_EQ(g_smsList.GetHead().box, 1);
+    EXPECT_EQ(form->m_recipientList.GetCount(), 0);
+    EXPECT_TRUE(BodyText().IsEmpty());
+    EXPECT_TRUE(form->IsWindowEnabled());
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDCANCEL)));
+    EXPECT_EQ(dlg->Position(), 4 * CSMSProgressDlg::kStepUnits);
+}
+
+TEST_F(ComposeSendTest, CancelStopsTheSendAndALateOutcomeOnlyStoresItsCopy)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111", "0170222"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(dlg->GetSafeHwnd(), IDCANCEL)));
+    EXPECT_FALSE(form->m_sending);
+    EXPECT_TRUE(form->IsWindowEnabled());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Sending was cancelled.");
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("103") == 1; }, 8000));
+    EXPECT_EQ(form->m_recipientList.GetCount(), 2) << "the page keeps what the user wrote";
+
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 1; }, 8000));
+    ASSERT_TRUE(sim.Command("send-repeat"));
+    Pump(3000);
+    EXPECT_EQ(g_smsList.GetCount(), 1) << "a repeated outcome stores nothing more";
+    EXPECT_EQ(LogCount("95 "), 1u) << "no second step";
+    EXPECT_TRUE(form->Road().IsReady());
+}
+
+TEST_F(ComposeSendTest, TheProgressGivesUpAfter350TicksAndKeepsTheMessage)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111"}, "hello");
+    form->OnSend();
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    Pump(500);   // both acknowledgements
+    dlg->KillTimer(CSMSProgressDlg::kTimerId);
+    for (int i = dlg->Ticks(); i < 350; ++i)
+        dlg->SendMessage(WM_TIMER, CSMSProgressDlg::kTimerId);
+    EXPECT_TRUE(form->m_sending) << "350 ticks: still waiting";
+    EXPECT_EQ(dlg->Position(), 350);
+    dlg->SendMessage(WM_TIMER, CSMSProgressDlg::kTimerId);
+    EXPECT_FALSE(form->m_sending);
+    EXPECT_TRUE(form->IsWindowEnabled());
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("in time"), std::string::npos);
+    EXPECT_EQ(BodyText(), "hello");
+    EXPECT_EQ(form->m_recipientList.GetCount(), 1);
+    EXPECT_EQ(LogCount("103"), 0u) << "a time-out sends no cancel";
+}
+
+TEST_F(ComposeSendTest, ARefusedPartEndsTheSendWithTheMessageKept)
+{
+    ASSERT_TRUE(sim.Command("send-fail 96 1 2"));
+    Write({"0170111", "0170222"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("103") == 1; }, 8000));
+    EXPECT_EQ(LogCount("95 "), 1u);
+    EXPECT_EQ(g_smsList.GetCount(), 0);
+    EXPECT_EQ(BodyText(), "hello");
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+}
+
+TEST_F(ComposeSendTest, ASaveTheCardRefusesStaysOnThePc)
+{
+    g_userConfig.m_sms.def_save_location = 1;
+    ASSERT_TRUE(sim.Command("sms-fail 99 1"));
+    Write({"0170111"}, "draft");
+    form->OnSave();
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 1);
+    EXPECT_TRUE(Boxes().empty()) << "nothing is said before the card answers";
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    EXPECT_NE(Boxes()[0].find("kept on the PC"), std::string::npos) << Boxes()[0];
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 2);
+    EXPECT_EQ(g_smsList.GetHead().body, "draft");
+}
+
+TEST_F(ComposeSendTest, ADeferredMessageIsHandedOverOnceWithoutTouchingThePage)
+{
+    CSMSMsg pending;
+    pending.storage = 3;
+    pending.box = 2;
+    pending.to_number = "0170111;0170222";
+    pending.time_text = "02";
+    pending.body = "later";
+    pending.priority = 1;
+    pending.read = 1;
+    g_smsList.AddTail(pending);
+    g_smsList.BuildPendingList();
+    Write({"0170999"}, "my draft");
+
+    // Ticks of the one-second timer, each after a status answer, until the modem's clock has a
+    // second other than 0.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+            Pump(300);
+            return LogCount("95 ") > 0;
+        },
+        10000));
+    EXPECT_EQ(g_smsList.m_pendingCount, 0);
+    for (int i = 0; i < 6; ++i) {
+        frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+        Pump(500);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 10000));
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 4u) << "two steps, once";
+    // Deferral index 2 and its flag, the message's own priority, in every step.
+    EXPECT_NE(log[0].find(" 0 1 2 1 0170111 "), std::string::npos) << log[0];
+    EXPECT_NE(log[2].find(" 0 1 2 1 0170222 "), std::string::npos) << log[2];
+    EXPECT_EQ(g_smsList.GetCount(), 2);
+    EXPECT_EQ(BodyText(), "my draft") << "the user's page is left alone";
+    EXPECT_EQ(form->m_recipientList.GetCount(), 1);
+}
+
+TEST_F(ComposeSendTest, APendingMessageThatCannotGoIsKeptAndToldOnce)
+{
+    CSMSMsg pending;
+    pending.storage = 3;
+    pending.box = 2;
+    pending.to_number = "+82+10";
+    pending.time_text = "00";
+    pending.body = "x";
+    g_smsList.AddTail(pending);
+    g_smsList.BuildPendingList();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(form->SendPending(g_smsList.FirstPending()));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(g_smsList.m_pendingCount, 0);
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 2);
+    EXPECT_EQ(g_smsList.GetHead().box, 2);
+    EXPECT_EQ(LogCount("95 "), 0u);
+}
