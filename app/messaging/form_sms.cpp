@@ -159,7 +159,10 @@ void CFormSMS::OnInitialUpdate()
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
     column.fmt = LVCFMT_LEFT;
-    column.cx = 125;
+    // The whole width of the list, so that number and name show in full.
+    RECT client = {};
+    ::GetClientRect(m_matchList.GetSafeHwnd(), &client);
+    column.cx = std::max<int>(125, client.right - ::GetSystemMetrics(SM_CXVSCROLL));
     column.pszText = caption.GetBuffer();
     m_matchList.SendMessage(LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
     m_matchList.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);

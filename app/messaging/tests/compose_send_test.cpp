@@ -12,10 +12,12 @@
 #include "form_sms.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "person.h"
 #include "resource.h"
 #include "sim_client.h"
 #include "sms_dialogs.h"
 #include "sms_list.h"
+#include "ui_watch.h"
 
 using namespace mainframe_test;
 
@@ -311,4 +313,76 @@ TEST_F(ComposeSendTest, APendingMessageThatCannotGoIsKeptAndToldOnce)
     EXPECT_EQ(g_smsList.GetHead().storage, 2);
     EXPECT_EQ(g_smsList.GetHead().box, 2);
     EXPECT_EQ(LogCount("95 "), 0u);
+}
+
+TEST_F(ComposeSendTest, RecipientsComeFromWhatWasTypedOrHighlighted)
+{
+    g_phoneBook.RemoveAll();
+    CPerson ann;
+    ann.m_name = "Ann-Marie";
+    ann.m_mobile = "0170-555-1234";
+    CPerson bob;
+    bob.m_name = "Bob";
+    bob.m_home = "0170555123";
+    g_phoneBook.AddTail(ann);
+    g_phoneBook.AddTail(bob);
+    frame->m_nCurrentFormId = CFormSMS::kFormId;
+    frame->SetExtendedSize();
+    RCFramework& framework = frame->GetFramework();
+    framework.ActivateObject(framework.FindById(CFormSMS::kFormId));
+    form->m_recipientList.ResetContent();
+
+    HWND matches = ::GetDlgItem(form->GetSafeHwnd(), 1034);
+    form->m_recipientEdit.SetWindowText("555");
+    EXPECT_FALSE(::IsWindowVisible(matches)) << "three characters search nothing";
+    form->m_recipientEdit.SetWindowText("5551");
+    EXPECT_TRUE(::IsWindowVisible(matches));
+    EXPECT_EQ(::SendMessageA(matches, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(form->GetSafeHwnd(), 1021))) << "the list covers the buttons";
+    Pump(200);
+    ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "compose_matches"));
+
+    // Add with nothing highlighted takes what was typed, not the last match.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1021, BN_CLICKED), 0);
+    ASSERT_EQ(form->RecipientLines(), std::vector<CString>{"5551"});
+    // Highlighted: that match, the name untouched.
+    form->m_recipientEdit.SetWindowText("5551");
+    LVITEMA state = {};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(matches, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1021, BN_CLICKED), 0);
+    EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{"5551", "01705551234 (Ann-Marie )"}));
+    EXPECT_FALSE(::IsWindowVisible(matches));
+    // "+" and two characters stand for the country code; "12+345" keeps its plus sign.
+    form->m_recipientEdit.SetWindowText("+49555");
+    EXPECT_FALSE(::IsWindowVisible(matches));
+    form->m_recipientEdit.SetWindowText("+495551");
+    EXPECT_TRUE(::IsWindowVisible(matches));
+
+    // Select all, then Remove: every line goes.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1053, BN_CLICKED), 0);
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1025, BN_CLICKED), 0);
+    EXPECT_EQ(form->m_recipientList.GetCount(), 0);
+    g_phoneBook.RemoveAll();
+}
+
+TEST_F(ComposeSendTest, DeferredDeliveryStoresAPendingMessageAndKeepsThePage)
+{
+    Write({"0170111 (Ann )", "+4917022"}, "later");
+    BoxWatcher watcher(IDOK, 0, 10000, [](HWND dlg) {
+        ::CheckRadioButton(dlg, 1236, 1239, 1238);
+        SaveWindowShot(dlg, ShotDir(), "sms_deferred", nullptr, 300);
+    });
+    form->OnDeferredSend();
+    EXPECT_EQ(watcher.Seen().caption, "Deferred Delivery");
+    ASSERT_EQ(g_smsList.m_pendingCount, 1);
+    const CSMSMsg& m = g_smsList.GetAt(g_smsList.FirstPending());
+    EXPECT_EQ(m.storage, 3);
+    EXPECT_EQ(m.box, 2);
+    EXPECT_EQ(m.to_number, "0170111;+4917022");
+    EXPECT_EQ(m.time_text, "02");
+    EXPECT_EQ(m.body, "later");
+    EXPECT_EQ(BodyText(), "later");
+    EXPECT_EQ(form->m_recipientList.GetCount(), 2);
+    EXPECT_EQ(LogCount("95 "), 0u) << "nothing goes out before the timer hands it over";
 }
