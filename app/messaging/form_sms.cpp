@@ -141,31 +141,23 @@ void CFormSMS::OnInitialUpdate()
     m_bodyEdit.SendMessage(EM_LIMITTEXT, kBodyLimit);
     m_recipientEdit.SendMessage(EM_LIMITTEXT, kRecipientEditLimit);
 
-    for (int i = 0; i < 6; ++i) {
-        CString caption = LoadText(kTabCaptions[i]);
-        TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = caption.GetBuffer();
-        m_tabBoxes.SendMessage(TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    }
-    m_tabBoxes.SendMessage(TCM_SETCURSEL, 0);
+    for (int i = 0; i < 6; ++i)
+        m_tabBoxes.InsertItem(i, LoadText(kTabCaptions[i]));
+    m_tabBoxes.SetCurSel(0);
 
     if (CWnd* w = GetDlgItem(kCallbackEdit))
         w->ShowWindow(SW_HIDE);
     if (CWnd* w = GetDlgItem(kUnusedControl))
         w->ShowWindow(SW_HIDE);
 
-    CString caption = LoadText(IDS_SMS_MATCHES);
-    LVCOLUMNA column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-    column.fmt = LVCFMT_LEFT;
     // The whole width of the list, so that number and name show in full.
     RECT client = {};
     ::GetClientRect(m_matchList.GetSafeHwnd(), &client);
-    column.cx = std::max<int>(125, client.right - ::GetSystemMetrics(SM_CXVSCROLL));
-    column.pszText = caption.GetBuffer();
-    m_matchList.SendMessage(LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
-    m_matchList.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    m_matchList.InsertColumn(0, LoadText(IDS_SMS_MATCHES), LVCFMT_LEFT,
+                             std::max<int>(125, client.right - ::GetSystemMetrics(SM_CXVSCROLL)));
+    m_matchList.SetListStyle(FALSE);
+    if (CHeaderCtrl* header = m_matchList.GetHeaderCtrl())
+        m_matchHeader.SubclassWindow(header->GetSafeHwnd());
     OpenMatchList(FALSE);
 
     m_bodyFont = ::CreateFontA(26, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -248,17 +240,12 @@ void CFormSMS::UpdateMatches()
         return;
     }
     m_matchList.SendMessage(WM_SETREDRAW, FALSE);
-    m_matchList.SendMessage(LVM_DELETEALLITEMS);
+    m_matchList.DeleteAllItems();
     g_matchCursor = 0;
     const std::vector<smssend::RecipientMatch> matches = smssend::FindMatches(g_phoneBook, search);
     for (size_t i = 0; i < matches.size(); ++i) {
-        CString text = matches[i].text;
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(i);
-        item.pszText = text.GetBuffer();
-        item.lParam = matches[i].contactIndex;
-        m_matchList.SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        const int row = m_matchList.InsertItem(static_cast<int>(i), matches[i].text);
+        m_matchList.SetItemData(row, static_cast<DWORD_PTR>(matches[i].contactIndex));
     }
     if (matches.empty()) {
         OpenMatchList(FALSE);
@@ -286,38 +273,27 @@ void CFormSMS::OpenMatchList(BOOL bOpen)
 
 int CFormSMS::MatchCount() const
 {
-    return static_cast<int>(::SendMessageA(m_matchList.GetSafeHwnd(), LVM_GETITEMCOUNT, 0, 0));
+    return m_matchList.GetItemCount();
 }
 
 CString CFormSMS::HighlightedMatch() const
 {
     if (!m_matchList.IsWindowVisible())
         return CString();
-    int index = static_cast<int>(::SendMessageA(m_matchList.GetSafeHwnd(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                                LVNI_SELECTED));
+    int index = m_matchList.GetNextItem(-1, LVNI_SELECTED);
     if (index < 0 && g_matchCursor > 0)
         index = g_matchCursor - 1;
     if (index < 0 || index >= MatchCount())
         return CString();
-    char text[128] = {};
-    LVITEMA item = {};
-    item.iSubItem = 0;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    ::SendMessageA(m_matchList.GetSafeHwnd(), LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    return CString(text);
+    return m_matchList.GetItemText(index, 0);
 }
 
 void CFormSMS::ChooseMatch(int nIndex)
 {
     if (nIndex < 0 || nIndex >= MatchCount())
         return;
-    char text[128] = {};
-    LVITEMA item = {};
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    ::SendMessageA(m_matchList.GetSafeHwnd(), LVM_GETITEMTEXTA, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&item));
-    if (text[0] == '\0')
+    const CString text = m_matchList.GetItemText(nIndex, 0);
+    if (text.IsEmpty())
         return;
     OpenMatchList(FALSE);
     AddRecipientLine(smssend::MatchToRecipientLine(text));
@@ -443,7 +419,7 @@ void CFormSMS::OnEmoticons() { OpenPicker(kEmoticons, m_emoticonDlg); }
 
 void CFormSMS::SelectBox(int nTab)
 {
-    m_tabBoxes.SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nTab));
+    m_tabBoxes.SetCurSel(nTab);
     if (nTab <= 0 || nTab > 5) {
         ShowPage(TRUE);
         return;
@@ -461,7 +437,7 @@ int CFormSMS::ShowPage(BOOL bShow)
     CDialog* pickers[3] = {m_templatesDlg, m_specialCharDlg, m_emoticonDlg};
     const UINT bits[3] = {kTemplates, kSpecialChars, kEmoticons};
     if (bShow) {
-        const int tab = static_cast<int>(m_tabBoxes.SendMessage(TCM_GETCURSEL));
+        const int tab = m_tabBoxes.GetCurSel();
         if (tab != 0)
             return tab;
         for (int i = 0; i < 3; ++i) {
@@ -497,7 +473,7 @@ LRESULT CFormSMS::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NOTIFY) {
         const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
         if (hdr->idFrom == kTabControlId && hdr->code == TCN_SELCHANGE) {
-            SelectBox(static_cast<int>(m_tabBoxes.SendMessage(TCM_GETCURSEL)));
+            SelectBox(m_tabBoxes.GetCurSel());
             m_lastMatch.Empty();
             m_recipientEdit.SetWindowText("");
             m_recipientEdit.SetFocus();
@@ -527,8 +503,7 @@ BOOL CFormSMS::PreTranslateMessage(MSG* pMsg)
         if (target == m_matchList.GetSafeHwnd()) {
             switch (pMsg->wParam) {
             case VK_RETURN: {
-                const int selected = static_cast<int>(
-                    m_matchList.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+                const int selected = m_matchList.GetNextItem(-1, LVNI_SELECTED);
                 ChooseMatch(selected >= 0 ? selected : g_matchCursor - 1);
                 m_recipientList.ShowWindow(SW_SHOW);
                 return TRUE;

@@ -11,6 +11,7 @@
 #include "sms_list.h"
 #include "sms_send.h"
 #include "special_edit.h"
+#include "toolkit/listctrl.h"
 
 class CFormSMS;
 class CSMSProgressDlg;
@@ -166,8 +167,9 @@ private:
     PhoneNumFormat* m_numberFormat = nullptr;
     std::vector<uint32_t> m_savingRefs;   // saves to the modem or card awaiting answer 99
     UINT m_hiddenDialogs = 0;
-    CWnd m_tabBoxes;
-    CWnd m_matchList;
+    CTabCtrl m_tabBoxes;
+    CXTListCtrl m_matchList;
+    CXTHeaderCtrl m_matchHeader;   // the match list's flat header
     CButton m_optionCheck;
     CString m_counterText;
     CString m_lastMatch;

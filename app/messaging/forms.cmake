@@ -5,7 +5,7 @@ if(LUMO_TARGET STREQUAL "win64")
                                           ${CMAKE_CURRENT_LIST_DIR}/sms_dialogs.cpp
                                           ${CMAKE_CURRENT_LIST_DIR}/form_inbox.cpp)
   target_include_directories(lumo_messaging_forms PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${LUMO_ROOT}/app/res)
-  target_link_libraries(lumo_messaging_forms PUBLIC lumo_ui lumo_messaging)
+  target_link_libraries(lumo_messaging_forms PUBLIC lumo_ui lumo_toolkit lumo_messaging)
   lumo_warnings(lumo_messaging_forms)
 endif()
 
