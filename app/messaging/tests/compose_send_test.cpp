@@ -13,6 +13,7 @@
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
+#include "proto_answers.h"
 #include "resource.h"
 #include "sim_client.h"
 #include "sms_dialogs.h"
@@ -103,6 +104,50 @@ protected:
             form->AddRecipientLine(r);
         form->m_bodyEdit.SetWindowText(body.c_str());
         Pump(20);
+    }
+    // A message waiting for deferred delivery.
+    static void AddPending(const char* to, const char* deferral, BYTE priority)
+    {
+        CSMSMsg pending;
+        pending.storage = 3;
+        pending.box = 2;
+        pending.to_number = to;
+        pending.time_text = deferral;
+        pending.body = "later";
+        pending.priority = priority;
+        pending.read = 1;
+        g_smsList.AddTail(pending);
+        g_smsList.BuildPendingList();
+    }
+    // The simulator sends a status answer whose clock reads that second; true once the link
+    // has taken it.
+    bool ClockReads(int second)
+    {
+        std::vector<BYTE> p(AnswerMinLength(1), 0);
+        p[0] = 0x4B;
+        p[2] = 1;
+        p[5] = 0xD1;   // 2001: no real clock of the simulator reads it
+        p[6] = 0x07;
+        p[7] = 12;
+        p[8] = 17;
+        p[9] = 22;
+        p[10] = 30;
+        p[11] = static_cast<BYTE>(second);
+        p[16] = 2;     // idle
+        std::string hex;
+        char two[3];
+        for (BYTE c : p) {
+            std::snprintf(two, sizeof two, "%02x", c);
+            hex += two;
+        }
+        if (!sim.Command("send " + hex))
+            return false;
+        return PumpUntil(
+            [&] {
+                const DeviceStatusRecord& s = frame->Link().StatusRecord();
+                return s.year == 2001 && s.second == second;
+            },
+            5000);
     }
     CString BodyText() const
     {
@@ -258,28 +303,18 @@ TEST_F(ComposeSendTest, ASaveTheCardRefusesStaysOnThePc)
 
 TEST_F(ComposeSendTest, ADeferredMessageIsHandedOverOnceWithoutTouchingThePage)
 {
-    CSMSMsg pending;
-    pending.storage = 3;
-    pending.box = 2;
-    pending.to_number = "0170111;0170222";
-    pending.time_text = "02";
-    pending.body = "later";
-    pending.priority = 1;
-    pending.read = 1;
-    g_smsList.AddTail(pending);
-    g_smsList.BuildPendingList();
+    AddPending("0170111;0170222", "02", 1);
     Write({"0170999"}, "my draft");
 
-    // Ticks of the one-second timer, each after a status answer, until the modem's clock has a
-    // second other than 0.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
-            Pump(300);
-            return LogCount("95 ") > 0;
-        },
-        10000));
-    EXPECT_EQ(g_smsList.m_pendingCount, 0);
+    // The test gives the ticks of the one-second timer itself, each right after a status answer
+    // of its own.
+    frame->KillTimer(CMainFrame::kTimerStatusPoll);
+    ASSERT_TRUE(ClockReads(0));
+    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    EXPECT_EQ(g_smsList.m_pendingCount, 1) << "not in a second the modem's clock reads 0";
+    ASSERT_TRUE(ClockReads(7));
+    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    EXPECT_EQ(g_smsList.m_pendingCount, 0) << "handed over at the first tick with a second";
     for (int i = 0; i < 6; ++i) {
         frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
         Pump(500);
@@ -297,14 +332,7 @@ TEST_F(ComposeSendTest, ADeferredMessageIsHandedOverOnceWithoutTouchingThePage)
 
 TEST_F(ComposeSendTest, APendingMessageThatCannotGoIsKeptAndToldOnce)
 {
-    CSMSMsg pending;
-    pending.storage = 3;
-    pending.box = 2;
-    pending.to_number = "+82+10";
-    pending.time_text = "00";
-    pending.body = "x";
-    g_smsList.AddTail(pending);
-    g_smsList.BuildPendingList();
+    AddPending("+82+10", "00", 0);
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(form->SendPending(g_smsList.FirstPending()));
     EXPECT_EQ(Boxes().size(), 1u);
