@@ -50,7 +50,8 @@ public:
 
     // The floating dialogs of the page (bits of m_hiddenDialogs and kinds of the picker seam).
     enum Picker { kTemplates = 0x01, kSpecialChars = 0x02, kEmoticons = 0x04 };
-    /** Makes a picker as a modeless window owned by the form; set by the pickers' owner. */
+    /** Makes a picker as a modeless window owned by the form (it deletes itself when its window
+     *  is destroyed; the form destroys it with itself); set by the pickers' owner. */
     using PickerFactory = CDialog* (*)(int nKind, CFormSMS* pOwner);
     static PickerFactory s_pickerFactory;
     /** Runs the phone-book search in recipient mode (it appends the chosen lines itself);

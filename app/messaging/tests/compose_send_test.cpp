@@ -414,3 +414,30 @@ TEST_F(ComposeSendTest, DeferredDeliveryStoresAPendingMessageAndKeepsThePage)
     EXPECT_EQ(form->m_recipientList.GetCount(), 2);
     EXPECT_EQ(LogCount("95 "), 0u) << "nothing goes out before the timer hands it over";
 }
+
+// A picker as its owner would make it: a modeless window owned by the form.
+CDialog* MakeTestPicker(int, CFormSMS* owner)
+{
+    CDialog* dlg = new CDialog;
+    if (!dlg->Create(IDD_SMS_DEFER, owner)) {
+        delete dlg;
+        return nullptr;
+    }
+    return dlg;
+}
+
+TEST_F(ComposeSendTest, LeavingThePageHidesItsPickersAndComingBackShowsThem)
+{
+    CFormSMS::s_pickerFactory = &MakeTestPicker;
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
+    HWND picker = FindDialogOf(0, "Deferred Delivery");
+    ASSERT_NE(nullptr, picker);
+    form->SelectBox(2);
+    EXPECT_FALSE(::IsWindowVisible(picker));
+    form->SelectBox(0);
+    EXPECT_TRUE(::IsWindowVisible(picker));
+    // A second click shows the same picker, not a new one.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
+    EXPECT_EQ(FindDialogOf(0, "Deferred Delivery"), picker);
+    CFormSMS::s_pickerFactory = nullptr;
+}
