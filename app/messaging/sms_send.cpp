@@ -232,7 +232,8 @@ bool CSmsSend::OnAck(uint32_t reference, int status)
         return false;
     }
     m_state = State::Stopped;
-    m_queue(MakePacket(kReqCancelSms, sms::kBareRequestSize));
+    // Its answer makes the road ready again; a cancel the link refused has no answer to wait for.
+    m_ready = !m_queue(MakePacket(kReqCancelSms, sms::kBareRequestSize));
     return true;
 }
 
@@ -288,8 +289,7 @@ void CSmsSend::Cancel()
     if (m_state != State::Running)
         return;
     m_state = State::Stopped;
-    m_ready = false;
-    m_queue(MakePacket(kReqCancelSms, sms::kBareRequestSize));
+    m_ready = !m_queue(MakePacket(kReqCancelSms, sms::kBareRequestSize));
 }
 
 void CSmsSend::TimeOut()

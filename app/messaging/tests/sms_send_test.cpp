@@ -304,6 +304,16 @@ TEST_F(SendRoadTest, CancelQueues103AndALateOutcomeOnlyStoresItsCopy)
     EXPECT_EQ(Log().size(), 3u);
 }
 
+TEST_F(SendRoadTest, ACancelTheLinkRefusedLeavesTheRoadReady)
+{
+    ASSERT_TRUE(Command("send-hold on"));
+    ASSERT_EQ(road.Begin(Order({"0170111"}, 10)), CSmsSend::Start::Started);
+    Pump();
+    linkUp = false;
+    road.Cancel();
+    EXPECT_TRUE(road.IsReady()) << "no answer to the cancel will come";
+}
+
 TEST_F(SendRoadTest, ANewSendWaitsForTheAcknowledgements)
 {
     ASSERT_TRUE(Command("send-hold on"));
