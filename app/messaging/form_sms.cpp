@@ -41,8 +41,8 @@ constexpr int kRecipientEditLimit = 32;
 constexpr int kProgressLineLimit = 35;
 constexpr const char* kServiceCode = "*#*#0*51";
 
-const UINT kTabCaptions[] = {IDS_SMS_TAB_COMPOSE, IDS_SMS_TAB_INBOX, IDS_SMS_TAB_SENT,
-                             IDS_SMS_TAB_UNSENT,  IDS_SMS_TAB_SPAM,  IDS_SMS_TAB_VOICE_MAIL};
+const UINT kTabCaptions[] = {IDS_TAB_COMPOSE, IDS_TAB_INBOX, IDS_TAB_SENT,
+                             IDS_TAB_UNSENT,  IDS_TAB_SPAM,  IDS_TAB_VOICE_MAIL};
 
 // The tab of the inbox form that shows a box.
 int TabOfBox(int box)
@@ -153,7 +153,7 @@ void CFormSMS::OnInitialUpdate()
     // The whole width of the list, so that number and name show in full.
     RECT client = {};
     ::GetClientRect(m_matchList.GetSafeHwnd(), &client);
-    m_matchList.InsertColumn(0, LoadText(IDS_SMS_MATCHES), LVCFMT_LEFT,
+    m_matchList.InsertColumn(0, LoadText(IDS_COL_NUMBER), LVCFMT_LEFT,
                              std::max<int>(125, client.right - ::GetSystemMetrics(SM_CXVSCROLL)));
     m_matchList.SetListStyle(FALSE);
     if (CHeaderCtrl* header = m_matchList.GetHeaderCtrl())

@@ -226,13 +226,15 @@
 // ---- Sending messages: compose form, send progress, deferred delivery ----------------------------
 #define IDD_SMS_PROGRESS            209
 #define IDD_SMS_DEFER               359
-#define IDS_SMS_TAB_COMPOSE         23
-#define IDS_SMS_TAB_INBOX           24
-#define IDS_SMS_TAB_SENT            25
-#define IDS_SMS_TAB_UNSENT          26
-#define IDS_SMS_TAB_SPAM            27
-#define IDS_SMS_TAB_VOICE_MAIL      191
-#define IDS_SMS_MATCHES             29
+// The box tabs and the number column are the inbox form's too: the same names and values (one
+// definition and one string each is kept when both are in).
+#define IDS_TAB_COMPOSE             23
+#define IDS_TAB_INBOX               24
+#define IDS_TAB_SENT                25
+#define IDS_TAB_UNSENT              26
+#define IDS_TAB_SPAM                27
+#define IDS_TAB_VOICE_MAIL          191
+#define IDS_COL_NUMBER              29
 #define IDS_SMS_TIMED_OUT           87
 #define IDS_SMS_SENT                88
 #define IDS_SMS_SAVED               112
