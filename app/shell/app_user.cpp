@@ -4,6 +4,7 @@
 #include "device_link.h"
 #include "form_internet.h"
 #include "form_log.h"
+#include "form_phonebook.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "proto_requests.h"
@@ -58,6 +59,8 @@ void CAppUserConfigHost::LoadForms()
             log->LoadCallLog(g_userConfig.m_userFolder);
             log->LoadInternetLog();
         }
+        if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
+            book->ResetForUser();
     }
 }
 
@@ -113,6 +116,7 @@ void InstallUserConfigHost()
     g_userConfig.SetHost(&host);
 
     InstallLogFormHooks();
+    InstallPhoneBookHooks();
 }
 
 void InstallLogFormHooks()
