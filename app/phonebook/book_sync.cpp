@@ -115,15 +115,20 @@ bool CPhoneBookSync::MarkSlotSent(int nBook, int nSlot)
     return true;
 }
 
-POSITION CPhoneBookSync::FindContact(int nStorage, int nSlot) const
+POSITION FindBookContact(const CPersonList& book, int storage, int slot)
 {
-    for (POSITION pos = m_book.GetHeadPosition(); pos != nullptr;) {
+    for (POSITION pos = book.GetHeadPosition(); pos != nullptr;) {
         const POSITION at = pos;
-        const CPerson& p = m_book.GetNext(pos);
-        if (p.m_storage == nStorage && p.m_slot == nSlot)
+        const CPerson& p = book.GetNext(pos);
+        if (p.m_storage == storage && p.m_slot == slot)
             return at;
     }
     return nullptr;
+}
+
+POSITION CPhoneBookSync::FindContact(int nStorage, int nSlot) const
+{
+    return FindBookContact(m_book, nStorage, nSlot);
 }
 
 void CPhoneBookSync::RemoveContact(POSITION pos)

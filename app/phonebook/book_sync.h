@@ -31,6 +31,9 @@
 #include "groups.h"
 #include "person.h"
 
+/** @brief The first contact of that storage (1 device, 2 card) and slot in @p book, or null. */
+POSITION FindBookContact(const CPersonList& book, int storage, int slot);
+
 /** The parts of a contact in the modem's answers: 67 main, 68 numbers, 69 memo. */
 enum BookPart { kPartMain = 0, kPartNumbers = 1, kPartMemo = 2 };
 

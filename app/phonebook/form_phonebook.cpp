@@ -132,24 +132,6 @@ bool StartsWith(const CString &text, const CString &prefix)
     return text.GetLength() >= prefix.GetLength() && text.Left(prefix.GetLength()) == prefix;
 }
 
-// Rows carry their contact's position: the sort compares the contacts' fields themselves.
-struct SortContext {
-    CPersonList *book;
-    CString CPerson::*field;
-    bool ascending;
-};
-
-int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
-{
-    const SortContext *c = reinterpret_cast<const SortContext *>(context);
-    if (a == 0 || b == 0)
-        return a == b ? 0 : (a == 0 ? 1 : -1);
-    const CString &ta = c->book->GetAt(reinterpret_cast<POSITION>(a)).*c->field;
-    const CString &tb = c->book->GetAt(reinterpret_cast<POSITION>(b)).*c->field;
-    const int r = ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, ta, -1, tb, -1) - CSTR_EQUAL;
-    return c->ascending ? r : -r;
-}
-
 } // namespace
 
 CFormPhoneBook::CFormPhoneBook() : RCFormView(IDD_FORM_PHONEBOOK) {}
@@ -221,20 +203,16 @@ void CFormPhoneBook::OnInitialUpdate()
         InsertTab(TabCtrl_GetItemCount(tabs), IDS_PB_TAB_CARD, kStorageCard);
     TabCtrl_SetCurSel(tabs, 0);
 
-    const HWND list = ListWnd();
-    ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-    LVCOLUMNA col = {};
-    col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    col.cx = 40;
-    col.pszText = const_cast<LPSTR>("");
-    ListView_InsertColumn(list, 0, &col);
-    for (int i = 0; i < kColumns - 1; ++i) {
-        const CString title = LoadText(kColumnTable[i].title, kColumnFallback[i]);
-        col.cx = kColumnWidth;
-        col.iSubItem = i + 1;
-        col.pszText = const_cast<LPSTR>(title.GetString());
-        ListView_InsertColumn(list, i + 1, &col);
-    }
+    m_listContacts.SubclassDlgItem(IDC_PB_LIST, this);
+    m_listContacts.SetListStyle(TRUE);
+    m_listContacts.InsertColumn(0, "", LVCFMT_LEFT, 40);
+    for (int i = 0; i < kColumns - 1; ++i)
+        m_listContacts.InsertColumn(i + 1, LoadText(kColumnTable[i].title, kColumnFallback[i]), LVCFMT_LEFT, kColumnWidth);
+    // The check-box column keeps its width.
+    if (CHeaderCtrl *header = m_listContacts.GetHeaderCtrl())
+        m_header.SubclassWindow(header->m_hWnd);
+    m_header.FreezeColumn(0);
+    SortByColumn(1, true);
 
     const HWND combo = ::GetDlgItem(m_hWnd, IDC_PB_SEARCH_FIELD);
     for (const SearchField &f : kSearchFields)
@@ -363,6 +341,11 @@ void CFormPhoneBook::SetColumnsFor(int nStorage)
     ListView_SetColumnWidth(list, 2, card ? 160 : kColumnWidth);
     for (int c = 3; c < kColumns; ++c)
         ListView_SetColumnWidth(list, c, card ? 0 : kColumnWidth);
+    // The card view's hidden columns cannot be dragged open.
+    if (card)
+        m_header.FreezeColumn(kColumns - 1);
+    else
+        m_header.ThawColumn(kColumns - 1);
 }
 
 void CFormPhoneBook::AddRow(POSITION pos, const CPerson &p)
@@ -490,20 +473,10 @@ void CFormPhoneBook::SortByColumn(int nColumn, bool bAscending)
         nColumn = 1;
     m_sortColumn = nColumn;
     m_sortAscending = bAscending;
-    const HWND list = ListWnd();
-    const HWND header = ListView_GetHeader(list);
-    for (int c = 0; c < kColumns; ++c) {
-        HDITEMA hd = {};
-        hd.mask = HDI_FORMAT;
-        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd));
-        hd.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (c == nColumn)
-            hd.fmt |= bAscending ? HDF_SORTUP : HDF_SORTDOWN;
-        ::SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&hd));
-    }
-    // Only rows of contacts still in the book are sorted (the list is refilled on every change).
-    SortContext context{&m_book, kColumnTable[nColumn - 1].field, bAscending};
-    ListView_SortItems(list, CompareRows, reinterpret_cast<LPARAM>(&context));
+    if (m_listContacts.m_hWnd == nullptr)
+        return;
+    CXTSortClass(&m_listContacts, nColumn).Sort(bAscending, xtSortString);
+    m_header.SetSortImage(nColumn, bAscending);
 }
 
 POSITION CFormPhoneBook::RowContact(int nRow) const

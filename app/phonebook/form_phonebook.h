@@ -16,6 +16,7 @@
 
 #include "book_sync.h"
 #include "rctabwnd.h"
+#include "toolkit/listctrl.h"
 
 #include <commctrl.h>
 
@@ -85,7 +86,7 @@ public:
     POSITION RowContact(int nRow) const;
     std::vector<int> CheckedRows() const;
     int SelectedRow() const;
-    HWND ListWnd() const { return ::GetDlgItem(m_hWnd, 1015); }
+    HWND ListWnd() const { return m_listContacts.m_hWnd != nullptr ? m_listContacts.m_hWnd : ::GetDlgItem(m_hWnd, 1015); }
     HWND TreeWnd() const { return ::GetDlgItem(m_hWnd, 1030); }
     HWND TabWnd() const { return ::GetDlgItem(m_hWnd, 1035); }
 
@@ -130,6 +131,8 @@ public:
     bool m_sortAscending = true;
     HTREEITEM m_groupItems[kPhoneBookGroups] = {};
     CString m_searchText;
+    CXTListCtrl m_listContacts;   ///< 1015; each row's item data is its contact's position
+    CXTHeaderCtrl m_header;       ///< the list's header: sort arrow, frozen columns
 
 protected:
     void OnBookRead(int nBook) override;

@@ -61,13 +61,7 @@ POSITION CPhoneBookAddDlg::FindEdited() const
         return nullptr;
     if (m_storage == kStorageDevice || m_storage == kStorageCard) {
         // Modem and card contacts may have left the book while the dialog was open.
-        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
-            const POSITION at = pos;
-            const CPerson &p = g_phoneBook.GetNext(pos);
-            if (p.m_storage == m_storage && p.m_slot == m_editSlot)
-                return at;
-        }
-        return nullptr;
+        return FindBookContact(g_phoneBook, m_storage, m_editSlot);
     }
     for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr; g_phoneBook.GetNext(pos))
         if (pos == m_entryPos)
