@@ -449,3 +449,102 @@ TEST_F(PhoneBookSim, AnEditOpenWhileTheModemGoesAwayWritesNothing)
     if (edit.m_hWnd != nullptr)
         edit.DestroyWindow();
 }
+
+// The contact commands on PC contacts: delete with its one question, calls and messages handed
+// to the other forms, the search.
+TEST_F(PhoneBookSim, ContactCommands)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead());
+    struct Seed {
+        const char *name, *mobile, *home, *office;
+    } seeds[] = {{"Home Only", "", "030-123", ""},
+                 {"Mobile Office", "0171-1", "", "0402"},
+                 {"", "0555", "", ""},
+                 {"Major Jo", "0999", "12558", ""},
+                 {"joan", "0888", "", "77"}};
+    for (const Seed &s : seeds) {
+        CPerson p;
+        p.m_name = s.name;
+        p.m_mobile = s.mobile;
+        p.m_home = s.home;
+        p.m_office = s.office;
+        g_phoneBook.AddTail(p);
+    }
+    std::vector<CString> dialled;
+    std::vector<CString> recipients;
+    CFormPhoneBook::SetDialHandler([&](const CString &n) { dialled.push_back(n); });
+    CFormPhoneBook::SetMessageHandler([&](const std::vector<CString> &e) { recipients = e; });
+    form->SelectTab(form->FindTab(kStoragePc));
+    auto rowOf = [&](const char *name) {
+        for (int row = 0; row < Rows(); ++row)
+            if (g_phoneBook.GetAt(form->RowContact(row)).m_name == name)
+                return row;
+        return -1;
+    };
+    auto only = [&](int row) {
+        ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+        ListView_SetItemState(form->ListWnd(), -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(form->ListWnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+
+    // A contact with one number dials it at once, without its dashes; two numbers make a menu.
+    only(rowOf("Home Only"));
+    form->OnCall();
+    EXPECT_EQ(std::vector<CString>{"030123"}, dialled);
+    only(rowOf("Mobile Office"));
+    EXPECT_EQ(CFormPhoneBook::kKindMobile + CFormPhoneBook::kKindOffice, form->BuildCallMenu(nullptr, false));
+
+    // Messages: checked contacts, last row first; a nameless contact gives the bare number.
+    ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+    ListView_SetCheckState(form->ListWnd(), rowOf(""), TRUE);
+    ListView_SetCheckState(form->ListWnd(), rowOf("Mobile Office"), TRUE);
+    form->SendSmsToChecked(CFormPhoneBook::kKindMobile);
+    ASSERT_EQ(2u, recipients.size());
+    std::vector<std::string> got = {recipients[0].str(), recipients[1].str()};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((std::vector<std::string>{"01711 (Mobile Office)", "0555"}), got);
+    recipients.clear();
+    ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+    ListView_SetCheckState(form->ListWnd(), rowOf("Home Only"), TRUE);
+    form->SendSmsToChecked(CFormPhoneBook::kKindOffice);
+    EXPECT_TRUE(recipients.empty());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ("None of the chosen contacts has a number of that kind.", Boxes().back());
+
+    // Search: a case-insensitive prefix of the name; all numbers also inside home and office.
+    ::SendDlgItemMessageA(form->m_hWnd, IDC_PB_SEARCH_FIELD, CB_SETCURSEL, 0, 0);
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "jo");
+    form->OnSearch();
+    EXPECT_EQ(1, Rows());
+    ::SendDlgItemMessageA(form->m_hWnd, IDC_PB_SEARCH_FIELD, CB_SETCURSEL, 1, 0);
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "55");
+    form->OnSearch();
+    EXPECT_EQ(1, Rows()) << "12558 holds 55; 0555 does not begin with it";
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "");
+    form->OnSearch();
+    EXPECT_EQ(5, Rows());
+
+    // Delete: three checked PC contacts go after one question; Cancel keeps them.
+    form->SelectTab(form->FindTab(kStoragePc));
+    for (int row = 0; row < 3; ++row)
+        ListView_SetCheckState(form->ListWnd(), row, TRUE);
+    CMainFrame::s_pfnMessageHook = [](LPCTSTR text, UINT flags) {
+        Boxes().push_back(text);
+        return (flags & MB_OKCANCEL) ? IDCANCEL : IDOK;
+    };
+    Boxes().clear();
+    form->OnDelete();
+    EXPECT_EQ(5, Count(kStoragePc));
+    EXPECT_EQ(1u, Boxes().size());
+    CMainFrame::s_pfnMessageHook = &AnswerBox;
+    Boxes().clear();
+    form->OnDelete();
+    EXPECT_EQ(2, Count(kStoragePc));
+    EXPECT_EQ(2, Rows());
+    EXPECT_EQ(1u, Boxes().size());
+    CFormPhoneBook::SetDialHandler(nullptr);
+    CFormPhoneBook::SetMessageHandler(nullptr);
+}
