@@ -1,36 +1,158 @@
-// CFormPhoneBook: the phone-book tab form (id 0x5000). The main window's event handling hands it
-// the modem's phone-book answers through the operations below.
+// CFormPhoneBook: the phone-book tab form (id 0x5000).
+//
+// It shows the contacts of g_phoneBook in a list with check boxes, filtered by storage through
+// the tabs (All, PC, and while they are there the modem and the card) and by group through the
+// tree of the 20 groups, and it runs the contact commands. The synchronisation with the modem's
+// books is its CPhoneBookSync part: the main window's event handling hands it the answers, and
+// it refills itself when a book has been read or a write or delete changed the contacts.
+//
+// Other forms and the dialogs refresh it through FillList, FillGroupTree, UpdateGroupLabel and
+// RefreshView; the main window calls AddDeviceTab, RemoveDeviceTabs and UpdateCardTab on the
+// link's and the card's events, and ResetForUser once a user's data is loaded.
 #pragma once
 
-#include "rctabwnd.h"
+#include <functional>
+#include <vector>
 
-class CFormPhoneBook : public RCFormView {
+#include "book_sync.h"
+#include "rctabwnd.h"
+#include "toolkit/listctrl.h"
+
+#include <commctrl.h>
+
+class CFormPhoneBook : public RCFormView, public CPhoneBookSync {
     DECLARE_DYNCREATE(CFormPhoneBook)
 public:
     static constexpr int kFormId = 0x5000;
-    // The card book never holds more than this many contacts.
-    static constexpr int kMaxCardCapacity = 250;
+    // Number kinds of the call and message commands; a set of kinds is their sum.
+    static constexpr int kKindMobile = 1;
+    static constexpr int kKindHome = 10;
+    static constexpr int kKindOffice = 100;
+    // List columns: 0 check box, then name, mobile, text 1, home, office, number 4, text 2, memo.
+    static constexpr int kColumns = 9;
+    static constexpr int kColumnWidth = 125;
 
     CFormPhoneBook();
     ~CFormPhoneBook() override;
 
-    /** @brief Answers 61 (book 0, the modem's memory: 25 bytes) and 63 (book 1, the card: 32 bytes). */
+    /** @brief The one phone-book form while it has a window, else null. */
+    static CFormPhoneBook *Instance();
+
+    void OnInitialUpdate() override;
+    BOOL PreTranslateMessage(MSG *pMsg) override;
+
+    // ---- The modem's answers (the synchronisation, traced for the event tests) ------------------
     void OnBookSlotMap(int nBook, const BYTE *pMap);
-    /** @brief Answers 67, 68 and 69: one part of an entry; pBody holds nLength bytes. */
     void OnBookEntryMain(int nBook, int nSlot, const BYTE *pBody, int nLength);
     void OnBookEntryNumbers(int nBook, int nSlot, const BYTE *pBody, int nLength);
     void OnBookEntryMemo(int nBook, int nSlot, const BYTE *pBody, int nLength);
-    /** @brief Answer 72: a group name of the card (at most 32 characters). */
+    void OnBookEntryRefused(int nBook, int nSlot, BookPart part);
     void OnGroupName(int nIndex, LPCTSTR lpszName);
-    /** @brief Answers 64, 65/66 and 70 (storage, slot, flag, status of the device). */
-    void OnBookWriteResult(int nStorage, int nSlot, int nFlag, int nStatus);
-    void OnBookPartWriteResult(int nStorage, int nSlot, int nFlag, int nStatus);
-    void OnBookDeleteResult(int nStorage, int nSlot, int nFlag, int nStatus);
-    /** @brief Link up: the tab of the modem's memory; link down: the modem and card tabs go. */
-    void AddDeviceTab();
-    void RemoveDeviceTabs();
-    /** @brief The card's state changed: its tab follows. */
-    void UpdateCardTab();
+    void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
+    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
+    void OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus);
 
-    int m_cardCapacity = 0;   // contacts the card holds, as the modem reports it (at most 250)
+    // ---- Tabs: the link and the card -------------------------------------------------------------
+    /** @brief The modem accepted the handshake: the modem's tab (once), then everything shown. */
+    void AddDeviceTab();
+    /** @brief The link went down: the modem and card tabs and their contacts go. */
+    void RemoveDeviceTabs();
+    /** @brief The card's state is known: its tab follows it (never twice). */
+    virtual void UpdateCardTab();
+    /** @brief A user's data was loaded: counters and slots cleared, groups shown, All tab. */
+    void ResetForUser();
+
+    // ---- The list and the tree ------------------------------------------------------------------
+    /** @brief Rebuilds the rows: storage -1 all or 0-2, group -1 all or 0-19; recounts the groups. */
+    void FillList(int nStorage, int nGroup);
+    /** @brief Rebuilds the group tree from the names and the last fill's counts. */
+    void FillGroupTree();
+    /** @brief Rewrites one group's label "name (count)". */
+    void UpdateGroupLabel(HTREEITEM hItem);
+    /** @brief FillList for the tab and the selected group, then FillGroupTree. */
+    void RefreshView();
+    /** @brief Sorts the rows by a column's text (case-insensitive) and marks the header. */
+    void SortByColumn(int nColumn, bool bAscending);
+    /** @brief The storage the tab shows: -1 for All, else 0 PC, 1 modem, 2 card. */
+    int TabStorage(int nTab) const;
+    /** @brief The tab showing that storage (-1 All), or -1 when there is none. */
+    int FindTab(int nStorage) const;
+    int CurrentTab() const;
+    /** @brief Selects a tab and refills for it (as a click on it does). */
+    void SelectTab(int nTab);
+    /** @brief The group of the selected tree item, or -1. */
+    int SelectedGroup() const;
+    /** @brief The contact of a row, or null when the row has none (or it left the book). */
+    POSITION RowContact(int nRow) const;
+    std::vector<int> CheckedRows() const;
+    int SelectedRow() const;
+    HWND ListWnd() const { return m_listContacts.m_hWnd != nullptr ? m_listContacts.m_hWnd : ::GetDlgItem(m_hWnd, 1015); }
+    HWND TreeWnd() const { return ::GetDlgItem(m_hWnd, 1030); }
+    HWND TabWnd() const { return ::GetDlgItem(m_hWnd, 1035); }
+
+    // ---- Contact commands ------------------------------------------------------------------------
+    void OnAddContact();
+    void OnEditContact();
+    void OnDelete();
+    void OnCall();
+    void OnSms();
+    void OnSearch();
+    /** @brief Dials the chosen contact's number of that kind. */
+    void CallContact(int nKind);
+    /** @brief Hands the chosen contacts' numbers of that kind to the message form. */
+    void SendSmsToChecked(int nKind);
+    /** @brief Fills a pop-up with the chosen contact's number kinds; returns their set (0 none). */
+    int BuildCallMenu(HMENU hMenu, bool bQuiet);
+    int BuildSmsMenu(HMENU hMenu);
+
+    // ---- What the form asks of the rest of the program (set by the application) ----------------
+    /** Shows the Voice Call form and dials the number there. */
+    static void SetDialHandler(std::function<void(const CString &)> dial);
+    /** Adds recipient entries ("number" or "number (name)") to the message form and shows it. */
+    static void SetMessageHandler(std::function<void(const std::vector<CString> &)> send);
+    /** The contacts changed: the Log, Voice Call and Inbox forms show names again. */
+    static void SetContactsChangedHandler(std::function<void()> changed);
+    /** True while the device reports a data session (no voice call then). */
+    static void SetDataSessionCheck(std::function<bool()> busy);
+    /** True while the message form is sending (no recipients handed over then). */
+    static void SetSendingCheck(std::function<bool()> sending);
+    /** A message box (text, MB_ flags) returning the button; tests answer it. */
+    static void SetMessageBox(std::function<int(LPCTSTR, UINT)> box);
+    /** Runs the add/edit dialog (tests replace it); the default shows CPhoneBookAddDlg. */
+    static void SetContactDialog(std::function<INT_PTR(class CPhoneBookAddDlg &)> run);
+    /** Tells the other forms that the contacts changed. */
+    static void NotifyContactsChanged();
+    /** @brief A message box through the hook; a text id or a literal. */
+    static int Message(UINT nTextId, UINT nFlags = MB_OK);
+    static int Message(LPCTSTR lpszText, UINT nFlags = MB_OK);
+
+    bool m_checkAll = false;
+    int m_sortColumn = 1;
+    bool m_sortAscending = true;
+    HTREEITEM m_groupItems[kPhoneBookGroups] = {};
+    CString m_searchText;
+    CXTListCtrl m_listContacts;   ///< 1015; each row's item data is its contact's position
+    CXTHeaderCtrl m_header;       ///< the list's header: sort arrow, frozen columns
+
+protected:
+    void OnBookRead(int nBook) override;
+    void OnContactsChanged() override;
+    void OnGroupNamesChanged() override;
+    void OnWriteRefused(int nSlot) override;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+
+private:
+    void InsertTab(int nIndex, UINT nTextId, int nStorage);
+    void DeleteTab(int nStorage);
+    void SetColumnsFor(int nStorage);
+    void AddRow(POSITION pos, const CPerson &p);
+    /** The row a single-contact command works on: the one checked, else the selected; -1 none. */
+    int ChosenRow(bool bComplain, bool *pTooMany = nullptr) const;
+    void OnListContextMenu(POINT pt);
+    void ShowNumberMenu(HMENU hMenu, int nButtonId);
+    void RefreshAfterDelete();
+
+    HIMAGELIST m_imgTabs = nullptr;
 };

@@ -269,8 +269,8 @@
 #define IDS_TARGET_EDIT             316
 #define IDS_PRIORITY_INTERACTIVE    359
 // ---- Voice Call form (IDD_FORM_VOICECALL) -------------------------------------------------------
-#define IDS_VOICE_COL_DATE          17
-#define IDS_VOICE_COL_PARTY         297
+#define IDS_VOICE_COL_DATE          2017    // 17 is the phone book's name caption
+#define IDS_VOICE_COL_PARTY         297     // one caption with the phone book's number column
 #define IDS_VOICE_NUMBER_TOO_LONG   122
 #define IDS_VOICE_TOGGLE_OFF        124
 #define IDS_VOICE_TOGGLE_ON         125
@@ -289,3 +289,68 @@
 #define IDS_SMS_EMPTY_BODY          330
 #define IDS_SMS_KEPT_ON_PC          2701
 #define IDS_SMS_PENDING_FAILED      2702
+// ---- Phone book: form (IDD_FORM_PHONEBOOK), contact dialog, list menu --------------------------
+#define IDD_PB_ADD                  308
+#define IDR_PB_MENU                 161
+#define IDC_PB_LIST                 1015
+#define IDC_PB_GROUPS               1030
+#define IDC_PB_TABS                 1035
+#define IDC_PB_SEARCH_TEXT          1222
+#define IDC_PB_SEARCH_FIELD         1018
+#define IDC_PB_SEARCH               1026
+#define IDC_PB_CALL                 1017
+#define IDC_PB_SMS                  1022
+#define IDC_PB_ADD                  1020
+#define IDC_PB_EDIT                 1027
+#define IDC_PB_DELETE               1024
+#define IDC_PB_DELETE2              1037
+#define IDC_PB_ROWS                 1092
+#define ID_PB_CALL_MOBILE           32822
+#define ID_PB_CALL_HOME             32823
+#define ID_PB_CALL_OFFICE           32824
+#define ID_PB_SMS_MOBILE            32881
+#define ID_PB_SMS_HOME              32882
+#define ID_PB_SMS_OFFICE            32883
+#define ID_PB_COPY_PC               32807
+#define ID_PB_COPY_DEVICE           32808
+#define ID_PB_COPY_CARD             32809
+#define ID_PB_MOVE_PC               32832
+#define ID_PB_MOVE_DEVICE           32833
+#define ID_PB_MOVE_CARD             32858
+// Contact dialog controls
+#define IDC_PB_NAME                 1034
+#define IDC_PB_GROUP                1038
+#define IDC_PB_STORE_PC             1031
+#define IDC_PB_STORE_DEVICE         1032
+#define IDC_PB_STORE_CARD           1033
+#define IDC_PB_MOBILE               1025
+#define IDC_PB_HOME                 1020
+#define IDC_PB_OFFICE               1021
+#define IDC_PB_NUMBER4              1026
+#define IDC_PB_TEXT1                1022
+#define IDC_PB_TEXT2                1023
+#define IDC_PB_MEMO                 1027
+#define IDC_PB_MOBILE_CAPTION       1206
+#define IDC_PB_CAPTION_FIRST        1207    // 1207-1213: captions of the fields the card lacks
+#define IDC_PB_CAPTION_LAST         1213
+// Texts
+#define IDS_PB_NO_ROW               12
+#define IDS_PB_COL_NAME             17
+#define IDS_PB_COL_MOBILE           19
+#define IDS_PB_TAB_PC               20
+#define IDS_PB_TAB_DEVICE           21
+#define IDS_PB_TAB_CARD             22
+#define IDS_PB_COL_TEXT1            61
+#define IDS_PB_COL_HOME             62
+#define IDS_PB_COL_OFFICE           63
+#define IDS_PB_COL_NUMBER4          64
+#define IDS_PB_COL_TEXT2            65
+#define IDS_PB_COL_MEMO             66
+#define IDS_PB_TAB_ALL              99
+#define IDS_PB_NO_RECIPIENT         104
+#define IDS_PB_WRITE_FAILED         166
+#define IDS_PB_EDIT_CAPTION         197
+#define IDS_PB_COL_CARD_NUMBER      297
+#define IDS_PB_REGISTERED           328
+#define IDS_PB_NO_FREE_SLOT         329
+#define IDS_PB_CONTACT_GONE         2401

@@ -5,6 +5,7 @@
 #include "form_internet.h"
 #include "form_inbox.h"
 #include "form_log.h"
+#include "form_phonebook.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "proto_requests.h"
@@ -63,6 +64,8 @@ void CAppUserConfigHost::LoadForms()
         // shows the new user's messages at its next fill).
         if (CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(CFormInbox::kFormId)))
             inbox->ResetState();
+        if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
+            book->ResetForUser();
     }
 }
 
@@ -118,6 +121,7 @@ void InstallUserConfigHost()
     g_userConfig.SetHost(&host);
 
     InstallLogFormHooks();
+    InstallPhoneBookHooks();
 }
 
 void InstallLogFormHooks()

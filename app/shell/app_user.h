@@ -34,3 +34,5 @@ void ShowDataFileText(const CString &text);
 void InstallUserConfigHost();
 /** @brief Connects the Log form to the device link and the other forms (part of the above). */
 void InstallLogFormHooks();
+/** @brief The phone-book form's and dialog's ties to the link, the other forms and message boxes. */
+void InstallPhoneBookHooks();

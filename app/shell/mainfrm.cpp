@@ -478,6 +478,9 @@ BOOL CMainFrame::StartDeviceLink()
     CIOMan *queue = &link;
     CPersonList::SetRequestQueue(
         [queue](const std::vector<uint8_t> &packet, uint32_t) { return queue->QueueBuiltRequest(packet); });
+    // The phone-book form's reads and deletes too (they begin their busy states there).
+    CPhoneBookSync::SetRequestQueue([queue](const std::vector<uint8_t> &packet) { return queue->QueueBuiltRequest(packet); });
+    CPhoneBookSync::SetLinkUpCheck([queue] { return queue->IsLinkUp(); });
     link.Start();
     return link.IsLinkUp() ? TRUE : FALSE;
 }

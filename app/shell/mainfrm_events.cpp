@@ -187,8 +187,16 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvBookEntryMemo: {
         const BookEntryRef *ref = reinterpret_cast<const BookEntryRef *>(lParam);
         CFormPhoneBook *form = PhoneBookForm();
-        if (ref == nullptr || ref->status != 0 || form == nullptr)
+        if (ref == nullptr || form == nullptr)
             return 1;
+        // A refused part carries no record; the form still learns that it will not come.
+        if (ref->status != 0) {
+            form->OnBookEntryRefused(ref->storage, ref->slot,
+                                     event == kEvBookEntryMain    ? kPartMain
+                                     : event == kEvBookEntryNumbers ? kPartNumbers
+                                                                    : kPartMemo);
+            return 1;
+        }
         if (event == kEvBookEntryMain)
             form->OnBookEntryMain(ref->storage, ref->slot, ref->body, ref->bodyLength);
         else if (event == kEvBookEntryNumbers)

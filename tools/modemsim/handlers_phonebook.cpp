@@ -3,9 +3,15 @@
 // names. Answered with the book records the program uses.
 //
 // Control commands: "book-list device|card" lists the used slots, "book-put device|card SLOT
-// NAME [MOBILE]" fills one, "book-fail CODE RESULT" makes the next answer to CODE carry that
-// result or status byte. Settings: "card_book_capacity" (1-250), "card_book" (0: no card book).
+// NAME [MOBILE]" fills one, "book-fill device|card COUNT [GROUPS]" fills the first COUNT slots
+// (and names the groups), "book-clear device|card" empties a book. Faults: "book-fail CODE
+// RESULT [SLOT]" makes the next answer to CODE (about that slot) carry that result or status
+// byte, "book-drop CODE [COUNT]" leaves the next answers to CODE unsent, "book-skew DELTA" puts
+// slot + DELTA into the slot field of every record read, "card-remove-after N" takes the card
+// book away after N more card reads. Settings: "card_book_capacity" (1-250), "card_book" (0: no
+// card book).
 #include <array>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +36,15 @@ struct SimBooks {
     std::array<BookEntry, kCardBookMaxSlots> card;
     uint16_t cardCapacity = kCardBookMaxSlots;
     std::array<std::string, kGroupCount> groupNames;
-    std::map<uint16_t, uint8_t> failNext; // code -> result of its next answer
+    struct Fault {
+        uint16_t code;
+        int slot; // -1: any slot
+        uint8_t result;
+    };
+    std::vector<Fault> faults;              // the next answers that carry a result of the test's
+    std::map<uint16_t, unsigned> dropNext;  // code -> answers left unsent
+    int slotSkew = 0;                       // added to the slot field of records read
+    int cardRemoveAfter = -1;               // card reads until the card book goes; -1 never
 
     SimBooks()
     {
@@ -70,15 +84,28 @@ struct SimBooks {
 
     bool cardPresent = true; // "card_book" 0: no readable card book
 
-    // The injected result for the next answer to code, or @p normal.
-    uint8_t Result(uint16_t code, uint8_t normal)
+    // The injected result for the next answer to code (about that slot), or @p normal.
+    uint8_t Result(uint16_t code, uint8_t normal, int slot = -1)
     {
-        auto it = failNext.find(code);
-        if (it == failNext.end())
-            return normal;
-        const uint8_t r = it->second;
-        failNext.erase(it);
-        return r;
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if (it->code == code && (it->slot < 0 || it->slot == slot)) {
+                const uint8_t r = it->result;
+                faults.erase(it);
+                return r;
+            }
+        }
+        return normal;
+    }
+
+    // True when this answer to code is to be left unsent.
+    bool Drop(uint16_t code)
+    {
+        auto it = dropNext.find(code);
+        if (it == dropNext.end() || it->second == 0)
+            return false;
+        if (--it->second == 0)
+            dropNext.erase(it);
+        return true;
     }
 };
 
@@ -109,6 +136,8 @@ BookSlotMap MapOf(uint8_t selector)
 void OnDeviceMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
+    if (b.Drop(kReqDeviceBookMap))
+        return;
     out.Add(BuildMapAnswer(kDeviceBook, MapOf(kDeviceBook), b.Result(kReqDeviceBookMap, 0)));
 }
 
@@ -116,12 +145,16 @@ void OnDeviceMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 void OnCardCapacity(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
+    if (b.Drop(kReqCardBookCapacity))
+        return;
     out.Add(BuildCapacityAnswer(static_cast<uint16_t>(b.CardSlots()), b.Result(kReqCardBookCapacity, b.cardPresent ? 0 : 1)));
 }
 
 void OnCardMap(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     SimBooks& b = Books(s);
+    if (b.Drop(kReqCardBookMap))
+        return;
     out.Add(BuildMapAnswer(kCardBook, MapOf(kCardBook), b.Result(kReqCardBookMap, b.cardPresent ? 0 : 1)));
 }
 
@@ -137,8 +170,10 @@ void OnWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     BookEntryMainRecord main;
     BookEntryNumbersRecord numbers;
     BookEntryMemoRecord memo;
+    BookEntry saved;
     if (code == kReqBookWriteMain && ParseWriteMain(p, n, &h, &main)) {
         if ((e = Books().Entry(h.selector, h.slot)) != nullptr) {
+            saved = *e;
             if (!e->used || h.editFlag == 0)
                 *e = BookEntry();
             e->used = true;
@@ -148,16 +183,24 @@ void OnWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         }
     } else if (code == kReqBookWriteNumbers && ParseWriteNumbers(p, n, &h, &numbers)) {
         if (h.selector == kDeviceBook && (e = Books().Entry(h.selector, h.slot)) != nullptr) {
+            saved = *e;
             e->numbers = numbers;
             result = 0;
         }
     } else if (code == kReqBookWriteMemo && ParseWriteMemo(p, n, &h, &memo)) {
         if (h.selector == kDeviceBook && (e = Books().Entry(h.selector, h.slot)) != nullptr) {
+            saved = *e;
             e->memo = memo;
             result = 0;
         }
     }
-    out.Add(BuildWriteAnswer(code, {h.selector, h.slot, h.editFlag, Books().Result(code, result)}));
+    // The fault decides before the book changes: a refused write leaves the book as it was.
+    const uint8_t answer = Books().Result(code, 0, h.slot);
+    if (answer != 0 && result == 0 && e != nullptr)
+        *e = saved;
+    if (Books().Drop(code))
+        return;
+    out.Add(BuildWriteAnswer(code, {h.selector, h.slot, h.editFlag, result != 0 ? result : answer}));
 }
 
 // Requests 67-69: status 0 with the part when the slot holds a contact, else status 1.
@@ -167,12 +210,23 @@ void OnRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     uint16_t code = PacketCode(p, n);
     SlotRef ref;
     const BookEntry* e = nullptr;
-    if (ParseSlotRequest(p, n, &code, &ref))
-        e = Books().Entry(ref.selector, ref.slot);
+    SimBooks& b = Books();
+    if (ParseSlotRequest(p, n, &code, &ref)) {
+        // The card is taken out after the reads the test allowed it.
+        if (ref.selector == kCardBook && code == kReqBookReadMain && b.cardRemoveAfter >= 0 &&
+            b.cardRemoveAfter-- == 0) {
+            b.cardPresent = false;
+            b.cardRemoveAfter = -1;
+        }
+        e = b.Entry(ref.selector, ref.slot);
+    }
     const BookEntry empty;
     const bool found = e != nullptr && e->used;
-    const BookEntry& entry = found ? *e : empty;
-    const uint8_t status = Books().Result(code, found ? 0 : 1);
+    const uint8_t status = b.Result(code, found ? 0 : 1, ref.slot);
+    if (b.Drop(code))
+        return;
+    BookEntry entry = found ? *e : empty;
+    entry.main.slot = static_cast<uint16_t>(entry.main.slot + b.slotSkew);
     if (code == kReqBookReadMain)
         out.Add(BuildReadMainAnswer(ref, entry.main, status));
     else if (code == kReqBookReadNumbers)
@@ -188,14 +242,22 @@ void OnDelete(ModemState& s, const uint8_t* p, size_t n, Answers& out)
     uint16_t code = kReqBookDelete;
     SlotRef ref;
     uint8_t result = 1;
+    BookEntry* e = nullptr;
+    BookEntry saved;
     if (ParseSlotRequest(p, n, &code, &ref)) {
-        BookEntry* e = Books().Entry(ref.selector, ref.slot);
+        e = Books().Entry(ref.selector, ref.slot);
         if (e != nullptr && e->used) {
+            saved = *e;
             *e = BookEntry();
             result = 0;
         }
     }
-    out.Add(BuildDeleteAnswer({ref.selector, ref.slot, 0, Books().Result(kReqBookDelete, result)}));
+    const uint8_t answer = Books().Result(kReqBookDelete, 0, ref.slot);
+    if (answer != 0 && result == 0)
+        *e = saved;
+    if (Books().Drop(kReqBookDelete))
+        return;
+    out.Add(BuildDeleteAnswer({ref.selector, ref.slot, 0, result != 0 ? result : answer}));
 }
 
 void OnGroupWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
@@ -207,6 +269,8 @@ void OnGroupWrite(ModemState& s, const uint8_t* p, size_t n, Answers& out)
         Books().groupNames[index] = name;
         result = 0;
     }
+    if (Books().Drop(kReqWriteCardGroupName))
+        return;
     out.Add(BuildGroupWriteAnswer(index, Books().Result(kReqWriteCardGroupName, result)));
 }
 
@@ -214,6 +278,8 @@ void OnGroupRead(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     uint8_t index = 0;
     const bool ok = ParseGroupRead(p, n, &index) && index < kGroupCount && Books(s).cardPresent;
+    if (Books().Drop(kReqReadCardGroupName))
+        return;
     out.Add(BuildGroupReadAnswer(index, ok ? Books().groupNames[index] : std::string(),
                                  Books().Result(kReqReadCardGroupName, ok ? 0 : 1)));
 }
@@ -235,12 +301,18 @@ bool OnBookCommand(SimContext& ctx, const std::vector<std::string>& args, std::v
     uint8_t selector = 0;
     if (!BookArg(args, 1, &selector, error))
         return false;
+    const bool full = args.size() > 2 && args[2] == "full";
     const unsigned slots = selector == kDeviceBook ? kDeviceBookSlots : Books(ctx.state).CardSlots();
     for (unsigned s = 0; s < slots; ++s) {
         const BookEntry* e = Books().Entry(selector, static_cast<uint16_t>(s));
-        if (e != nullptr && e->used)
-            reply.push_back(std::to_string(s) + " " + std::to_string(e->main.groupIndex) + " " + e->main.name +
-                            " | " + e->main.mobile);
+        if (e == nullptr || !e->used)
+            continue;
+        std::string line = std::to_string(s) + " " + std::to_string(e->main.groupIndex) + " " + e->main.name + " | " +
+                           e->main.mobile;
+        if (full)
+            line += " | " + e->main.text + " | " + e->numbers.home + " | " + e->numbers.office + " | " +
+                    e->numbers.number4 + " | " + e->numbers.text + " | " + e->memo.memo;
+        reply.push_back(line);
     }
     return true;
 }
@@ -264,11 +336,107 @@ bool OnBookAdd(SimContext& ctx, const std::vector<std::string>& args, std::vecto
 
 bool OnBookFail(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
 {
-    unsigned long code = 0, result = 0;
+    unsigned long code = 0, result = 0, slot = 0;
+    const bool haveSlot = args.size() > 3;
     if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, result) || code < kReqDeviceBookMap ||
-        code > kReqReadCardGroupName || result > 0xFF)
-        return error = "usage: book-fail CODE(61-72) RESULT", false;
-    Books().failNext[static_cast<uint16_t>(code)] = static_cast<uint8_t>(result);
+        code > kReqReadCardGroupName || result == 0 || result > 0xFF || (haveSlot && !ArgNumber(args, 3, slot)) ||
+        slot > 0xFFFF)
+        return error = "usage: book-fail CODE(61-72) RESULT(1-255) [SLOT]", false;
+    Books().faults.push_back({static_cast<uint16_t>(code), haveSlot ? static_cast<int>(slot) : -1,
+                              static_cast<uint8_t>(result)});
+    return true;
+}
+
+bool OnBookDrop(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    unsigned long code = 0, count = 1;
+    if (!ArgNumber(args, 1, code) || code < kReqDeviceBookMap || code > kReqReadCardGroupName ||
+        (args.size() > 2 && !ArgNumber(args, 2, count)) || count > 100000)
+        return error = "usage: book-drop CODE(61-72) [COUNT]", false;
+    if (count == 0)
+        Books().dropNext.erase(static_cast<uint16_t>(code));
+    else
+        Books().dropNext[static_cast<uint16_t>(code)] = static_cast<unsigned>(count);
+    return true;
+}
+
+bool OnBookSkew(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    if (args.size() != 2)
+        return error = "usage: book-skew DELTA", false;
+    try {
+        Books().slotSkew = std::stoi(args[1]);
+    } catch (...) {
+        return error = "usage: book-skew DELTA", false;
+    }
+    return true;
+}
+
+bool OnCardRemoveAfter(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&,
+                       std::string& error)
+{
+    unsigned long reads = 0;
+    if (!ArgNumber(args, 1, reads) || reads > 1000)
+        return error = "usage: card-remove-after READS", false;
+    Books().cardRemoveAfter = static_cast<int>(reads);
+    return true;
+}
+
+// A generated contact for slot s: every field the book keeps is filled.
+void FillEntry(BookEntry& e, uint8_t selector, unsigned s, unsigned groups)
+{
+    char text[40];
+    e = BookEntry();
+    e.used = true;
+    e.main.slot = static_cast<uint16_t>(s);
+    std::snprintf(text, sizeof text, "%s %03u", selector == kDeviceBook ? "Device" : "Card", s);
+    e.main.name = text;
+    std::snprintf(text, sizeof text, "0%u%07u", selector == kDeviceBook ? 17 : 16, s);
+    e.main.mobile = text;
+    e.main.groupIndex = static_cast<uint8_t>(groups > 1 ? s % groups : 0);
+    e.main.text = "text " + std::to_string(s);
+    if (selector == kDeviceBook) {
+        std::snprintf(text, sizeof text, "030%07u", s);
+        e.numbers.home = text;
+        std::snprintf(text, sizeof text, "040%07u", s);
+        e.numbers.office = text;
+        e.numbers.text = "note " + std::to_string(s);
+        e.memo.memo = "memo of slot " + std::to_string(s);
+    }
+}
+
+bool OnBookFill(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    uint8_t selector = 0;
+    unsigned long count = 0, groups = 1;
+    if (!BookArg(args, 1, &selector, error))
+        return false;
+    const unsigned slots = selector == kDeviceBook ? kDeviceBookSlots : Books(ctx.state).CardSlots();
+    if (!ArgNumber(args, 2, count) || count > slots || (args.size() > 3 && !ArgNumber(args, 3, groups)) ||
+        groups == 0 || groups > kGroupCount)
+        return error = "usage: book-fill device|card COUNT(up to the book's slots) [GROUPS(1-20)]", false;
+    for (unsigned s = 0; s < slots; ++s) {
+        BookEntry* e = Books().Entry(selector, static_cast<uint16_t>(s));
+        if (s < count)
+            FillEntry(*e, selector, s, static_cast<unsigned>(groups));
+        else
+            *e = BookEntry();
+    }
+    for (unsigned g = 1; g < groups; ++g)
+        Books().groupNames[g] = "Group " + std::to_string(g);
+    return true;
+}
+
+bool OnBookClear(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    uint8_t selector = 0;
+    if (!BookArg(args, 1, &selector, error))
+        return false;
+    SimBooks& b = Books(ctx.state);
+    if (selector == kDeviceBook)
+        b.device.fill(BookEntry());
+    else
+        b.card.fill(BookEntry());
     return true;
 }
 
@@ -309,6 +477,13 @@ MODEMSIM_HANDLER(kReqBookDelete, OnDelete);
 MODEMSIM_HANDLER(kReqWriteCardGroupName, OnGroupWrite);
 MODEMSIM_HANDLER(kReqReadCardGroupName, OnGroupRead);
 
-MODEMSIM_COMMAND("book-list", OnBookCommand, "device|card: the used slots");
+MODEMSIM_COMMAND("book-list", OnBookCommand,
+                 "device|card [full]: the used slots (SLOT GROUP NAME | MOBILE; full: | TEXT | HOME | OFFICE | "
+                 "NUMBER4 | TEXT2 | MEMO)");
 MODEMSIM_COMMAND("book-put", OnBookAdd, "device|card SLOT NAME [MOBILE]: store a contact");
-MODEMSIM_COMMAND("book-fail", OnBookFail, "CODE RESULT: the next answer to CODE carries RESULT");
+MODEMSIM_COMMAND("book-fail", OnBookFail, "CODE RESULT [SLOT]: the next answer to CODE (about SLOT) carries RESULT");
+MODEMSIM_COMMAND("book-drop", OnBookDrop, "CODE [COUNT]: leave the next COUNT (1) answers to CODE unsent");
+MODEMSIM_COMMAND("book-skew", OnBookSkew, "DELTA: records read carry slot + DELTA in their slot field");
+MODEMSIM_COMMAND("card-remove-after", OnCardRemoveAfter, "READS: the card book goes after READS more card reads");
+MODEMSIM_COMMAND("book-fill", OnBookFill, "device|card COUNT [GROUPS]: fill the first COUNT slots");
+MODEMSIM_COMMAND("book-clear", OnBookClear, "device|card: empty the book");

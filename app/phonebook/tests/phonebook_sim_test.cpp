@@ -1,0 +1,550 @@
+// The phone book against a modem simulator of its own over a real pty: the main window's link
+// reads the modem's and the card's books into g_phoneBook through the phone-book form, and the
+// contact dialog's writes and the form's deletes leave the simulator's books matching the list.
+// Faults of the simulator: refused writes, refused reads, a card taken out half-way, dropped
+// answers, a record whose slot field disagrees, answers out of range. Screenshots of each tab
+// and of the dialog for each storage are kept as artefacts.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "form_phonebook.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "phonebook_add_dlg.h"
+#include "proto_requests.h"
+#include "resource.h"
+#include "sim_client.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_phonebook_sim_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+class PhoneBookSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        g_ioman.SetWatchdogIntervals(1500, 1000);
+        const int com = sim.ComNumber();
+        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_phoneBook.RemoveAll();
+        for (CString &name : g_phoneBookGroups.m_groupNames)
+            name.Empty();
+        g_cardReady.store(1);
+        InstallPhoneBookHooks();
+        frame = CreateMainFrame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(frame->StartDeviceLink());
+        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        form = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId));
+        ASSERT_NE(nullptr, form);
+        ASSERT_NE(nullptr, form->m_hWnd);
+        // The start-up's connecting state (busy kind 0x2000) ends with the answer to request 4,
+        // the last of the start-up queries: let it come and go before the books are read.
+        PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 10000);
+        if (frame->m_nBusyCount > 0) {
+            g_ioman.QueueRequest(MakeHeaderOnly(4));
+            ASSERT_TRUE(PumpUntil([&] { return frame->m_nBusyCount == 0; }, 10000));
+        }
+        g_cardReady.store(1);
+        form->UpdateCardTab();
+        form->ResetForUser();
+        Calls().clear();
+        Boxes().clear();
+    }
+    void TearDown() override
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+        g_phoneBook.RemoveAll();
+    }
+
+    void Sim(const std::string &command)
+    {
+        std::string error;
+        ASSERT_TRUE(sim.Command(command, nullptr, &error)) << command << ": " << error;
+    }
+    std::vector<std::string> SimBook(const char *book, bool full = false)
+    {
+        std::vector<std::string> lines;
+        std::string error;
+        EXPECT_TRUE(sim.Command(std::string("book-list ") + book + (full ? " full" : ""), &lines, &error)) << error;
+        return lines;
+    }
+    // The start-up's phone-book requests: group names, the card's capacity and map, the modem's map.
+    void ReadBooks(bool card = true)
+    {
+        for (uint8_t g = 1; g <= 19; ++g)
+            g_ioman.QueueBuiltRequest(MakeReadCardGroupName(g));
+        if (card) {
+            ASSERT_TRUE(g_ioman.RequestCardBookCapacity());
+            ASSERT_TRUE(g_ioman.RequestCardBookMap());
+        }
+        ASSERT_TRUE(g_ioman.RequestDeviceBookMap());
+    }
+    // Waits until the modem's map came (that many times), both books are read and the busy
+    // state is over.
+    bool WaitRead(int deviceMaps = 1, DWORD ms = 60000)
+    {
+        return PumpUntil(
+            [&] {
+                return CountCalls("CFormPhoneBook::OnBookSlotMap 0 ") >= deviceMaps && g_ioman.QueuedCount() == 0 &&
+                       !form->IsReading(0) && !form->IsReading(1) && frame->m_nBusyCount == 0;
+            },
+            ms);
+    }
+    // What the link, the busy state and the form are at, for failure messages.
+    std::string State()
+    {
+        std::string s = "busy " + std::to_string(frame->m_nBusyCount) + " kind " + std::to_string(frame->m_nBusyKind) +
+                        ", queued " + std::to_string(g_ioman.QueuedCount()) + ", reading " +
+                        std::to_string(form->IsReading(0)) + std::to_string(form->IsReading(1)) + ", received";
+        for (uint16_t code : {61, 62, 63, 64, 65, 66, 67, 68, 69, 70})
+            s += " " + std::to_string(code) + ":" + std::to_string(sim.Received(code));
+        s += ", maps " + std::to_string(CountCalls("CFormPhoneBook::OnBookSlotMap 0 "));
+        for (const std::string &c : Calls())
+            if (c.find("Busy") != std::string::npos || c.find("WriteResult") != std::string::npos)
+                s += "\n  " + c;
+        return s;
+    }
+    int Count(int storage)
+    {
+        int n = 0;
+        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;)
+            n += g_phoneBook.GetNext(pos).m_storage == storage ? 1 : 0;
+        return n;
+    }
+    const CPerson *Contact(int storage, int slot)
+    {
+        const POSITION pos = form->FindContact(storage, slot);
+        return pos != nullptr ? &g_phoneBook.GetAt(pos) : nullptr;
+    }
+    int Rows() { return ListView_GetItemCount(form->ListWnd()); }
+    // A contact dialog made modeless, filled as the user would, then saved.
+    bool Save(CPhoneBookAddDlg &dlg, const std::map<int, std::string> &fields, int storageRadio = -1)
+    {
+        if (!dlg.Create(IDD_PB_ADD, frame))
+            return false;
+        for (const auto &f : fields)
+            ::SetDlgItemTextA(dlg.m_hWnd, f.first, f.second.c_str());
+        if (storageRadio >= 0)
+            ::CheckRadioButton(dlg.m_hWnd, IDC_PB_STORE_PC, IDC_PB_STORE_CARD, IDC_PB_STORE_PC + storageRadio);
+        const bool saved = dlg.OnSaveEntry();
+        if (dlg.m_hWnd != nullptr)
+            dlg.DestroyWindow();
+        return saved;
+    }
+    bool WaitAnswered(uint16_t code, unsigned count)
+    {
+        return PumpUntil([&] { return sim.Received(code) >= count && g_ioman.QueuedCount() == 0; }, 10000) &&
+               PumpUntil([&] { return frame->m_nBusyCount == 0; }, 10000);
+    }
+    void ShowForm()
+    {
+        frame->m_bFormsEnabled = 1;
+        frame->m_nCurrentFormId = CFormPhoneBook::kFormId;
+        frame->SetExtendedSize();
+        frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        RCFramework &fw = frame->GetFramework();
+        fw.ActivateChain(fw.FindById(CFormPhoneBook::kFormId));
+        Pump(100);
+    }
+
+    Seams seams;
+    SimClient sim;
+    CMainFrame *frame = nullptr;
+    CFormPhoneBook *form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PhoneBookSim, FullBooksAreReadWithEveryFieldAndTheirGroups)
+{
+    Sim("book-fill device 200 5");
+    Sim("book-fill card 250 5");
+    CPerson pc;
+    pc.m_name = "PC Contact";
+    pc.m_mobile = "0123";
+    g_phoneBook.AddTail(pc);
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    EXPECT_EQ(200, Count(kStorageDevice));
+    EXPECT_EQ(250, Count(kStorageCard));
+    EXPECT_EQ(1, Count(kStoragePc));
+    EXPECT_EQ(200, form->m_deviceCount);
+    EXPECT_EQ(250, form->m_cardCount);
+    EXPECT_EQ(250, form->m_cardCapacity);
+    EXPECT_EQ(200u, sim.Received(68));
+    EXPECT_EQ(200u, sim.Received(69));
+    const CPerson *p = Contact(kStorageDevice, 7);
+    ASSERT_NE(nullptr, p);
+    EXPECT_STREQ("Device 007", p->m_name);
+    EXPECT_STREQ("0300000007", p->m_home);
+    EXPECT_STREQ("memo of slot 7", p->m_memo);
+    EXPECT_EQ(2, p->m_groupIndex);
+    EXPECT_STREQ("Group 3", g_phoneBookGroups.m_groupNames[3]);
+    EXPECT_EQ(451, Rows()) << "the All tab shows every storage";
+    EXPECT_EQ(200, form->FindFreeSlot(0, 0));
+    EXPECT_EQ(250, form->FindFreeSlot(1, 0));
+
+    // Each tab with its contacts, for the eye.
+    ShowForm();
+    for (int storage : {-1, int(kStoragePc), int(kStorageDevice), int(kStorageCard)}) {
+        form->SelectTab(form->FindTab(storage));
+        Pump(50);
+        EXPECT_EQ(storage == -1 ? 451 : storage == 0 ? 1 : storage == 1 ? 200 : 250, Rows()) << storage;
+        const char *names[] = {"all", "pc", "modem", "card"};
+        EXPECT_TRUE(SaveScreenshot(form->m_hWnd, LUMO_SHOT_DIR, std::string("phonebook-tab-") + names[storage + 1]));
+    }
+}
+
+TEST_F(PhoneBookSim, EmptyBooksQueueNoReadsAndLeaveNoBusyState)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    EXPECT_EQ(0u, sim.Received(67));
+    EXPECT_EQ(0, Count(kStorageDevice) + Count(kStorageCard));
+    EXPECT_EQ(0, CountCalls("CMainFrame::BeginBusy 0x2000"));
+}
+
+TEST_F(PhoneBookSim, ACardTakenOutHalfWayLeavesWhatWasReadAndTheModemsBook)
+{
+    Sim("book-fill card 40");
+    Sim("book-fill device 20");
+    Sim("card-remove-after 10");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    EXPECT_EQ(10, Count(kStorageCard));
+    EXPECT_EQ(20, Count(kStorageDevice));
+    EXPECT_EQ(0, frame->m_nBusyCount);
+    EXPECT_TRUE(Called("CFormPhoneBook::OnBookEntryRefused 1 39 0"));
+    EXPECT_EQ(30, Rows()) << "the list was refilled although the last card slot never came";
+}
+
+TEST_F(PhoneBookSim, DroppedAndRefusedReadsAndASkewedSlotField)
+{
+    Sim("book-fill device 6");
+    Sim("book-drop 67 1");          // the first main part is lost: the watchdog writes it again
+    Sim("book-fail 68 5 4");        // the numbers part of slot 4 is refused
+    Sim("book-skew 50");            // every record names slot + 50
+    ReadBooks(false);
+    ASSERT_TRUE(WaitRead()) << State();
+    EXPECT_EQ(6, Count(kStorageDevice));
+    for (int slot = 0; slot < 6; ++slot) {
+        const CPerson *p = Contact(kStorageDevice, slot);
+        ASSERT_NE(nullptr, p) << slot;
+        EXPECT_STREQ(slot == 4 ? "" : ("030000000" + std::to_string(slot)).c_str(), p->m_home) << slot;
+        EXPECT_FALSE(p->m_memo.IsEmpty()) << slot;
+    }
+    EXPECT_EQ(nullptr, Contact(kStorageDevice, 50));
+}
+
+TEST_F(PhoneBookSim, AddsEditsAndDeletesLeaveTheSimulatorsBooksMatching)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    Sim("book-put device 0 Zero 0100");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+
+    // A new modem contact takes the first free slot with every part.
+    CPhoneBookAddDlg add;
+    add.m_storage = kStorageDevice;
+    ASSERT_TRUE(Save(add, {{IDC_PB_NAME, "Ann"}, {IDC_PB_MOBILE, "0171"}, {IDC_PB_HOME, "0302"}, {IDC_PB_MEMO, "m, 1"}},
+                     kStorageDevice));
+    ASSERT_TRUE(WaitAnswered(66, 1)) << State();
+    EXPECT_EQ((std::vector<std::string>{"0 0 Zero | 0100", "1 0 Ann | 0171"}), SimBook("device"));
+    EXPECT_EQ(2, form->m_deviceCount);
+    std::vector<std::string> full = SimBook("device", true);
+    ASSERT_EQ(2u, full.size());
+    EXPECT_EQ("1 0 Ann | 0171 |  | 0302 |  |  |  | m, 1", full[1]);
+
+    // A card contact keeps only what the card holds, in the default group.
+    CPhoneBookAddDlg card;
+    card.m_storage = kStorageCard;
+    card.m_groupPreset = 3;
+    ASSERT_TRUE(Save(card, {{IDC_PB_NAME, "Cara"}, {IDC_PB_MOBILE, "0160"}, {IDC_PB_HOME, "9"}}, kStorageCard));
+    ASSERT_TRUE(WaitAnswered(64, 2));
+    EXPECT_EQ(std::vector<std::string>{"0 0 Cara | 0160"}, SimBook("card"));
+    ASSERT_NE(nullptr, Contact(kStorageCard, 0));
+    EXPECT_STREQ("", Contact(kStorageCard, 0)->m_home);
+
+    // An edit rewrites its own slot.
+    CPhoneBookAddDlg edit;
+    edit.SetEditContact(form->FindContact(kStorageDevice, 1));
+    ASSERT_TRUE(Save(edit, {{IDC_PB_NAME, "Ann B"}}));
+    ASSERT_TRUE(WaitAnswered(66, 2));
+    EXPECT_EQ((std::vector<std::string>{"0 0 Zero | 0100", "1 0 Ann B | 0171"}), SimBook("device"));
+    EXPECT_EQ(2, form->m_deviceCount);
+
+    // A delete of the checked modem contact: the row goes at once, the contact on the answer.
+    form->SelectTab(form->FindTab(kStorageDevice));
+    for (int row = 0; row < Rows(); ++row)
+        if (g_phoneBook.GetAt(form->RowContact(row)).m_slot == 0)
+            ListView_SetCheckState(form->ListWnd(), row, TRUE);
+    form->OnDelete();
+    EXPECT_EQ(1, Rows());
+    ASSERT_TRUE(WaitAnswered(70, 1));
+    EXPECT_EQ((std::vector<std::string>{"1 0 Ann B | 0171"}), SimBook("device"));
+    EXPECT_EQ(nullptr, Contact(kStorageDevice, 0));
+    EXPECT_EQ(1, form->m_deviceCount);
+    EXPECT_EQ(0, form->FindFreeSlot(0, 0));
+}
+
+TEST_F(PhoneBookSim, RefusedWritesUndoTheContactButNeverFreeAnOccupiedSlot)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    Sim("book-put device 0 Zero 0100");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+
+    // A new contact refused: it leaves the list, its slot is free again.
+    Sim("book-fail 64 1");
+    CPhoneBookAddDlg add;
+    ASSERT_TRUE(Save(add, {{IDC_PB_NAME, "New"}, {IDC_PB_MOBILE, "0172"}}, kStorageDevice));
+    ASSERT_TRUE(WaitAnswered(66, 1)) << State();
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_EQ("The modem could not store the contact of slot 1.", Boxes().back());
+    EXPECT_EQ(nullptr, Contact(kStorageDevice, 1));
+    EXPECT_EQ(1, form->FindFreeSlot(0, 0));
+    EXPECT_EQ(std::vector<std::string>{"0 0 Zero | 0100"}, SimBook("device"));
+
+    // A rewrite refused: the slot stays taken and the list shows the modem's contact again.
+    Sim("book-fail 64 2 0");
+    CPhoneBookAddDlg edit;
+    edit.SetEditContact(form->FindContact(kStorageDevice, 0));
+    ASSERT_TRUE(Save(edit, {{IDC_PB_NAME, "Renamed"}}));
+    ASSERT_TRUE(WaitAnswered(69, 2));
+    ASSERT_TRUE(WaitRead()) << State();
+    EXPECT_TRUE(form->IsSlotUsed(0, 0));
+    EXPECT_NE(0, form->FindFreeSlot(0, 0));
+    ASSERT_NE(nullptr, Contact(kStorageDevice, 0));
+    EXPECT_STREQ("Zero", Contact(kStorageDevice, 0)->m_name);
+    EXPECT_EQ(std::vector<std::string>{"0 0 Zero | 0100"}, SimBook("device"));
+}
+
+TEST_F(PhoneBookSim, TabsAreNeverDoubledAndASecondReadKeepsOneContactPerSlot)
+{
+    Sim("book-fill device 3");
+    Sim("book-fill card 2");
+    for (int i = 0; i < 2; ++i) {
+        form->UpdateCardTab();
+        form->AddDeviceTab();
+    }
+    EXPECT_EQ(4, TabCtrl_GetItemCount(form->TabWnd()));
+    EXPECT_EQ(kStorageDevice, form->TabStorage(2));
+    EXPECT_EQ(kStorageCard, form->TabStorage(3));
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    ReadBooks();   // a second card-ready start-up
+    ASSERT_TRUE(WaitRead(2)) << State();
+    EXPECT_EQ(3, Count(kStorageDevice));
+    EXPECT_EQ(2, Count(kStorageCard));
+
+    // The link goes: the modem's and card's tabs and contacts with it.
+    g_ioman.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return Called("CFormPhoneBook::RemoveDeviceTabs"); }, 10000));
+    EXPECT_EQ(2, TabCtrl_GetItemCount(form->TabWnd()));
+    EXPECT_EQ(0, Count(kStorageDevice) + Count(kStorageCard));
+}
+
+TEST_F(PhoneBookSim, AnswersOutOfRangeChangeNothing)
+{
+    Sim("book-fill device 2");
+    ReadBooks(false);
+    ASSERT_TRUE(WaitRead()) << State();
+    // Write and delete answers naming book 5 or slot 300, main parts nobody asked for.
+    Sim("send 4b0040000501000000");   // 64: book 5, slot 1
+    Sim("send 4b004000002c010000");   // 64: book 0, slot 300
+    Sim("send 4b004600002c0100");     // 70: book 0, slot 300
+    Sim("send 4b00460005010000");     // 70: book 5, slot 1
+    for (const char *slot : {"fa00", "0100", "0500"})
+        Sim("send 4b00430000" + std::string(slot) + std::string(2 * 135, '0'));   // 67
+    Pump(500);
+    EXPECT_EQ(2, form->m_deviceCount);
+    EXPECT_EQ(2, Count(kStorageDevice));
+    EXPECT_EQ(2, form->FindFreeSlot(0, 0));
+}
+
+// The dialog for each storage, and its rules on a real window.
+TEST_F(PhoneBookSim, TheDialogForEachStorage)
+{
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    g_phoneBookGroups.m_groupNames[3] = "Golf";
+    g_phoneBookGroups.m_groupNames[4] = "Golfers";
+    const char *names[] = {"pc", "modem", "card"};
+    for (int storage : {kStoragePc, kStorageDevice, kStorageCard}) {
+        CPhoneBookAddDlg dlg;
+        dlg.m_storage = storage;
+        dlg.m_groupPreset = 3;
+        dlg.m_name = "Ann Example";
+        dlg.m_mobile = "01711234567";
+        dlg.m_home = "0301234567";
+        ASSERT_TRUE(dlg.Create(IDD_PB_ADD, frame));
+        dlg.SetWindowPos(nullptr, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        dlg.ShowWindow(SW_SHOW);
+        const HWND combo = ::GetDlgItem(dlg.m_hWnd, IDC_PB_GROUP);
+        char group[64] = {};
+        ::GetWindowTextA(combo, group, sizeof group);
+        EXPECT_STREQ("Golf", group) << "the preset group, not the first that begins with its name";
+        const bool card = storage == kStorageCard;
+        EXPECT_EQ(card ? FALSE : TRUE, ::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDC_PB_HOME))) << storage;
+        EXPECT_EQ(card ? FALSE : TRUE, ::IsWindowEnabled(combo)) << storage;
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDC_PB_TEXT2))) << "the card keeps its text";
+        char caption[32] = {};
+        ::GetDlgItemTextA(dlg.m_hWnd, IDC_PB_MOBILE_CAPTION, caption, sizeof caption);
+        EXPECT_STREQ(card ? "Number" : "Mobile", caption);
+        EXPECT_TRUE(SaveWindowShot(dlg.m_hWnd, LUMO_SHOT_DIR, std::string("phonebook-dialog-") + names[storage]));
+        dlg.DestroyWindow();
+    }
+
+    // The card's rule on the window: a home number without a mobile number is refused.
+    CPhoneBookAddDlg card;
+    EXPECT_FALSE(Save(card, {{IDC_PB_NAME, "Stale"}, {IDC_PB_HOME, "0301"}}, kStorageCard));
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ("It must have mobile number", Boxes().back());
+    EXPECT_EQ(0, Count(kStorageCard) - form->m_cardCount);
+}
+
+TEST_F(PhoneBookSim, AnEditOpenWhileTheModemGoesAwayWritesNothing)
+{
+    Sim("book-fill device 2");
+    ReadBooks(false);
+    ASSERT_TRUE(WaitRead()) << State();
+    CPhoneBookAddDlg edit;
+    edit.SetEditContact(form->FindContact(kStorageDevice, 1));
+    ASSERT_TRUE(edit.Create(IDD_PB_ADD, frame));
+    g_ioman.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return Count(kStorageDevice) == 0; }, 10000));
+    ::SetDlgItemTextA(edit.m_hWnd, IDC_PB_NAME, "Too late");
+    EXPECT_FALSE(edit.OnSaveEntry());
+    EXPECT_EQ(0, Count(kStorageDevice));
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ("The contact is no longer in the modem; nothing was saved.", Boxes().back());
+    if (edit.m_hWnd != nullptr)
+        edit.DestroyWindow();
+}
+
+// The contact commands on PC contacts: delete with its one question, calls and messages handed
+// to the other forms, the search.
+TEST_F(PhoneBookSim, ContactCommands)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead());
+    struct Seed {
+        const char *name, *mobile, *home, *office;
+    } seeds[] = {{"Home Only", "", "030-123", ""},
+                 {"Mobile Office", "0171-1", "", "0402"},
+                 {"", "0555", "", ""},
+                 {"Major Jo", "0999", "12558", ""},
+                 {"joan", "0888", "", "77"}};
+    for (const Seed &s : seeds) {
+        CPerson p;
+        p.m_name = s.name;
+        p.m_mobile = s.mobile;
+        p.m_home = s.home;
+        p.m_office = s.office;
+        g_phoneBook.AddTail(p);
+    }
+    std::vector<CString> dialled;
+    std::vector<CString> recipients;
+    CFormPhoneBook::SetDialHandler([&](const CString &n) { dialled.push_back(n); });
+    CFormPhoneBook::SetMessageHandler([&](const std::vector<CString> &e) { recipients = e; });
+    form->SelectTab(form->FindTab(kStoragePc));
+    auto rowOf = [&](const char *name) {
+        for (int row = 0; row < Rows(); ++row)
+            if (g_phoneBook.GetAt(form->RowContact(row)).m_name == name)
+                return row;
+        return -1;
+    };
+    auto only = [&](int row) {
+        ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+        ListView_SetItemState(form->ListWnd(), -1, 0, LVIS_SELECTED);
+        ListView_SetItemState(form->ListWnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+
+    // A contact with one number dials it at once, without its dashes; two numbers make a menu.
+    only(rowOf("Home Only"));
+    form->OnCall();
+    EXPECT_EQ(std::vector<CString>{"030123"}, dialled);
+    only(rowOf("Mobile Office"));
+    EXPECT_EQ(CFormPhoneBook::kKindMobile + CFormPhoneBook::kKindOffice, form->BuildCallMenu(nullptr, false));
+
+    // Messages: checked contacts, last row first; a nameless contact gives the bare number.
+    ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+    ListView_SetCheckState(form->ListWnd(), rowOf(""), TRUE);
+    ListView_SetCheckState(form->ListWnd(), rowOf("Mobile Office"), TRUE);
+    form->SendSmsToChecked(CFormPhoneBook::kKindMobile);
+    ASSERT_EQ(2u, recipients.size());
+    std::vector<std::string> got = {recipients[0].str(), recipients[1].str()};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((std::vector<std::string>{"01711 (Mobile Office)", "0555"}), got);
+    recipients.clear();
+    ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+    ListView_SetCheckState(form->ListWnd(), rowOf("Home Only"), TRUE);
+    form->SendSmsToChecked(CFormPhoneBook::kKindOffice);
+    EXPECT_TRUE(recipients.empty());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ("None of the chosen contacts has a number of that kind.", Boxes().back());
+
+    // Search: a case-insensitive prefix of the name; all numbers also inside home and office.
+    ::SendDlgItemMessageA(form->m_hWnd, IDC_PB_SEARCH_FIELD, CB_SETCURSEL, 0, 0);
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "jo");
+    form->OnSearch();
+    EXPECT_EQ(1, Rows());
+    ::SendDlgItemMessageA(form->m_hWnd, IDC_PB_SEARCH_FIELD, CB_SETCURSEL, 1, 0);
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "55");
+    form->OnSearch();
+    EXPECT_EQ(1, Rows()) << "12558 holds 55; 0555 does not begin with it";
+    ::SetDlgItemTextA(form->m_hWnd, IDC_PB_SEARCH_TEXT, "");
+    form->OnSearch();
+    EXPECT_EQ(5, Rows());
+
+    // Delete: three checked PC contacts go after one question; Cancel keeps them.
+    form->SelectTab(form->FindTab(kStoragePc));
+    for (int row = 0; row < 3; ++row)
+        ListView_SetCheckState(form->ListWnd(), row, TRUE);
+    CMainFrame::s_pfnMessageHook = [](LPCTSTR text, UINT flags) {
+        Boxes().push_back(text);
+        return (flags & MB_OKCANCEL) ? IDCANCEL : IDOK;
+    };
+    Boxes().clear();
+    form->OnDelete();
+    EXPECT_EQ(5, Count(kStoragePc));
+    EXPECT_EQ(1u, Boxes().size());
+    CMainFrame::s_pfnMessageHook = &AnswerBox;
+    Boxes().clear();
+    form->OnDelete();
+    EXPECT_EQ(2, Count(kStoragePc));
+    EXPECT_EQ(2, Rows());
+    EXPECT_EQ(1u, Boxes().size());
+    CFormPhoneBook::SetDialHandler(nullptr);
+    CFormPhoneBook::SetMessageHandler(nullptr);
+}

@@ -1,0 +1,63 @@
+// What the phone-book form and its dialog ask of the rest of the program: the device link, the
+// Voice Call and message forms, the forms that show caller names, and the message boxes.
+#include "device_link.h"
+#include "form_inbox.h"
+#include "form_log.h"
+#include "form_phonebook.h"
+#include "form_trace.h"
+#include "form_voicecall.h"
+#include "ioman.h"
+#include "mainfrm.h"
+#include "message_box.h"
+
+namespace {
+
+CMainFrame *MainFrame()
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
+}
+
+}  // namespace
+
+void InstallPhoneBookHooks()
+{
+    // The link itself is handed over when the main window starts it (CMainFrame::StartDeviceLink).
+    CFormPhoneBook::SetMessageBox([](LPCTSTR text, UINT flags) {
+        return CMainFrame::s_pfnMessageHook != nullptr ? CMainFrame::s_pfnMessageHook(text, flags) : ShowMessage(text, flags);
+    });
+    CFormPhoneBook::SetDataSessionCheck([] {
+        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
+    });
+    CFormPhoneBook::SetContactsChangedHandler([] {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        if (CFormLog *log = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
+            log->RefreshList();
+        if (CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
+            voice->UpdateCallDisplay();
+        if (CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(CMainFrame::kFormInbox))) {
+            const int tab = inbox->GetCurrentTab();
+            if (tab != 0)
+                inbox->FillList(tab);
+        }
+    });
+    // The Voice Call form takes the number and dials it (its own checks run there).
+    CFormPhoneBook::SetDialHandler([](const CString &number) {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        frame->OnViewVoiceCall();
+        if (CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
+            voice->m_strDialText = number;
+            TraceFormCall("CFormVoiceCall::Dial %s", number.GetString());
+        }
+    });
+    // The compose form takes recipient entries once it has its recipient list.
+    CFormPhoneBook::SetMessageHandler([](const std::vector<CString> &entries) {
+        for (const CString &e : entries)
+            TraceFormCall("CFormSMS::AddRecipient %s", e.GetString());
+    });
+}
