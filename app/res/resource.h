@@ -222,3 +222,19 @@
 #define IDS_LOG_CONFIRM_DELETE      189
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
+
+// ---- Phone book: copy and move, groups, search dialog, CSV exchange -----------------------------
+#define IDD_PB_CSV_FIELDS           160     // column-mapping dialog of the CSV import
+#define IDC_PB_FIELD_NAME           1037    // ... its nine combo boxes, 1037-1045 in field order
+#define IDC_PB_FIELD_GROUP          1038
+#define IDC_PB_FIELD_MOBILE         1039
+#define IDC_PB_FIELD_HOME           1040
+#define IDC_PB_FIELD_OFFICE         1041
+#define IDC_PB_FIELD_NUMBER4        1042
+#define IDC_PB_FIELD_TEXT1          1043
+#define IDC_PB_FIELD_TEXT2          1044
+#define IDC_PB_FIELD_MEMO           1045
+#define IDS_PB_CSV_FILTER           105     // the same text as the Log's CSV filter
+#define IDS_PB_CSV_HEADER           129     // the header line of a phone-book CSV file
+#define ID_PB_IMPORT_CSV            32773
+#define ID_PB_EXPORT_CSV            32774

@@ -1,0 +1,117 @@
+/**
+ * @file csv_commands.cpp
+ * @brief The phone book's CSV export and import commands.
+ */
+#include "csv_commands.h"
+
+#include <commdlg.h>
+
+#include <string>
+
+#include "card_state.h"
+#include "field_dlg.h"
+#include "groups.h"
+#include "person.h"
+#include "phonebook_csv.h"
+#include "resource.h"
+
+namespace {
+
+CsvPathChooser& PathChooser()
+{
+    static CsvPathChooser chooser;
+    return chooser;
+}
+
+CString ResourceText(UINT id, LPCTSTR fallback)
+{
+    CString text;
+    if (!text.LoadString(id) || text.IsEmpty())
+        text = fallback;
+    return text;
+}
+
+bool ChooseWithFileDialog(CWnd* owner, bool save, CString& path)
+{
+    CString filter = ResourceText(IDS_PB_CSV_FILTER, "CSV files (*.csv)|*.csv||");
+    for (int i = 0; i < filter.GetLength(); ++i)
+        if (filter[i] == '|')
+            filter.SetAt(i, '\0');
+    char file[MAX_PATH] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner != nullptr ? owner->m_hWnd : nullptr;
+    ofn.lpstrFilter = filter.GetString();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "csv";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? ::GetSaveFileNameA(&ofn) : ::GetOpenFileNameA(&ofn)))
+        return false;
+    path = file;
+    return true;
+}
+
+bool ChoosePath(CWnd* owner, bool save, CString& path)
+{
+    return PathChooser() ? PathChooser()(owner, save, path) : ChooseWithFileDialog(owner, save, path);
+}
+
+bool IsLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
+
+void LowerInCodePage(std::string& text)
+{
+    if (!text.empty())
+        ::CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
+}
+
+} // namespace
+
+void SetCsvPathChooser(CsvPathChooser chooser) { PathChooser() = std::move(chooser); }
+
+void ExportPhoneBookCsvCommand(CWnd* owner)
+{
+    if (!g_cardReady)
+        return;
+    CString path;
+    if (!ChoosePath(owner, true, path))
+        return;
+    const DataFileResult r =
+        ExportPhoneBookCsv(path, g_phoneBook, g_phoneBookGroups, ResourceText(IDS_PB_CSV_HEADER, ""));
+    if (!r.Succeeded()) {
+        CString text;
+        text.Format("The phone book could not be exported to %s.\n%s", path.GetString(), r.message.GetString());
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+    }
+}
+
+bool ImportPhoneBookCsvCommand(CWnd* owner, const CardGroupNameWriter& writeGroupName)
+{
+    if (!g_cardReady)
+        return false;
+    CString path;
+    if (!ChoosePath(owner, false, path))
+        return false;
+    const PhoneBookCsvFile file = ReadPhoneBookCsv(path, ResourceText(IDS_PB_CSV_HEADER, ""));
+    if (file.status != PhoneBookCsvFile::ok) {
+        if (!file.message.IsEmpty())
+            AfxMessageBox(file.message, MB_ICONEXCLAMATION);
+        return false;
+    }
+    CPhoneBookFieldDlg dlg(owner);
+    dlg.m_headerLine = file.headerLine.c_str();
+    if (dlg.DoModal() != IDOK)
+        return false;
+
+    CsvCodePage codePage;
+    codePage.isLeadByte = IsLeadByte;
+    codePage.toLower = LowerInCodePage;
+    const CsvImportResult r = ImportPhoneBookCsv(file, dlg.ColumnMap(), g_phoneBook, g_phoneBookGroups, codePage);
+    if (writeGroupName)
+        for (int index : r.newGroups)
+            writeGroupName(index, g_phoneBookGroups.m_groupNames[index]);
+    const CString text = r.UserText();
+    if (!text.IsEmpty())
+        AfxMessageBox(text, MB_ICONINFORMATION);
+    return true;
+}
