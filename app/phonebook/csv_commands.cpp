@@ -57,14 +57,6 @@ bool ChoosePath(CWnd* owner, bool save, CString& path)
     return PathChooser() ? PathChooser()(owner, save, path) : ChooseWithFileDialog(owner, save, path);
 }
 
-bool IsLeadByte(unsigned char byte) { return ::IsDBCSLeadByte(byte) != FALSE; }
-
-void LowerInCodePage(std::string& text)
-{
-    if (!text.empty())
-        ::CharLowerBuffA(&text[0], static_cast<DWORD>(text.size()));
-}
-
 } // namespace
 
 void SetCsvPathChooser(CsvPathChooser chooser) { PathChooser() = std::move(chooser); }
@@ -103,10 +95,8 @@ bool ImportPhoneBookCsvCommand(CWnd* owner, const CardGroupNameWriter& writeGrou
     if (dlg.DoModal() != IDOK)
         return false;
 
-    CsvCodePage codePage;
-    codePage.isLeadByte = IsLeadByte;
-    codePage.toLower = LowerInCodePage;
-    const CsvImportResult r = ImportPhoneBookCsv(file, dlg.ColumnMap(), g_phoneBook, g_phoneBookGroups, codePage);
+    const CsvImportResult r =
+        ImportPhoneBookCsv(file, dlg.ColumnMap(), g_phoneBook, g_phoneBookGroups, SystemCodePage());
     if (writeGroupName)
         for (int index : r.newGroups)
             writeGroupName(index, g_phoneBookGroups.m_groupNames[index]);

@@ -4,7 +4,6 @@
  */
 #include "phonebook_csv.h"
 
-#include <cctype>
 #include <cstring>
 
 const char kContactNumberChars[] = "0123456789#*+";
@@ -18,22 +17,11 @@ const char* const kNumberNames[] = {"mobile", "home", "office", "fourth"};
 
 std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
-void AsciiLower(std::string& text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string Lower(const CString& s, const CsvCodePage& codePage)
-{
-    std::string text = Std(s);
-    (codePage.toLower != nullptr ? codePage.toLower : AsciiLower)(text);
-    return text;
-}
+std::string Lower(const CString& s, const CodePageRules& codePage) { return LowerText(Std(s), codePage); }
 
 // True when a row R duplicates the PC contact P: the same mobile number, or the same name
 // (letter case aside) with the same home or office number.
-bool Duplicates(const CPerson& r, const CPerson& p, const CsvCodePage& codePage)
+bool Duplicates(const CPerson& r, const CPerson& p, const CodePageRules& codePage)
 {
     if (!r.m_mobile.IsEmpty() && r.m_mobile == p.m_mobile)
         return true;
@@ -69,7 +57,7 @@ bool IsContactNumber(const CString& number)
     return true;
 }
 
-CString CutToBytes(const CString& text, int maxBytes, const CsvCodePage& codePage)
+CString CutToBytes(const CString& text, int maxBytes, const CodePageRules& codePage)
 {
     if (text.GetLength() <= maxBytes)
         return text;
@@ -230,7 +218,7 @@ CString CsvImportResult::UserText() const
 }
 
 CsvImportResult ImportPhoneBookCsv(const PhoneBookCsvFile& file, const CsvColumnMap& map, CPersonList& book,
-                                   CPhoneBookGroups& groups, const CsvCodePage& codePage)
+                                   CPhoneBookGroups& groups, const CodePageRules& codePage)
 {
     CsvImportResult result;
     if (file.status != PhoneBookCsvFile::ok)

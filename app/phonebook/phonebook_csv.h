@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
 #include "csv_text.h"
 #include "data_file.h"
 #include "groups.h"
@@ -48,18 +49,8 @@ extern const char kContactNumberChars[];
 /** @brief True when every character of @p number is one of kContactNumberChars. */
 bool IsContactNumber(const CString& number);
 
-/**
- * What the import needs of the code page: whether a byte begins a double-byte character (a
- * text is never cut inside one), and lower-casing for the comparison of names. The defaults
- * know single-byte text and ASCII letters; the program passes the system's.
- */
-struct CsvCodePage {
-    bool (*isLeadByte)(unsigned char byte) = nullptr;
-    void (*toLower)(std::string& text) = nullptr;
-};
-
 /** @brief @p text cut to at most @p maxBytes bytes, never inside a double-byte character. */
-CString CutToBytes(const CString& text, int maxBytes, const CsvCodePage& codePage);
+CString CutToBytes(const CString& text, int maxBytes, const CodePageRules& codePage);
 
 /**
  * @brief The bytes of the export: the header line @p headerText, then every contact of
@@ -129,4 +120,4 @@ struct CsvImportResult {
  * takes the first free one (its name is cleaned of commas and line breaks).
  */
 CsvImportResult ImportPhoneBookCsv(const PhoneBookCsvFile& file, const CsvColumnMap& map, CPersonList& book,
-                                   CPhoneBookGroups& groups, const CsvCodePage& codePage = CsvCodePage());
+                                   CPhoneBookGroups& groups, const CodePageRules& codePage = CodePageRules());

@@ -293,12 +293,12 @@ TEST_F(PhoneBookCsv, NewGroupWithoutRoomGoesToTheDefaultGroup)
 
 TEST(CutToBytes, NeverSplitsADoubleByteCharacter)
 {
-    CsvCodePage dbcs;
+    CodePageRules dbcs;
     dbcs.isLeadByte = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
     const CString text = "ab\xB0\xA1\xB0\xA2";
     EXPECT_STREQ(CutToBytes(text, 3, dbcs), "ab");
     EXPECT_STREQ(CutToBytes(text, 4, dbcs), "ab\xB0\xA1");
-    EXPECT_STREQ(CutToBytes(text, 3, CsvCodePage()), "ab\xB0");
+    EXPECT_STREQ(CutToBytes(text, 3, CodePageRules()), "ab\xB0");
     EXPECT_STREQ(CutToBytes(text, 10, dbcs), text);
 }
 
