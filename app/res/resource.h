@@ -238,3 +238,19 @@
 #define IDS_PB_CSV_HEADER           129     // the header line of a phone-book CSV file
 #define ID_PB_IMPORT_CSV            32773
 #define ID_PB_EXPORT_CSV            32774
+#define IDD_PB_SEARCH               172     // search dialog
+#define IDC_PB_SEARCH_FIELD_BOX     1018
+#define IDC_PB_SEARCH_TEXT_EDIT     1019
+#define IDC_PB_SEARCH_GO            1026
+#define IDC_PB_SEARCH_LIST          1030
+#define IDC_PB_SEARCH_COUNT         1092
+#define IDS_PB_COL_GROUP            18
+#define IDS_PB_NO_RECIPIENT_NUMBER  104     // the form's text of the same id
+#define IDS_PB_NO_NUMBER            196
+#define IDB_PB_STORAGE              310     // the storage images of the contact lists (by storage)
+#define ID_PB_PICK_MOBILE           32822   // number menus: a call (voice) ...
+#define ID_PB_PICK_HOME             32823
+#define ID_PB_PICK_OFFICE           32824
+#define ID_PB_ADD_MOBILE            32881   // ... and a message's recipients
+#define ID_PB_ADD_HOME              32882
+#define ID_PB_ADD_OFFICE            32883
