@@ -77,7 +77,7 @@ void ExportPhoneBookCsvCommand(CWnd* owner)
     }
 }
 
-bool ImportPhoneBookCsvCommand(CWnd* owner, const CardGroupNameWriter& writeGroupName)
+bool ImportPhoneBookCsvCommand(CWnd* owner, const GroupNameWriter& writeGroupName)
 {
     if (!g_cardReady)
         return false;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "group_ops.h"
+
 /**
  * Asks the user for a file: @p save true for the save dialog (with the overwrite prompt), false
  * for the open dialog. Returns false when the user cancels. Tests replace it.
@@ -24,17 +26,11 @@ void SetCsvPathChooser(CsvPathChooser chooser);
 void ExportPhoneBookCsvCommand(CWnd* owner);
 
 /**
- * Writes a group name to the card (request 71); false when it could not be queued (link
- * down). The form passes the device link's builder.
- */
-using CardGroupNameWriter = std::function<bool(int index, const CString& name)>;
-
-/**
  * @brief Import (command 32773): a file the user picks, checked, mapped in the column dialog
  * and taken into g_phoneBook as PC contacts. Groups the import names go to g_phoneBookGroups
- * and, through @p writeGroupName, to the card, so that the next connect keeps them. Rows that
+ * and, through @p writeGroupName (request 71 by the device link), to the card, so that the next connect keeps them. Rows that
  * could not be taken and files that are no phone book are told. Does nothing unless the card
  * is ready.
  * @return true when the book or the groups changed: the caller refills its list and tree
  */
-bool ImportPhoneBookCsvCommand(CWnd* owner, const CardGroupNameWriter& writeGroupName);
+bool ImportPhoneBookCsvCommand(CWnd* owner, const GroupNameWriter& writeGroupName);
