@@ -1,10 +1,11 @@
 # The phone book's dialogs and commands beside its form (Windows): the CSV column mapping and
-# the CSV commands, the search dialog.
+# the CSV commands, the search dialog, the field choice of copies and moves.
 if(LUMO_TARGET STREQUAL "win64")
   add_library(lumo_phonebook_tools STATIC
     ${CMAKE_CURRENT_LIST_DIR}/field_dlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/csv_commands.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/search_dlg.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/search_dlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/select_num_dlg.cpp)
   target_include_directories(lumo_phonebook_tools PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${LUMO_ROOT}/app/res)
   target_link_libraries(lumo_phonebook_tools PUBLIC lumo_phonebook lumo_ui lumo_toolkit comdlg32)
   lumo_warnings(lumo_phonebook_tools)
@@ -29,4 +30,13 @@ if(LUMO_TARGET STREQUAL "win64")
   target_compile_definitions(phonebook_search_dlg_test PRIVATE LUMO_BIN="${pb_win_bin}"
                              LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(phonebook_search_dlg_test lumo_defres)
+
+  lumo_add_gtest(phonebook_select_num_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/select_num_dlg_test.cpp
+    LIBS lumo_phonebook_tools
+    LABELS gui
+    RESOURCE_LOCK screen)
+  target_compile_definitions(phonebook_select_num_test PRIVATE LUMO_BIN="${pb_win_bin}"
+                             LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(phonebook_select_num_test lumo_defres)
 endif()

@@ -254,3 +254,7 @@
 #define ID_PB_ADD_MOBILE            32881   // ... and a message's recipients
 #define ID_PB_ADD_HOME              32882
 #define ID_PB_ADD_OFFICE            32883
+#define IDD_PB_SELECT_NUM           339     // field choice of a card contact's number
+#define IDC_PB_SELECT_MOBILE        1031
+#define IDC_PB_SELECT_HOME          1032
+#define IDC_PB_SELECT_OFFICE        1033
