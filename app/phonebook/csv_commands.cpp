@@ -4,12 +4,11 @@
  */
 #include "csv_commands.h"
 
-#include <commdlg.h>
-
 #include <string>
 
 #include "card_state.h"
 #include "field_dlg.h"
+#include "file_dialog.h"
 #include "groups.h"
 #include "person.h"
 #include "phonebook_csv.h"
@@ -31,30 +30,12 @@ CString ResourceText(UINT id, LPCTSTR fallback)
     return text;
 }
 
-bool ChooseWithFileDialog(CWnd* owner, bool save, CString& path)
-{
-    CString filter = ResourceText(IDS_PB_CSV_FILTER, "CSV files (*.csv)|*.csv||");
-    for (int i = 0; i < filter.GetLength(); ++i)
-        if (filter[i] == '|')
-            filter.SetAt(i, '\0');
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner != nullptr ? owner->m_hWnd : nullptr;
-    ofn.lpstrFilter = filter.GetString();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "csv";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    if (!(save ? ::GetSaveFileNameA(&ofn) : ::GetOpenFileNameA(&ofn)))
-        return false;
-    path = file;
-    return true;
-}
-
 bool ChoosePath(CWnd* owner, bool save, CString& path)
 {
-    return PathChooser() ? PathChooser()(owner, save, path) : ChooseWithFileDialog(owner, save, path);
+    if (PathChooser())
+        return PathChooser()(owner, save, path);
+    return AskFilePath(owner != nullptr ? owner->m_hWnd : nullptr, save,
+                       ResourceText(IDS_PB_CSV_FILTER, "CSV files (*.csv)|*.csv||"), "csv", path);
 }
 
 } // namespace

@@ -7,36 +7,21 @@ if(LUMO_TARGET STREQUAL "win64")
     ${CMAKE_CURRENT_LIST_DIR}/search_dlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/select_num_dlg.cpp)
   target_include_directories(lumo_phonebook_tools PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${LUMO_ROOT}/app/res)
-  target_link_libraries(lumo_phonebook_tools PUBLIC lumo_phonebook lumo_ui lumo_toolkit comdlg32)
+  target_link_libraries(lumo_phonebook_tools PUBLIC lumo_phonebook lumo_ui lumo_toolkit)
   lumo_warnings(lumo_phonebook_tools)
 
+  # Each test runs the dialogs on their templates from the language library.
   set(pb_win_bin "Z:${CMAKE_BINARY_DIR}/bin")
   string(REPLACE "/" "\\\\" pb_win_bin "${pb_win_bin}")
-  lumo_add_gtest(phonebook_csv_commands_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/csv_commands_test.cpp
-    LIBS lumo_phonebook_tools
-    LABELS gui
-    RESOURCE_LOCK screen)
-  target_include_directories(phonebook_csv_commands_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
-  target_compile_definitions(phonebook_csv_commands_test PRIVATE LUMO_BIN="${pb_win_bin}"
-                             LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  add_dependencies(phonebook_csv_commands_test lumo_defres)
-
-  lumo_add_gtest(phonebook_search_dlg_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/search_dlg_test.cpp
-    LIBS lumo_phonebook_tools
-    LABELS gui
-    RESOURCE_LOCK screen)
-  target_compile_definitions(phonebook_search_dlg_test PRIVATE LUMO_BIN="${pb_win_bin}"
-                             LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  add_dependencies(phonebook_search_dlg_test lumo_defres)
-
-  lumo_add_gtest(phonebook_select_num_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/select_num_dlg_test.cpp
-    LIBS lumo_phonebook_tools
-    LABELS gui
-    RESOURCE_LOCK screen)
-  target_compile_definitions(phonebook_select_num_test PRIVATE LUMO_BIN="${pb_win_bin}"
-                             LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  add_dependencies(phonebook_select_num_test lumo_defres)
+  foreach(source IN ITEMS csv_commands_test search_dlg_test select_num_dlg_test)
+    set(name phonebook_${source})
+    lumo_add_gtest(${name}
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${source}.cpp
+      LIBS lumo_phonebook_tools
+      LABELS gui
+      RESOURCE_LOCK screen)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE LUMO_BIN="${pb_win_bin}" LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    add_dependencies(${name} lumo_defres)
+  endforeach()
 endif()
