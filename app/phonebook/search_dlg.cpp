@@ -333,3 +333,27 @@ BOOL CSearchDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
     }
     return CDialog::OnWndMsg(message, wParam, lParam, pResult);
 }
+
+bool SearchNumberToCall(CWnd* parent, CString& number)
+{
+    if (!g_cardReady)
+        return false;
+    CSearchDlg dlg(parent);
+    dlg.m_smsMode = false;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    number = dlg.m_chosenNumber;
+    return true;
+}
+
+bool SearchRecipients(CWnd* parent, const CString& searchText,
+                      const std::function<void(const CString& recipient)>& addRecipient)
+{
+    if (!g_cardReady)
+        return false;
+    CSearchDlg dlg(parent);
+    dlg.m_smsMode = true;
+    dlg.m_searchText = searchText;
+    dlg.m_addRecipient = addRecipient;
+    return dlg.DoModal() == IDOK;
+}

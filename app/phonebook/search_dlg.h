@@ -83,3 +83,17 @@ private:
     HBITMAP m_bmpOffice = nullptr;
     std::vector<CPerson> m_results; ///< the contacts found; a row's data is its index here
 };
+
+/**
+ * @brief The Voice Call form's look-up: the search dialog in voice mode while the card is
+ * ready. True with @p number set when the user took a number.
+ */
+bool SearchNumberToCall(CWnd* parent, CString& number);
+
+/**
+ * @brief The compose form's look-up: the search dialog in message mode, opening on
+ * @p searchText (the recipient typed so far, may be empty), while the card is ready. The
+ * chosen recipients go to @p addRecipient, one line each. True when the user took some.
+ */
+bool SearchRecipients(CWnd* parent, const CString& searchText,
+                      const std::function<void(const CString& recipient)>& addRecipient);

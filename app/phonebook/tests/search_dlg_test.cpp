@@ -275,3 +275,34 @@ TEST_F(SearchDialog, ContactsThatLeaveTheBookDoNotDangle)
 }
 
 } // namespace
+
+namespace {
+
+// The openers' way in, as a user sees it: the modal dialog, a row chosen, OK.
+TEST_F(SearchDialog, OpenersGetTheChosenNumber)
+{
+    CString number;
+    {
+        BoxWatcher watcher(IDOK, 0, 10000, [](HWND h) {
+            HWND rows = GetDlgItem(h, IDC_PB_SEARCH_LIST);
+            LVITEMA sel = {};
+            sel.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            sel.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(rows, LVM_SETITEMSTATE, 4, reinterpret_cast<LPARAM>(&sel)); // Major Jo
+        });
+        EXPECT_TRUE(SearchNumberToCall(nullptr, number));
+    }
+    EXPECT_STREQ("5512", number);
+
+    std::vector<std::string> lines;
+    {
+        BoxWatcher watcher(IDOK);
+        EXPECT_TRUE(SearchRecipients(nullptr, "98", [&](const CString& line) { lines.push_back(line.GetString()); }));
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"9841 (John)"});
+
+    g_cardReady = 0;
+    EXPECT_FALSE(SearchNumberToCall(nullptr, number));
+}
+
+} // namespace
