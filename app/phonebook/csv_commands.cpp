@@ -50,7 +50,7 @@ void ExportPhoneBookCsvCommand(CWnd* owner)
     if (!ChoosePath(owner, true, path))
         return;
     const DataFileResult r =
-        ExportPhoneBookCsv(path, g_phoneBook, g_phoneBookGroups, ResourceText(IDS_PB_CSV_HEADER, ""));
+        ExportPhoneBookCsv(path, g_phoneBook, g_phoneBookGroups, ResourceText(IDS_PB_CSV_HEADER, kDefaultCsvHeader));
     if (!r.Succeeded()) {
         CString text;
         text.Format("The phone book could not be exported to %s.\n%s", path.GetString(), r.message.GetString());
@@ -65,7 +65,7 @@ bool ImportPhoneBookCsvCommand(CWnd* owner, const GroupNameWriter& writeGroupNam
     CString path;
     if (!ChoosePath(owner, false, path))
         return false;
-    const PhoneBookCsvFile file = ReadPhoneBookCsv(path, ResourceText(IDS_PB_CSV_HEADER, ""));
+    const PhoneBookCsvFile file = ReadPhoneBookCsv(path, ResourceText(IDS_PB_CSV_HEADER, kDefaultCsvHeader));
     if (file.status != PhoneBookCsvFile::ok) {
         if (!file.message.IsEmpty())
             AfxMessageBox(file.message, MB_ICONEXCLAMATION);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 const char kContactNumberChars[] = "0123456789#*+";
+const char kDefaultCsvHeader[] = "Name,Group,Mobile,Home,Office,Other number,Text 1,Text 2,Memo";
 
 namespace {
 

@@ -41,6 +41,12 @@ enum PhoneBookCsvField {
     kCsvFieldCount
 };
 
+/**
+ * The header line the export writes when the language library has none of its own (the
+ * English library's text); the import then looks for the same.
+ */
+extern const char kDefaultCsvHeader[];
+
 /** A file longer than this is not taken for a phone book (about 20000 contacts). */
 constexpr size_t kMaxPhoneBookCsvBytes = 2 * 1024 * 1024;
 

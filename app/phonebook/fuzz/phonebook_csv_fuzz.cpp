@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const CString header = "Name,Group,Mobile,Home,Office,Other number,Text 1,Text 2,Memo";
+    static const CString header = kDefaultCsvHeader;
     const std::string bytes = std::string(header.GetString()) + "\r\n" +
                               std::string(reinterpret_cast<const char*>(data), size);
     const PhoneBookCsvFile file = ParsePhoneBookCsv(bytes, header);

@@ -105,6 +105,7 @@ TEST_F(CsvCommands, MappingDialogOffersTheHeaderColumns)
 // nothing is lost or doubled; the import's new group goes to the card.
 TEST_F(CsvCommands, ExportThenImportThroughTheCommands)
 {
+    EXPECT_EQ(kDefaultCsvHeader, Header()); // the export and the import agree without the library too
     CPerson ann;
     ann.m_name = "Ann, \"Jr\"";
     ann.m_mobile = "+9771";
