@@ -29,6 +29,21 @@ GroupNameProblem CheckGroupName(const CPhoneBookGroups& groups, const CString& n
     return GroupNameProblem::Ok;
 }
 
+CString GroupLabel(const CString& name, int count)
+{
+    CString label;
+    label.Format("%s (%d)", name.GetString(), count);
+    return label;
+}
+
+CString GroupNameFromLabel(const CString& label)
+{
+    const int open = label.ReverseFind('(');
+    if (open <= 0)
+        return label;
+    return label.Left(open - 1);
+}
+
 int FirstFreeGroup(const CPhoneBookGroups& groups)
 {
     for (int i = 1; i < kPhoneBookGroups; ++i)

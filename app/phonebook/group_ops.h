@@ -33,6 +33,14 @@ CString GroupNameProblemText(GroupNameProblem problem);
 /** @brief Whether @p name may name group @p index (-1: a new group): not empty, clean, not another group's. */
 GroupNameProblem CheckGroupName(const CPhoneBookGroups& groups, const CString& name, int index);
 
+/** @brief A group's label in the tree: "name (count)". */
+CString GroupLabel(const CString& name, int count);
+/**
+ * @brief The bare name of a tree label, for editing: the text before the last "(" without the
+ * blank before it; a label without a "(" past its start (a new group's) is returned whole.
+ */
+CString GroupNameFromLabel(const CString& label);
+
 /** @brief The first index without a name (1-19), or -1 when all 20 groups exist. */
 int FirstFreeGroup(const CPhoneBookGroups& groups);
 

@@ -385,6 +385,11 @@ TEST_F(BookTransfer, GroupsReachTheModem)
     EXPECT_EQ(GroupNameProblem::Forbidden, problem);
     EXPECT_FALSE(RenameGroup(groups, 0, "Mine", write));       // the default group keeps its name
     EXPECT_TRUE(RenameGroup(groups, club, "Chess club", write));
+    // The tree's label edit works on the bare name, also one that holds brackets itself.
+    EXPECT_STREQ("Chess club (2)", GroupLabel("Chess club", 2));
+    EXPECT_STREQ("Chess club", GroupNameFromLabel(GroupLabel("Chess club", 12)));
+    EXPECT_STREQ("A (b)", GroupNameFromLabel(GroupLabel("A (b)", 0)));
+    EXPECT_STREQ("New group", GroupNameFromLabel("New group"));
     RunAll();
     EXPECT_EQ("Chess club", GroupOnCard(club));
 

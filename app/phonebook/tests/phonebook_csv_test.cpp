@@ -123,7 +123,7 @@ TEST_F(PhoneBookCsv, ExportOfAnEmptyBookIsTheHeaderAlone)
     EXPECT_EQ(PhoneBookCsvText(book, m_groups, kHeader), std::string(kHeader.GetString()) + "\r\n");
 }
 
-TEST_F(PhoneBookCsv, FailedExportIsReportedAndLeavesTheOldFile)
+TEST_F(PhoneBookCsv, FailedExportIsReported)
 {
     CPersonList book;
     book.AddTail(Contact(kStoragePc, "Ann", "1"));
