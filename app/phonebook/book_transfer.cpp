@@ -44,9 +44,9 @@ std::vector<CString> FieldsTheCardDrops(const CPerson& contact)
     if (!c.m_office.IsEmpty() && taken != "office")
         lost.push_back("Office");
     if (!c.m_number4.IsEmpty())
-        lost.push_back("Other number");
+        lost.push_back("Fax");
     if (!c.m_text64a.IsEmpty())
-        lost.push_back("Text 1");
+        lost.push_back("E-mail");
     if (!c.m_memo.IsEmpty())
         lost.push_back("Memo");
     return lost;
@@ -63,7 +63,7 @@ bool SameContact(const CPerson& a, const CPerson& b)
 // The question before contacts go to the card: which of their fields the card cannot keep.
 static bool AcceptCardLosses(ITransferHost& host, const std::vector<const CPerson*>& contacts)
 {
-    static const char* const kOrder[] = {"Home", "Office", "Other number", "Text 1", "Memo"};
+    static const char* const kOrder[] = {"Home", "Office", "Fax", "E-mail", "Memo"};
     CString fields;
     int affected = 0;
     std::vector<CString> all;
@@ -85,7 +85,7 @@ static bool AcceptCardLosses(ITransferHost& host, const std::vector<const CPerso
         }
     }
     CString question;
-    question.Format("The card keeps only a name, one number and the second text of a contact.\n"
+    question.Format("The card keeps only a name, one number and the address of a contact.\n"
                     "These fields of %d contact(s) will not be on the card: %s.\n\nGo on?",
                     affected, fields.GetString());
     return host.Confirm(question);

@@ -7,14 +7,14 @@
 #include <cstring>
 
 const char kContactNumberChars[] = "0123456789#*+";
-const char kDefaultCsvHeader[] = "Name,Group,Mobile,Home,Office,Other number,Text 1,Text 2,Memo";
+const char kDefaultCsvHeader[] = "Name,Group,Mobile,Home,Office,Fax,E-mail,Address,Memo";
 
 namespace {
 
 // How many bytes each field keeps (the widths of the modem's records).
 constexpr int kFieldBytes[kCsvFieldCount] = {32, 32, 32, 32, 32, 32, 64, 64, 100};
 
-const char* const kNumberNames[] = {"mobile", "home", "office", "fourth"};
+const char* const kNumberNames[] = {"mobile", "home", "office", "fax"};
 
 std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 

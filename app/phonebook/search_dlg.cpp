@@ -29,8 +29,8 @@ struct Column {
 };
 const Column kColumnTable[CSearchDlg::kColumns] = {
     {0, "", 157},          {17, "Name", 227},   {IDS_PB_COL_GROUP, "Group", 228}, {19, "Mobile", 230},
-    {61, "Text 1", 229},   {62, "Home", 231},   {63, "Office", 232},              {64, "Other number", 233},
-    {65, "Text 2", 234},   {66, "Memo", 235},
+    {61, "E-mail", 229},   {62, "Home", 231},   {63, "Office", 232},              {64, "Fax", 233},
+    {65, "Address", 234},   {66, "Memo", 235},
 };
 constexpr int kColumnWidth = 125;
 constexpr int kCheckColumnWidth = 40; // message mode: the storage image and the check box
@@ -39,8 +39,8 @@ constexpr int kImageColumnWidth = 24;
 // The entries of the field box, in the order of ContactSearchField.
 const Column kFieldTable[kSearchFieldCount] = {
     {17, "Name", 0}, {297, "All numbers", 0}, {19, "Mobile", 0}, {IDS_PB_COL_GROUP, "Group", 0},
-    {61, "Text 1", 0}, {62, "Home", 0},     {63, "Office", 0}, {64, "Other number", 0},
-    {65, "Text 2", 0}, {66, "Memo", 0},
+    {61, "E-mail", 0}, {62, "Home", 0},     {63, "Office", 0}, {64, "Fax", 0},
+    {65, "Address", 0}, {66, "Memo", 0},
 };
 
 // The items of the number menus: kind, caption, command when picking (voice) and adding (message).
