@@ -531,12 +531,12 @@ BOOL CFormInternet::Dial()
     SetConnectCaption(true);
     m_bOnline = TRUE;
     m_onlineSince = Now();
-    m_onlineTick = GetTickCount64();
+    m_onlineTick = Ticks();
     SetAutoConnectEnabled(false);
     return TRUE;
 }
 
-int64_t CFormInternet::OnlineSeconds() const { return int64_t((GetTickCount64() - m_onlineTick) / 1000); }
+int64_t CFormInternet::OnlineSeconds() const { return int64_t((Ticks() - m_onlineTick) / 1000); }
 
 bool CFormInternet::RasReportsConnected() const
 {
@@ -625,7 +625,7 @@ void CFormInternet::OnDataSessionStarted()
     SetConnectCaption(true);
     m_bOnline = TRUE;
     m_onlineSince = Now();
-    m_onlineTick = GetTickCount64();
+    m_onlineTick = Ticks();
     SetAutoConnectEnabled(false);
 }
 

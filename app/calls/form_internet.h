@@ -134,6 +134,8 @@ protected:
     // The selected row when the user may edit or delete it; else -1, the user told why.
     int ChangeableRow(const char* defaultRefusal);
     time_t Now();
+    // The clock that measures the length of an online period (milliseconds).
+    virtual ULONGLONG Ticks() const { return GetTickCount64(); }
     int64_t OnlineSeconds() const;
     bool RasReportsConnected() const;
     // Ends the online period; with log, a session of a loggable length goes to the usage log.

@@ -8,8 +8,10 @@
 #include <ctime>
 
 #include "card_state.h"
+#include "dial_rules.h"
 #include "file_dialog.h"
 #include "form_trace.h"
+#include "form_voicecall.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -62,7 +64,7 @@ CString LoadText(UINT id, LPCTSTR fallback)
 
 bool AskConfirm()
 {
-    const CString text = LoadText(IDS_LOG_CONFIRM_DELETE, "Delete the chosen entries?");
+    const CString text = LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?");
     if (Confirm())
         return Confirm()(text);
     return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
@@ -78,15 +80,7 @@ void Report(const DataFileResult &r, LPCSTR records)
 
 CString NumberOfPartyText(const CString &text)
 {
-    const int close = text.Find(')');
-    if (close <= 0)
-        return text;
-    CString number = text.Mid(close + 1);
-    const int second = number.Find(')');
-    if (second >= 0)
-        number = number.Left(second);
-    number.TrimLeft();
-    return number;
+    return dialrules::NumberOfListText(text.GetString()).c_str();
 }
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
@@ -176,7 +170,7 @@ void CFormLog::InsertColumns()
 {
     const CString captions[6] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
                                  LoadText(IDS_LOG_COL_LENGTH, "Call time"), LoadText(IDS_LOG_COL_PARTY, "Name / Number"),
-                                 LoadText(IDS_LOG_COL_PROFILE, "Profile")};
+                                 LoadText(IDS_PROFILE_COLUMN_NAME, "Profile")};
     const int widths[6] = {0, 0, 0, 0, 0, 0};
     loglist::InsertColumns(List(), captions, widths, 6);
 }
@@ -343,8 +337,12 @@ void CFormLog::OnDial()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    // Dialling belongs to the Voice Call form.
+    // Dialling belongs to the Voice Call form, shown first.
     TraceFormCall("CFormLog::OnDial %s", number.GetString());
+    if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
+        if (CFormVoiceCall *form = host->ShowForm())
+            form->Dial(number);
+    }
 }
 
 BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)
