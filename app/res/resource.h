@@ -282,6 +282,10 @@
 #define IDC_SPECIAL_EDIT            1097
 #define IDC_SMS_BODY                1092    // the compose form's message text
 #define IDS_NEW_EMOTICON            15
+// ---- Sending messages: compose form, send progress, deferred delivery ----------------------------
+#define IDD_SMS_PROGRESS            209
+#define IDD_SMS_DEFER               359
+// The box tabs and the number column are the inbox form's (above).
 #define IDS_TAB_COMPOSE             23
 #define IDS_TAB_INBOX               24
 #define IDS_TAB_SENT                25
@@ -310,3 +314,14 @@
 #define IDC_VOICE_EMERGENCY         1202
 #define IDC_VOICE_VOLUME_LABEL      1203
 #define IDC_VOICE_CALL_HINT         1204
+#define IDS_SMS_TIMED_OUT           87
+#define IDS_SMS_SENT                88
+#define IDS_SMS_SAVED               112
+#define IDS_SMS_NO_RECIPIENT        114
+#define IDS_SMS_CANNOT_SEND         116
+#define IDS_SMS_PROGRESS            117     // format: recipient line, step, total
+#define IDS_SMS_NOT_SENT            199
+#define IDS_SMS_CANCELLED           317
+#define IDS_SMS_EMPTY_BODY          330
+#define IDS_SMS_KEPT_ON_PC          2701
+#define IDS_SMS_PENDING_FAILED      2702

@@ -1,6 +1,7 @@
 // CMainFrame: construction, creation (placement, status bar, command bars, tray icon, the
 // single-instance section, the form tree), sizes, the notification area and the timers.
 #include "mainfrm.h"
+#include "mainfrm_sms.h"
 
 #include "anim_custom_button.h"
 #include "app_user.h"
@@ -159,6 +160,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (!CreateStatusBar())
         return -1;
     Link().SetComNumber(0);
+    InstallSmsFormHost(this);
 
     // 6. Windows version.
     OSVERSIONINFOEXA info = {};
@@ -512,6 +514,7 @@ void CMainFrame::OnDestroy()
         Link().SetMainWindow(nullptr);
     if (&Link().Host() == &m_linkHost)
         Link().SetHost(nullptr);
+    RemoveSmsFormHost(this);
     UnregisterUsbDeviceNotification();
     m_trayIcon.StopAnimation();
     m_trayIcon.HideIcon();

@@ -195,6 +195,8 @@ public:
     static int OsClassOf(const OSVERSIONINFOEXA &info);
 
 protected:
+    friend class SmsFormHost;   // the compose form's host (mainfrm_sms.cpp)
+
     // The link's view of this window.
     class LinkHost : public IDeviceLinkHost {
     public:

@@ -339,8 +339,11 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvSmsReadStatus:
         return 1;
     case kEvSmsSaveBody:
-        // The Inbox reads the save answer (99) itself.
+        // The Inbox reads the save answer (99) itself; a save the compose form began hears of it
+        // first.
         if (rec != nullptr) {
+            if (CFormSMS *sms = SmsForm())
+                sms->OnSaveAnswer(rec);
             if (CFormInbox *form = InboxForm())
                 form->OnSaveResult(rec);
         }

@@ -13,6 +13,7 @@
 #include "card_state.h"
 #include "form_internet.h"
 #include "form_phonebook.h"
+#include "form_sms.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
@@ -110,17 +111,14 @@ void CMainFrame::OnStatusPollTimer()
     if (Link().IsLinkUp())
         Link().RequestStatusPoll();
 
-    // A deferred message whose time has come goes out (not in the second the modem's clock
-    // reads 0).
+    // The first deferred message goes to the compose form (not in a second the modem's clock
+    // reads 0); the modem applies its deferral.
     const DeviceStatusRecord &status = Link().StatusRecord();
     if (status.second == 0 || g_smsList.m_pendingCount <= 0)
         return;
-    char now[32];
-    std::snprintf(now, sizeof now, "%04d-%02d-%02d %02d:%02d", status.year, status.month, status.day, status.hour,
-                  status.minute);
     const POSITION due = g_smsList.FirstPending();
-    if (due != nullptr && SmsForm() != nullptr)
-        TraceFormCall("CMainFrame::DeferredMessageDue %s", now);
+    if (CFormSMS *form = SmsForm(); due != nullptr && form != nullptr)
+        form->SendPending(due);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// modemsim: sending a message (requests 95 and 96, the outcome as answer 97 right behind the
-// acknowledgement of the body), cancelling it (103), and the control
-// commands for the unsolicited answers 73, 74 (phone-book notices), 94 (a box's message count)
+// modemsim: the outcome status of a send ("send_status"; the send itself is handlers_send.cpp's)
+// and the control commands for the unsolicited answers 73, 74 (phone-book notices), 94 (a box's message count)
 // and 106 (message notice). The message boxes and the phone book are handlers_messages.cpp's and
 // handlers_phonebook.cpp's.
 #include <cstring>
@@ -11,33 +10,6 @@
 #include "proto_requests.h"
 
 namespace {
-
-// The modem keeps no copy of what it sent: the outcome names the PC's sent box.
-constexpr uint8_t kSentCopyStorage = 2;
-constexpr uint8_t kSentBox = 1;
-
-Bytes SendAck(uint16_t code, const uint8_t* r) {
-    Bytes p = SimAnswer(code);
-    std::memcpy(&p[4], r + 8, 4);  // the reference
-    return p;
-}
-
-void OnSendHeader(ModemState&, const uint8_t* r, size_t n, Answers& out) {
-    if (n >= RequestLength(95)) out.Add(SendAck(95, r));
-}
-
-void OnSendBody(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
-    if (n < RequestLength(96)) return;
-    out.Add(SendAck(96, r));
-    Bytes result = SimAnswer(kAnsSmsSendResult);
-    std::memcpy(&result[4], r + 8, 4);
-    result[9] = kSentCopyStorage;
-    result[10] = kSentBox;
-    result[11] = Device(s).sendStatus;
-    out.Add(result);
-}
-
-void OnCancel(ModemState&, const uint8_t*, size_t, Answers& out) { out.Add(SimAnswer(kReqCancelSms)); }
 
 // Control: "book-notice 73|74".
 bool OnBookNotice(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
@@ -83,10 +55,6 @@ bool OnSmsNotice(SimContext& ctx, const std::vector<std::string>& args, std::vec
 }
 
 }  // namespace
-
-MODEMSIM_HANDLER(kReqSendSmsHeader, OnSendHeader);
-MODEMSIM_HANDLER(kReqSendSmsBody, OnSendBody);
-MODEMSIM_HANDLER(kReqCancelSms, OnCancel);
 
 MODEMSIM_COMMAND("book-notice", OnBookNotice, "73|74: send that phone-book notice");
 MODEMSIM_COMMAND("box-count", OnBoxCount, "STORAGE BOX COUNT: send answer 94");

@@ -1,0 +1,443 @@
+// The compose form in the main window, sending through the device link to the modem simulator:
+// a long message to two recipients step by step, a cancel with a late outcome, the progress
+// time-out, a refused save, and a deferred message handed over once by the one-second timer.
+// Screenshots of the compose form and of the progress dialog.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "form_sms.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "person.h"
+#include "proto_answers.h"
+#include "resource.h"
+#include "sim_client.h"
+#include "sms_dialogs.h"
+#include "sms_list.h"
+#include "ui_watch.h"
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_compose_send_test");
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        std::string data = std::string(tmp) + "lumo_compose_send_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(data.c_str(), nullptr);
+        g_userConfig.UseDataFolder(data.c_str());
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+// The main window with its compose form reachable.
+class TestFrame : public CMainFrame {
+public:
+    using CMainFrame::SmsForm;
+};
+
+std::string ShotDir() { return LUMO_SHOT_DIR; }
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+class ComposeSendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        std::string why;
+        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(sim.Command("send-reset"));
+        g_ioman.SetWatchdogIntervals(2000, 1000);
+        const int com = sim.ComNumber();
+        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        frame = CreateMainFrame<TestFrame>();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(frame->StartDeviceLink());
+        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        g_cardReady.store(1);
+        g_userConfig.m_sms.def_save_location = 2;
+        g_userConfig.m_call.Option = 0;
+        std::snprintf(g_userConfig.m_call.intcall_code, sizeof g_userConfig.m_call.intcall_code, "00");
+        g_smsList.RemoveAll();
+        form = frame->SmsForm();
+        ASSERT_NE(nullptr, form);
+        Calls().clear();
+        Boxes().clear();
+    }
+    void TearDown() override
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+        g_smsList.RemoveAll();
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(sim.Command("send-log", &lines));
+        return lines;
+    }
+    size_t LogCount(const std::string& prefix)
+    {
+        size_t n = 0;
+        for (const std::string& l : Log())
+            n += l.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return n;
+    }
+    void Write(const std::vector<const char*>& recipients, const std::string& body)
+    {
+        form->m_recipientList.ResetContent();
+        for (const char* r : recipients)
+            form->AddRecipientLine(r);
+        form->m_bodyEdit.SetWindowText(body.c_str());
+        Pump(20);
+    }
+    // A message waiting for deferred delivery.
+    static void AddPending(const char* to, const char* deferral, BYTE priority)
+    {
+        CSMSMsg pending;
+        pending.storage = 3;
+        pending.box = 2;
+        pending.to_number = to;
+        pending.time_text = deferral;
+        pending.body = "later";
+        pending.priority = priority;
+        pending.read = 1;
+        g_smsList.AddTail(pending);
+        g_smsList.BuildPendingList();
+    }
+    // The simulator sends a status answer whose clock reads that second; true once the link
+    // has taken it.
+    bool ClockReads(int second)
+    {
+        std::vector<BYTE> p(AnswerMinLength(1), 0);
+        p[0] = 0x4B;
+        p[2] = 1;
+        p[5] = 0xD1;   // 2001: no real clock of the simulator reads it
+        p[6] = 0x07;
+        p[7] = 12;
+        p[8] = 17;
+        p[9] = 22;
+        p[10] = 30;
+        p[11] = static_cast<BYTE>(second);
+        p[16] = 2;     // idle
+        std::string hex;
+        char two[3];
+        for (BYTE c : p) {
+            std::snprintf(two, sizeof two, "%02x", c);
+            hex += two;
+        }
+        if (!sim.Command("send " + hex))
+            return false;
+        return PumpUntil(
+            [&] {
+                const DeviceStatusRecord& s = frame->Link().StatusRecord();
+                return s.year == 2001 && s.second == second;
+            },
+            5000);
+    }
+    CString BodyText() const
+    {
+        CString text;
+        form->m_bodyEdit.GetWindowText(text);
+        return text;
+    }
+
+    Seams seams;
+    SimClient sim;
+    TestFrame* frame = nullptr;
+    CFormSMS* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(ComposeSendTest, ALongMessageGoesToEveryRecipientPartByPart)
+{
+    std::string body(170, 'x');
+    body[160] = 'Y';
+    // Typing stops at 160 characters; text filled in from elsewhere (a forward) may be longer,
+    // and goes in parts.
+    Write({"0170111 (Ann )", "+4917022"}, body);
+    EXPECT_EQ(form->m_bodyEdit.SendMessage(EM_GETLIMITTEXT), 160);
+    form->OnBodyChange();
+    char counter[32] = {};
+    ::GetDlgItemTextA(form->GetSafeHwnd(), 1077, counter, sizeof counter);
+    EXPECT_STREQ(counter, "170/160");
+    frame->m_nCurrentFormId = CFormSMS::kFormId;
+    frame->SetExtendedSize();
+    RCFramework& framework = frame->GetFramework();
+    framework.ActivateObject(framework.FindById(CFormSMS::kFormId));
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "compose_form"));
+
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    form->OnSend();
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_TRUE(form->m_sending);
+    EXPECT_FALSE(form->IsWindowEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(dlg->GetSafeHwnd(), ShotDir(), "sms_progress"));
+    ASSERT_TRUE(sim.Command("send-hold off"));
+    ASSERT_TRUE(sim.Command("send-release"));
+
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 30000));
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 8u);
+    // Header: step, total, reference, option 3, priority, deferral, flag, number, call-back.
+    EXPECT_TRUE(StartsWith(log[0], "95 1 4 ")) << log[0];
+    EXPECT_NE(log[0].find(" 0 0 0 0 0170111 "), std::string::npos) << log[0];
+    EXPECT_TRUE(StartsWith(log[1], "96 1 4 ")) << log[1];
+    EXPECT_NE(log[1].find(" 160 "), std::string::npos);
+    EXPECT_TRUE(StartsWith(log[3], "96 2 4 ")) << log[3];
+    EXPECT_NE(log[3].find(" 10 Yxxxxxxxxx"), std::string::npos) << log[3];
+    EXPECT_NE(log[4].find(" 004917022 "), std::string::npos) << "the plus sign became the prefix: " << log[4];
+    EXPECT_TRUE(StartsWith(log[6], "95 4 4 ")) << log[6];
+
+    // Four copies in the sent box; the page is empty again; the dialog offers OK.
+    EXPECT_EQ(g_smsList.GetCount(), 4);
+    EXPECT_EQ(g_smsList.GetHead().box, 1);
+    EXPECT_EQ(form->m_recipientList.GetCount(), 0);
+    EXPECT_TRUE(BodyText().IsEmpty());
+    EXPECT_TRUE(form->IsWindowEnabled());
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDCANCEL)));
+    EXPECT_EQ(dlg->Position(), 4 * CSMSProgressDlg::kStepUnits);
+}
+
+TEST_F(ComposeSendTest, CancelStopsTheSendAndALateOutcomeOnlyStoresItsCopy)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111", "0170222"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(dlg->GetSafeHwnd(), IDCANCEL)));
+    EXPECT_FALSE(form->m_sending);
+    EXPECT_TRUE(form->IsWindowEnabled());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Sending was cancelled.");
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("103") == 1; }, 8000));
+    EXPECT_EQ(form->m_recipientList.GetCount(), 2) << "the page keeps what the user wrote";
+
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 1; }, 8000));
+    ASSERT_TRUE(sim.Command("send-repeat"));
+    Pump(3000);
+    EXPECT_EQ(g_smsList.GetCount(), 1) << "a repeated outcome stores nothing more";
+    EXPECT_EQ(LogCount("95 "), 1u) << "no second step";
+    EXPECT_TRUE(form->Road().IsReady());
+}
+
+TEST_F(ComposeSendTest, TheProgressGivesUpAfter350TicksAndKeepsTheMessage)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111"}, "hello");
+    form->OnSend();
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    Pump(500);   // both acknowledgements
+    dlg->KillTimer(CSMSProgressDlg::kTimerId);
+    for (int i = dlg->Ticks(); i < 350; ++i)
+        dlg->SendMessage(WM_TIMER, CSMSProgressDlg::kTimerId);
+    EXPECT_TRUE(form->m_sending) << "350 ticks: still waiting";
+    EXPECT_EQ(dlg->Position(), 350);
+    dlg->SendMessage(WM_TIMER, CSMSProgressDlg::kTimerId);
+    EXPECT_FALSE(form->m_sending);
+    EXPECT_TRUE(form->IsWindowEnabled());
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("in time"), std::string::npos);
+    EXPECT_EQ(BodyText(), "hello");
+    EXPECT_EQ(form->m_recipientList.GetCount(), 1);
+    EXPECT_EQ(LogCount("103"), 0u) << "a time-out sends no cancel";
+}
+
+TEST_F(ComposeSendTest, ARefusedPartEndsTheSendWithTheMessageKept)
+{
+    ASSERT_TRUE(sim.Command("send-fail 96 1 2"));
+    Write({"0170111", "0170222"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("103") == 1; }, 8000));
+    EXPECT_EQ(LogCount("95 "), 1u);
+    EXPECT_EQ(g_smsList.GetCount(), 0);
+    EXPECT_EQ(BodyText(), "hello");
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+}
+
+TEST_F(ComposeSendTest, ASaveTheCardRefusesStaysOnThePc)
+{
+    g_userConfig.m_sms.def_save_location = 1;
+    ASSERT_TRUE(sim.Command("sms-fail 99 1"));
+    Write({"0170111"}, "draft");
+    form->OnSave();
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 1);
+    EXPECT_TRUE(Boxes().empty()) << "nothing is said before the card answers";
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
+    EXPECT_NE(Boxes()[0].find("kept on the PC"), std::string::npos) << Boxes()[0];
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 2);
+    EXPECT_EQ(g_smsList.GetHead().body, "draft");
+}
+
+TEST_F(ComposeSendTest, ADeferredMessageIsHandedOverOnceWithoutTouchingThePage)
+{
+    AddPending("0170111;0170222", "02", 1);
+    Write({"0170999"}, "my draft");
+
+    // The test gives the ticks of the one-second timer itself, each right after a status answer
+    // of its own.
+    frame->KillTimer(CMainFrame::kTimerStatusPoll);
+    ASSERT_TRUE(ClockReads(0));
+    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    EXPECT_EQ(g_smsList.m_pendingCount, 1) << "not in a second the modem's clock reads 0";
+    ASSERT_TRUE(ClockReads(7));
+    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    EXPECT_EQ(g_smsList.m_pendingCount, 0) << "handed over at the first tick with a second";
+    for (int i = 0; i < 6; ++i) {
+        frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+        Pump(500);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 10000));
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 4u) << "two steps, once";
+    // Deferral index 2 and its flag, the message's own priority, in every step.
+    EXPECT_NE(log[0].find(" 0 1 2 1 0170111 "), std::string::npos) << log[0];
+    EXPECT_NE(log[2].find(" 0 1 2 1 0170222 "), std::string::npos) << log[2];
+    EXPECT_EQ(g_smsList.GetCount(), 2);
+    EXPECT_EQ(BodyText(), "my draft") << "the user's page is left alone";
+    EXPECT_EQ(form->m_recipientList.GetCount(), 1);
+}
+
+TEST_F(ComposeSendTest, APendingMessageThatCannotGoIsKeptAndToldOnce)
+{
+    AddPending("+82+10", "00", 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(form->SendPending(g_smsList.FirstPending()));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(g_smsList.m_pendingCount, 0);
+    ASSERT_EQ(g_smsList.GetCount(), 1);
+    EXPECT_EQ(g_smsList.GetHead().storage, 2);
+    EXPECT_EQ(g_smsList.GetHead().box, 2);
+    EXPECT_EQ(LogCount("95 "), 0u);
+}
+
+TEST_F(ComposeSendTest, RecipientsComeFromWhatWasTypedOrHighlighted)
+{
+    g_phoneBook.RemoveAll();
+    CPerson ann;
+    ann.m_name = "Ann-Marie";
+    ann.m_mobile = "0170-555-1234";
+    CPerson bob;
+    bob.m_name = "Bob";
+    bob.m_home = "0170555123";
+    g_phoneBook.AddTail(ann);
+    g_phoneBook.AddTail(bob);
+    frame->m_nCurrentFormId = CFormSMS::kFormId;
+    frame->SetExtendedSize();
+    RCFramework& framework = frame->GetFramework();
+    framework.ActivateObject(framework.FindById(CFormSMS::kFormId));
+    form->m_recipientList.ResetContent();
+
+    HWND matches = ::GetDlgItem(form->GetSafeHwnd(), 1034);
+    form->m_recipientEdit.SetWindowText("555");
+    EXPECT_FALSE(::IsWindowVisible(matches)) << "three characters search nothing";
+    form->m_recipientEdit.SetWindowText("5551");
+    EXPECT_TRUE(::IsWindowVisible(matches));
+    EXPECT_EQ(::SendMessageA(matches, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(form->GetSafeHwnd(), 1021))) << "the list covers the buttons";
+    Pump(200);
+    ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "compose_matches"));
+
+    // Add with nothing highlighted takes what was typed, not the last match.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1021, BN_CLICKED), 0);
+    ASSERT_EQ(form->RecipientLines(), std::vector<CString>{"5551"});
+    // Highlighted: that match, the name untouched.
+    form->m_recipientEdit.SetWindowText("5551");
+    LVITEMA state = {};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(matches, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1021, BN_CLICKED), 0);
+    EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{"5551", "01705551234 (Ann-Marie )"}));
+    EXPECT_FALSE(::IsWindowVisible(matches));
+    // "+" and two characters stand for the country code; "12+345" keeps its plus sign.
+    form->m_recipientEdit.SetWindowText("+49555");
+    EXPECT_FALSE(::IsWindowVisible(matches));
+    form->m_recipientEdit.SetWindowText("+495551");
+    EXPECT_TRUE(::IsWindowVisible(matches));
+
+    // Select all, then Remove: every line goes.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1053, BN_CLICKED), 0);
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1025, BN_CLICKED), 0);
+    EXPECT_EQ(form->m_recipientList.GetCount(), 0);
+    g_phoneBook.RemoveAll();
+}
+
+TEST_F(ComposeSendTest, DeferredDeliveryStoresAPendingMessageAndKeepsThePage)
+{
+    Write({"0170111 (Ann )", "+4917022"}, "later");
+    BoxWatcher watcher(IDOK, 0, 10000, [](HWND dlg) {
+        ::CheckRadioButton(dlg, 1236, 1239, 1238);
+        SaveWindowShot(dlg, ShotDir(), "sms_deferred", nullptr, 300);
+    });
+    form->OnDeferredSend();
+    EXPECT_EQ(watcher.Seen().caption, "Deferred Delivery");
+    ASSERT_EQ(g_smsList.m_pendingCount, 1);
+    const CSMSMsg& m = g_smsList.GetAt(g_smsList.FirstPending());
+    EXPECT_EQ(m.storage, 3);
+    EXPECT_EQ(m.box, 2);
+    EXPECT_EQ(m.to_number, "0170111;+4917022");
+    EXPECT_EQ(m.time_text, "02");
+    EXPECT_EQ(m.body, "later");
+    EXPECT_EQ(BodyText(), "later");
+    EXPECT_EQ(form->m_recipientList.GetCount(), 2);
+    EXPECT_EQ(LogCount("95 "), 0u) << "nothing goes out before the timer hands it over";
+}
+
+// A picker as its owner would make it: a modeless window owned by the form.
+CDialog* MakeTestPicker(int, CFormSMS* owner)
+{
+    CDialog* dlg = new CDialog;
+    if (!dlg->Create(IDD_SMS_DEFER, owner)) {
+        delete dlg;
+        return nullptr;
+    }
+    return dlg;
+}
+
+TEST_F(ComposeSendTest, LeavingThePageHidesItsPickersAndComingBackShowsThem)
+{
+    CFormSMS::s_pickerFactory = &MakeTestPicker;
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
+    HWND picker = FindDialogOf(0, "Deferred Delivery");
+    ASSERT_NE(nullptr, picker);
+    form->SelectBox(2);
+    EXPECT_FALSE(::IsWindowVisible(picker));
+    form->SelectBox(0);
+    EXPECT_TRUE(::IsWindowVisible(picker));
+    // A second click shows the same picker, not a new one.
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
+    EXPECT_EQ(FindDialogOf(0, "Deferred Delivery"), picker);
+    CFormSMS::s_pickerFactory = nullptr;
+}

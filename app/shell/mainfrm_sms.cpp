@@ -1,0 +1,77 @@
+// The compose form's host: the device link, the modem's clock, the settings and the inbox form.
+#include "mainfrm_sms.h"
+
+#include <cstdio>
+
+#include "app_user.h"
+#include "form_inbox.h"
+#include "form_sms.h"
+#include "ioman.h"
+#include "mainfrm.h"
+
+// A friend of the main window: it reaches the inbox form.
+class SmsFormHost : public ISmsFormHost {
+public:
+    CMainFrame* m_frame = nullptr;
+
+    bool IsLinkUp() override { return m_frame != nullptr && m_frame->Link().IsLinkUp(); }
+    bool QueueRequest(const std::vector<uint8_t>& packet) override
+    {
+        return m_frame != nullptr && m_frame->Link().QueueBuiltRequest(packet);
+    }
+    CString ModemClockText() override
+    {
+        if (m_frame == nullptr)
+            return CString();
+        const DeviceStatusRecord& s = m_frame->Link().StatusRecord();
+        CString text;
+        text.Format("%04d-%02d-%02d %02d:%02d:%02d", s.year, s.month, s.day, s.hour, s.minute, s.second);
+        return text;
+    }
+    BYTE SaveLocation() override { return g_userConfig.m_sms.def_save_location; }
+    bool ModemTakesPlus() override { return (g_userConfig.m_call.Option & 0x40) != 0; }
+    CString IntlPrefix() override
+    {
+        char prefix[sizeof g_userConfig.m_call.intcall_code + 1] = {};
+        std::snprintf(prefix, sizeof prefix, "%s", g_userConfig.m_call.intcall_code);
+        return CString(prefix);
+    }
+    void RefillInbox(int nTab) override
+    {
+        CFormInbox* inbox = m_frame != nullptr ? m_frame->InboxForm() : nullptr;
+        if (inbox != nullptr && inbox->GetCurrentTab() == nTab)
+            inbox->FillList(nTab);
+    }
+    int Message(LPCTSTR lpszText) override { return m_frame != nullptr ? m_frame->Message(lpszText) : IDOK; }
+    // The inbox form comes to the front, the window at its extended size, showing that box.
+    void ShowInboxBox(int nTab) override
+    {
+        if (m_frame == nullptr)
+            return;
+        m_frame->m_nCurrentFormId = CFormInbox::kFormId;
+        m_frame->SetExtendedSize();
+        RCFramework& framework = m_frame->GetFramework();
+        if (RCObject* node = framework.FindById(CFormInbox::kFormId))
+            framework.ActivateObject(node);
+        if (CFormInbox* inbox = m_frame->InboxForm())
+            inbox->FillList(nTab);
+    }
+};
+
+namespace {
+SmsFormHost g_smsHost;
+} // namespace
+
+void InstallSmsFormHost(CMainFrame* pFrame)
+{
+    g_smsHost.m_frame = pFrame;
+    CFormSMS::SetHost(&g_smsHost);
+}
+
+void RemoveSmsFormHost(CMainFrame* pFrame)
+{
+    if (g_smsHost.m_frame != pFrame)
+        return;
+    g_smsHost.m_frame = nullptr;
+    CFormSMS::SetHost(nullptr);
+}
