@@ -2,7 +2,6 @@
 #include "form_log.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "card_state.h"
 #include "dial_rules.h"
+#include "file_dialog.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
 #include "log_list_view.h"
@@ -313,20 +313,8 @@ void CFormLog::OnExport()
         AfxMessageBox("No data for exporting");
         return;
     }
-    CString filter = LoadText(IDS_LOG_CSV_FILTER, "CSV files (*.csv)|*.csv||");
-    for (int i = 0; i < filter.GetLength(); ++i)
-        if (filter[i] == '|')
-            filter.SetAt(i, '\0');
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = filter.GetString();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "csv";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    if (!::GetSaveFileNameA(&ofn))
+    CString file;
+    if (!AskFilePath(m_hWnd, true, LoadText(IDS_LOG_CSV_FILTER, "CSV files (*.csv)|*.csv||"), "csv", file))
         return;
     Report(ExportUsage(file), "connection records");
 }

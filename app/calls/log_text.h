@@ -15,31 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "csv_text.h"
 #include "data_file.h"
 
 namespace logtext {
 
 /** The fields of one line. */
-using Fields = std::vector<std::string>;
+using Fields = csvtext::Fields;
 
-/** Appends @p field to @p line, quoted when it must be. */
-void AppendField(std::string& line, const std::string& field);
-
-/**
- * Like AppendField, for a file a spreadsheet opens: a field that begins with "=", "+", "-" or
- * "@" is written behind an apostrophe, so it is shown as text and never run as a formula.
- */
-void AppendSheetField(std::string& line, const std::string& field);
+using csvtext::AppendField;
+using csvtext::AppendSheetField;
+using csvtext::FieldAt;
 
 /**
- * Splits a whole file into lines of fields (CR LF or LF line ends; a quoted field may hold
- * line breaks). Returns false when the text cannot be a log file: it holds a NUL byte or ends
- * inside a quoted field.
+ * Splits a whole file into lines of fields (see csvtext::SplitRecords). Returns false when
+ * the text cannot be a log file: it holds a NUL byte or ends inside a quoted field.
  */
 bool SplitLines(const std::string& text, std::vector<Fields>* lines);
-
-/** Field @p i of a line, empty when the line has fewer. */
-std::string FieldAt(const Fields& fields, size_t i);
 
 /**
  * Reads the text log @p fileName of @p folder under @p file's rule: @p clear empties the list,

@@ -221,6 +221,42 @@
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
 
+// ---- Phone book: copy and move, groups, search dialog, CSV exchange -----------------------------
+#define IDD_PB_CSV_FIELDS           160     // column-mapping dialog of the CSV import
+#define IDC_PB_FIELD_NAME           1037    // ... its nine combo boxes, 1037-1045 in field order
+#define IDC_PB_FIELD_GROUP          1038
+#define IDC_PB_FIELD_MOBILE         1039
+#define IDC_PB_FIELD_HOME           1040
+#define IDC_PB_FIELD_OFFICE         1041
+#define IDC_PB_FIELD_NUMBER4        1042
+#define IDC_PB_FIELD_TEXT1          1043
+#define IDC_PB_FIELD_TEXT2          1044
+#define IDC_PB_FIELD_MEMO           1045
+#define IDS_PB_CSV_FILTER           105     // the same text as the Log's CSV filter
+#define IDS_PB_CSV_HEADER           129     // the header line of a phone-book CSV file
+#define ID_PB_IMPORT_CSV            32773
+#define ID_PB_EXPORT_CSV            32774
+#define IDD_PB_SEARCH               172     // search dialog
+#define IDC_PB_SEARCH_FIELD_BOX     1018
+#define IDC_PB_SEARCH_TEXT_EDIT     1019
+#define IDC_PB_SEARCH_GO            1026
+#define IDC_PB_SEARCH_LIST          1030
+#define IDC_PB_SEARCH_COUNT         1092
+#define IDS_PB_COL_GROUP            18
+#define IDS_PB_NO_RECIPIENT_NUMBER  104     // the form's text of the same id
+#define IDS_PB_NO_NUMBER            196
+#define IDB_PB_STORAGE              310     // the storage images of the contact lists (by storage)
+#define ID_PB_PICK_MOBILE           32822   // number menus: a call (voice) ...
+#define ID_PB_PICK_HOME             32823
+#define ID_PB_PICK_OFFICE           32824
+#define ID_PB_ADD_MOBILE            32881   // ... and a message's recipients
+#define ID_PB_ADD_HOME              32882
+#define ID_PB_ADD_OFFICE            32883
+#define IDD_PB_SELECT_NUM           339     // field choice of a card contact's number
+#define IDC_PB_SELECT_MOBILE        1031
+#define IDC_PB_SELECT_HOME          1032
+#define IDC_PB_SELECT_OFFICE        1033
+
 // ---- Messages: inbox form (IDD_FORM_INBOX), reception and the compose form's pickers ----------
 #define IDD_EMOTICONS               186
 #define IDD_SPECIAL_CHARS           208

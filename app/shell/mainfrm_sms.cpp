@@ -8,6 +8,7 @@
 #include "form_sms.h"
 #include "ioman.h"
 #include "mainfrm.h"
+#include "search_dlg.h"
 
 // A friend of the main window: it reaches the inbox form.
 class SmsFormHost : public ISmsFormHost {
@@ -60,12 +61,20 @@ public:
 
 namespace {
 SmsFormHost g_smsHost;
+
+// The compose form's phone-book search: the chosen recipients go straight into its list.
+BOOL RunRecipientSearch(CFormSMS* pForm, const CString& strSearch)
+{
+    return SearchRecipients(pForm, strSearch, [pForm](const CString& line) { pForm->AddRecipientLine(line); }) ? TRUE
+                                                                                                              : FALSE;
+}
 } // namespace
 
 void InstallSmsFormHost(CMainFrame* pFrame)
 {
     g_smsHost.m_frame = pFrame;
     CFormSMS::SetHost(&g_smsHost);
+    CFormSMS::s_searchRunner = &RunRecipientSearch;
 }
 
 void RemoveSmsFormHost(CMainFrame* pFrame)

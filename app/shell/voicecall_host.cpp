@@ -13,6 +13,7 @@
 #include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"
+#include "search_dlg.h"
 
 namespace {
 
@@ -78,16 +79,12 @@ public:
         if (CMainFrame *frame = MainFrame())
             frame->SetCompactSize();
     }
-    // The phone book's add dialog and number picker come with the phone-book form.
+    // The phone book's add dialog comes with the phone-book form.
     void SaveToPhoneBook(const CString &number) override
     {
         TraceFormCall("CFormVoiceCall::OnSaveNumber %s", number.GetString());
     }
-    bool PickFromPhoneBook(CString &) override
-    {
-        TraceFormCall("CFormVoiceCall::OnPickNumber");
-        return false;
-    }
+    bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }
     bool PickFromCallHistory(CString &result) override
     {
         CCallLogDlg dlg;
