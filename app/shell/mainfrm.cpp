@@ -79,6 +79,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
     ON_MESSAGE(XTP_WM_UNINITCOMMANDSPOPUP, OnUninitCommandsPopup)
     ON_MESSAGE(kWmExitAfterUserChange, OnExitAfterUserChange)
     ON_MESSAGE(kWmCancelBusy, OnCancelBusyMsg)
+    ON_MESSAGE(XTP_WM_POPUPNOTIFY, OnPopupNotify)
+    ON_MESSAGE(kWmDeletePopup, OnDeletePopup)
+    ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -222,7 +225,7 @@ BOOL CMainFrame::CreateStatusBar()
 
     struct IconPane {
         int index;
-        CXTPStatusBarIconPane *pane;
+        CMyStatusPane *pane;
         UINT icon;
         const char *text;
     } icons[] = {
@@ -240,9 +243,16 @@ BOOL CMainFrame::CreateStatusBar()
     for (const IconPane &ip : icons) {
         if (!ip.pane->Create(ip.text, &m_wndStatusBar, kPanes[ip.index].id))
             return FALSE;
-        ip.pane->SetIcon(LoadSmallIcon(ip.icon));
+        // The missed-call icon at the system's small-icon size, the others at 16 x 16.
+        if (ip.icon == IDI_MISSED_CALLS)
+            ip.pane->CXTPStatusBarIconPane::SetIcon(LoadSmallIcon(ip.icon));
+        else
+            ip.pane->SetIcon(ip.icon, 16, 16);
         m_wndStatusBar.GetPane(ip.index)->SetChild(ip.pane);
     }
+    // What a double click on these two panes opens.
+    m_paneUnread.m_nIconId = IDI_UNREAD_SMS;
+    m_paneMissed.m_nIconId = IDI_MISSED_CALLS;
     m_dataIconId = IDI_NO_DATA;
     return TRUE;
 }
@@ -269,6 +279,8 @@ BOOL CMainFrame::CreateCommandBars()
     toolbar->SetImageStrip(CXTPToolBar::imageHot, IDB_TOOLBAR_HOT);
     toolbar->SetImageStrip(CXTPToolBar::imageDisabled, IDB_TOOLBAR_DISABLED);
     toolbar->SetImageStrip(CXTPToolBar::imagePressed, IDB_TOOLBAR_PRESSED);
+    // Six buttons, the animation and its margin within the window's 512 pixels.
+    toolbar->SetButtonWidth(52, 80);
     RecalcLayout();
     return TRUE;
 }
@@ -498,6 +510,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         KillTimer(nIDEvent);
         OnBusyTimeout();
         break;
+    case kTimerTrayAlert:
+        KillTimer(nIDEvent);
+        UpdateTrayIcon();
+        break;
     default:
         OnChainTimer(nIDEvent);
         break;
@@ -513,6 +529,10 @@ void CMainFrame::OnDestroy()
     if (&Link().Host() == &m_linkHost)
         Link().SetHost(nullptr);
     UnregisterUsbDeviceNotification();
+    // The popups go with the window.
+    while (!m_popupList.IsEmpty())
+        delete static_cast<CXTPPopupControl *>(m_popupList.RemoveHead());
+    m_currentPopup = nullptr;
     m_trayIcon.StopAnimation();
     m_trayIcon.HideIcon();
     if (CLumoApp *pApp = LumoApp())

@@ -380,12 +380,21 @@ BOOL CXTPToolBar::LoadToolBar(UINT nID)
         button.iBitmap = thisImage;
         button.idCommand = static_cast<int>(id);
         button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = BTNS_BUTTON;
+        button.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;   // each as wide as its label needs
         button.iString = ::SendMessageA(m_hToolBar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(buf.data()));
         ::SendMessageA(m_hToolBar, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&button));
     }
     Layout();
     return TRUE;
+}
+
+void CXTPToolBar::SetButtonWidth(int nMin, int nMax)
+{
+    if (m_hToolBar == nullptr)
+        return;
+    ::SendMessageA(m_hToolBar, TB_SETBUTTONWIDTH, 0, MAKELPARAM(nMin, nMax));
+    ::SendMessageA(m_hToolBar, TB_AUTOSIZE, 0, 0);
+    Layout();
 }
 
 BOOL CXTPToolBar::SetImageStrip(ImageState state, UINT nID)

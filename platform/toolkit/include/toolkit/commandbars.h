@@ -191,6 +191,8 @@ public:
 
     /** @brief Creates the buttons of toolbar resource nID (texts from the string table). */
     BOOL LoadToolBar(UINT nID);
+    /** @brief The narrowest and widest a button may be (its label is cut beyond that). */
+    void SetButtonWidth(int nMin, int nMax);
     /** @brief Loads the images of one state from a PNG strip resource of the resource module. */
     BOOL SetImageStrip(ImageState state, UINT nID);
     /** @brief The system toolbar control that shows the buttons. */
