@@ -20,6 +20,7 @@
 #include "person.h"
 #include "port_discovery.h"
 #include "resource.h"
+#include "splash_wnd.h"
 
 const UINT g_wmLumoCmd = LumoCmdMessage();
 
@@ -153,6 +154,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
             ::SetWindowPlacement(m_hWnd, &wp);
         }
         delete[] data;
+    }
+
+    // 3. The splash picture over the window while it is made.
+    if (g_splashEnabled && g_splashWnd == nullptr) {
+        g_splashWnd = new CSplashWnd;
+        if (!g_splashWnd->ShowSplashScreen(this))
+            delete g_splashWnd;   // clears g_splashWnd
+        else
+            g_splashWnd->UpdateWindow();
     }
 
     // 4. Arrival and removal of the modem's USB interfaces.
@@ -408,6 +418,8 @@ BOOL CMainFrame::IsMenuEntryVisible(int nIndex)
 
 void CMainFrame::ResetIdleAnimation()
 {
+    // The idle clip replaces a data session's: the next session's refresh starts its clip again.
+    m_dataAnimShown = 0;
     if (m_animation.m_hWnd == nullptr)
         return;
     m_animation.Close();

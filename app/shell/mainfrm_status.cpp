@@ -100,7 +100,7 @@ void CMainFrame::UpdateStatus()
     // The toolbar's logo follows the device mode.
     if (v.repaintToolbar && m_animation.m_hWnd != nullptr) {
         if (CWnd *bar = m_animation.GetParent())
-            bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_ALLCHILDREN);
+            bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);   // the theme paints the logo with the background
     }
 }
 

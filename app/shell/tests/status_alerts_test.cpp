@@ -13,10 +13,13 @@
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
+#include "lumo_app.h"
 #include "resource.h"
+#include "rtheme.h"
 #include "sim_client.h"
 #include "sms_list.h"
 #include "sound.h"
+#include "splash_wnd.h"
 
 #include <digitalv.h>
 
@@ -470,4 +473,72 @@ TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
     cSound().Reset();
     EXPECT_LT(GetTickCount() - start, 5000u);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- Look and splash ---------------------------------------------------------------------------
+
+TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
+{
+    CXTPPaintManager::SetCustomTheme(
+        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
+    CXTPToolBar *bar = frame->GetCommandBars()->GetAt(0);
+    ASSERT_NE(nullptr, bar);
+    RECT rc;
+    bar->GetClientRect(&rc);
+    // A point inside the logo's frame, left of its text.
+    const POINT logo = {rc.right - 8 - 56 + 3, rc.bottom - 6 - 9};
+    auto pixel = [&] {
+        bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump(100);
+        HDC dc = ::GetDC(bar->m_hWnd);
+        const COLORREF c = ::GetPixel(dc, logo.x, logo.y);
+        ::ReleaseDC(bar->m_hWnd, dc);
+        return c;
+    };
+    DeviceStatusRecord &s = g_ioman.StatusRecord();
+    s = DeviceStatusRecord{};
+    s.phoneState = 2;
+    s.deviceMode = 2;
+    frame->UpdateStatus();
+    EXPECT_EQ(RGB(0x1d, 0x5a, 0x9c), pixel());
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "themed_command_bars"));
+    s.deviceMode = 1;
+    frame->UpdateStatus();
+    EXPECT_NE(RGB(0x1d, 0x5a, 0x9c), pixel());
+    CXTPPaintManager::SetCustomTheme(nullptr);
+}
+
+TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
+{
+    // Not without the command line's leave.
+    EXPECT_EQ(nullptr, g_splashWnd);
+    DestroyMainFrame(frame);
+    g_splashEnabled = true;
+    frame = CreateMainFrame();
+    g_splashEnabled = false;
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, g_splashWnd);
+    HWND splash = g_splashWnd->m_hWnd;
+    EXPECT_EQ(static_cast<LONG>(WS_POPUP), GetWindowLongA(splash, GWL_STYLE) & (WS_POPUP | WS_CAPTION));
+    RECT rgn;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(splash, region));
+    GetRgnBox(region, &rgn);
+    DeleteObject(region);
+    EXPECT_NEAR(360, rgn.right - rgn.left, 1);   // the rounded region leaves the last column out
+    EXPECT_NEAR(200, rgn.bottom - rgn.top, 1);
+    // The main window is not shown yet while it is made: the middle of the work area.
+    RECT work, own;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(splash, &own);
+    EXPECT_NEAR((work.left + work.right) / 2, (own.left + own.right) / 2, 1);
+    EXPECT_NEAR((work.top + work.bottom) / 2, (own.top + own.bottom) / 2, 1);
+    EXPECT_TRUE(SaveScreenshot(splash, LUMO_SHOT_DIR, "splash"));
+
+    // A key press hides it and goes no further; the timer would have done the same.
+    MSG key = {frame->m_hWnd, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+    EXPECT_TRUE(CSplashWnd::PreTranslateAppMessage(&key));
+    EXPECT_EQ(nullptr, g_splashWnd);
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(&key));
 }

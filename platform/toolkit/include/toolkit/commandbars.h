@@ -154,6 +154,8 @@ public:
 
     /** @brief Lays the bar out again after its controls changed. */
     virtual void OnControlsChanged();
+    /** @brief The kind of bar (XTPBarType) the paint theme draws it as. */
+    virtual int GetType() const { return 0; }
 
 protected:
     friend class CXTPCommandBars;
@@ -199,6 +201,7 @@ public:
     HWND GetToolBarCtrl() const { return m_hToolBar; }
     /** @brief Height the bar takes at the top of its frame. */
     int GetHeight() const { return m_nHeight; }
+    int GetType() const override { return 1; }
     void OnControlsChanged() override;
 
 protected:
