@@ -542,3 +542,41 @@ TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
     EXPECT_FALSE(IsWindow(splash));
     EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(&key));
 }
+
+TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
+{
+    frame->m_nCurrentFormId = CMainFrame::kFormInternet;
+    frame->SetExtendedSize();
+    RECT client;
+    frame->GetClientRect(&client);
+    const struct {
+        int id;
+        const char *name;
+    } forms[] = {{CMainFrame::kFormInternet, "form_internet"},
+                 {CMainFrame::kFormLog, "form_log"},
+                 {CMainFrame::kFormSettings, "form_settings"}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        RCObject *node = frame->GetFramework().FindById(f.id);
+        ASSERT_NE(nullptr, node);
+        frame->GetFramework().ActivateObject(node);
+        Pump(100);
+        CWnd *form = frame->GetForm(f.id);
+        ASSERT_NE(nullptr, form);
+        // Every control of the form lies inside the window's client area.
+        RECT inside;
+        frame->GetClientRect(&inside);
+        ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.left));
+        ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.right));
+        for (HWND c = GetWindow(form->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(c))
+                continue;
+            RECT rc;
+            GetWindowRect(c, &rc);
+            char cls[64] = {};
+            GetClassNameA(c, cls, sizeof cls);
+            EXPECT_LE(rc.right, inside.right) << cls << " id " << GetDlgCtrlID(c);
+        }
+        EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, f.name));
+    }
+}
