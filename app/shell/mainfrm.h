@@ -257,6 +257,9 @@ protected:
     /** @brief A message box through the hook, or ShowMessage. */
     int Message(LPCTSTR lpszText, UINT nFlags = MB_OK);
     int Message(UINT nIDPrompt, UINT nFlags = MB_OK);
+    /** @brief Text @p nID of the language library with @p nValue in place of its "%d"; empty
+     *  when the library has no such text. */
+    static CString LibraryFormat(UINT nID, int nValue);
     /** @brief An icon of the language library at the system's small-icon size. */
     static HICON LoadSmallIcon(UINT nID);
     void SetTrayIcon(UINT nIconID);

@@ -77,19 +77,8 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
             m_sound.PlayMidiResource(cSound::kMessageTune, 1, 0);
             break;
         case FlagStep::StoreNotice:
-            if (InboxForm() != nullptr) {
-                CString format, text;
-                if (!format.LoadString(IDS_STORE_NOTICE))
-                    format = "%d";
-                const int at = format.Find("%d");
-                text = format;
-                if (at >= 0) {
-                    CString number;
-                    number.Format("%d", DeviceInboxFreePercent());
-                    text = format.Left(at) + number + format.Mid(at + 2);
-                }
-                Message(text, MB_ICONEXCLAMATION);
-            }
+            if (InboxForm() != nullptr)
+                Message(LibraryFormat(IDS_STORE_NOTICE, DeviceInboxFreePercent()), MB_ICONEXCLAMATION);
             break;
         case FlagStep::CallEnded:
             // The Voice Call form's idle buttons follow from the idle display it is allowed now.

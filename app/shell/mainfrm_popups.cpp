@@ -20,20 +20,20 @@ CString LibraryText(UINT id)
     return text;
 }
 
-// The library's text with a number in place of its "%d" (no other format is taken from it).
-CString LibraryFormat(UINT id, int value)
+}  // namespace
+
+CString CMainFrame::LibraryFormat(UINT nID, int nValue)
 {
-    CString text = LibraryText(id);
+    // No other format is taken from the library.
+    CString text = LibraryText(nID);
     const int at = text.Find("%d");
     if (at >= 0) {
         CString number;
-        number.Format("%d", value);
+        number.Format("%d", nValue);
         text = text.Left(at) + number + text.Mid(at + 2);
     }
     return text;
 }
-
-}  // namespace
 
 void CMainFrame::StartTrayAlert()
 {

@@ -286,6 +286,24 @@ TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
             EXPECT_EQ(step.expected, sim.Received(step.code)) << "flags " << step.flags;
         }
     }
+
+    // The simulator rings: the caller's answer brings the popup, and the ring plays.
+    // (The popups of the messages and voice mail above go first; the login with the modem may
+    // have loaded the user's own call options.)
+    for (POSITION pos = frame->GetPopupList().GetHeadPosition(); pos != nullptr;)
+        static_cast<CXTPPopupControl *>(frame->GetPopupList().GetNext(pos))->Close();
+    Pump(100);
+    ASSERT_TRUE(frame->GetPopupList().IsEmpty());
+    g_userConfig.m_call.Option = 0x07;
+    g_userConfig.m_call.ring_index = 1;
+    g_cardReady.store(1);
+    SoundCalls().clear();
+    ASSERT_TRUE(sim.Command("incoming 5551234"));
+    ASSERT_TRUE(sim.Command("send " + StatusHex(5, 0x01)));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetCurrentPopup() != nullptr; }, 5000));
+    EXPECT_STREQ("\n\n[5551234]", frame->GetCurrentPopup()->GetItem(3)->GetCaption());
+    EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
+    cSound().Reset();
 }
 
 // ---- Popups ----------------------------------------------------------------------------------
@@ -579,4 +597,16 @@ TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
         }
         EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, f.name));
     }
+}
+
+TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
+{
+    frame->OnDeviceFlags(0x08, 2);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[0].find("(100 percent free)")) << Boxes()[0];
+    frame->OnDeviceFlags(0x08, 2);
+    EXPECT_EQ(1u, Boxes().size());
+    frame->OnDeviceFlags(0x00, 2);
+    frame->OnDeviceFlags(0x08, 2);
+    EXPECT_EQ(2u, Boxes().size());
 }
