@@ -206,13 +206,14 @@ void CFormInternet::LoadProfiles()
     std::vector<ConnectionProfile> profiles;
     // No user yet: the default profile only, and nothing to save it to.
     const CString folder = g_host != nullptr ? g_host->UserFolder() : CString();
-    m_bProfilesLoaded = false;
-    if (!folder.IsEmpty()) {
-        const DataFileResult r = LoadProfilesFile(folder, profiles);
-        // A file that is no profile file stays as it is and is not saved over while this
-        // session has only the default profile to offer.
-        m_bProfilesLoaded = r.Succeeded();
-        if (!r.Succeeded() && !r.message.IsEmpty()) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    if (folder.IsEmpty()) {
+        m_profileFile.Unload();
+    } else {
+        // A file that is no profile file is moved aside and reported; the list then starts
+        // from the default profile and is saved as a new file.
+        const DataFileResult r = LoadProfilesFile(m_profileFile, folder, profiles);
+        if (r.status == DataFileResult::kept && List() != nullptr) return;  // unsaved rows stay as they are
+        if (r.IsProblem()) g_host->ShowMessageText(r.UserText("connection profiles"), MB_OK | MB_ICONWARNING);
     }
     EnsureDefaultProfile(profiles);
     FillList(profiles);
@@ -221,9 +222,9 @@ void CFormInternet::LoadProfiles()
 
 bool CFormInternet::SaveProfiles()
 {
-    if (!m_bProfilesLoaded || g_host == nullptr || List() == nullptr) return false;
-    const DataFileResult r = SaveProfilesFile(g_host->UserFolder(), Profiles());
-    if (!r.Succeeded() && !r.message.IsEmpty()) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    if (!m_profileFile.IsLoaded() || g_host == nullptr || List() == nullptr) return false;
+    const DataFileResult r = SaveProfilesFile(m_profileFile, Profiles());
+    if (r.IsProblem()) g_host->ShowMessageText(r.UserText("connection profiles"), MB_OK | MB_ICONWARNING);
     return r.Succeeded();
 }
 
@@ -276,7 +277,6 @@ void CFormInternet::OnAddProfile()
         return;
     }
     AppendRow(dlg.m_profile);
-    m_bProfilesLoaded = true;
     SaveProfiles();
 }
 
@@ -312,7 +312,6 @@ void CFormInternet::OnEditProfile()
     ListView_SetItemState(list, row, 0, LVIS_SELECTED | LVIS_FOCUSED);
     SetRow(row, dlg.m_profile);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    m_bProfilesLoaded = true;
     SaveProfiles();
     ::SetFocus(list);
 }
@@ -327,7 +326,6 @@ void CFormInternet::OnDeleteProfile()
     const int count = ListView_GetItemCount(list);
     if (count > 0) SelectRow(row < count ? row : count - 1);
     ::SetFocus(list);
-    m_bProfilesLoaded = true;
     SaveProfiles();
 }
 

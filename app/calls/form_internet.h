@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "profile_file.h"
 #include "proto_answers.h"
 #include "ras_abs_lay.h"
@@ -116,7 +117,7 @@ protected:
     BOOL m_bAutoConnect = FALSE;
     uint64_t m_lastReceived = 0;
     uint64_t m_lastSent = 0;
-    bool m_bProfilesLoaded = false;   // a damaged file is not saved over until the user changes the list
+    CDataFileKeeper m_profileFile;    // network.dat of the current user
 
     HWND List() const;
     int SelectedRow() const;

@@ -68,10 +68,10 @@ bool AskConfirm()
     return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-void Report(const DataFileResult &r)
+void Report(const DataFileResult &r, LPCSTR records)
 {
-    if (r.status == DataFileResult::damaged || r.status == DataFileResult::failed)
-        AfxMessageBox(r.message, MB_OK | MB_ICONWARNING);
+    if (r.IsProblem())
+        AfxMessageBox(r.UserText(records), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
@@ -334,7 +334,7 @@ void CFormLog::OnExport()
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     if (!::GetSaveFileNameA(&ofn))
         return;
-    Report(ExportUsage(file));
+    Report(ExportUsage(file), "connection records");
 }
 
 void CFormLog::OnDial()
@@ -438,7 +438,7 @@ void CFormLog::LoadCallLog(const CString &userFolder)
 {
     m_userFolder = userFolder;
     m_history->Reset();
-    Report(theCallLogList.Load(userFolder));
+    Report(theCallLogList.Load(userFolder), "calls");
     RefreshList();
     if (CallLogChanged())
         CallLogChanged()();
@@ -447,17 +447,17 @@ void CFormLog::LoadCallLog(const CString &userFolder)
 DataFileResult CFormLog::SaveCallLog()
 {
     const DataFileResult r = theCallLogList.Save();
-    Report(r);
+    Report(r, "calls");
     return r;
 }
 
 void CFormLog::LoadInternetLog()
 {
-    Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth));
+    Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth), "connection records");
     RefreshList();
 }
 
-void CFormLog::SaveInternetLog() { Report(m_usageLogList.Save()); }
+void CFormLog::SaveInternetLog() { Report(m_usageLogList.Save(), "connection records"); }
 
 void CFormLog::AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tStart, int nDuration,
                               LPCTSTR lpszProfile)
@@ -466,7 +466,7 @@ void CFormLog::AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tS
     const CInternetLog record = MakeInternetLog(nRxBytes, nTxBytes, tStart, nDuration, lpszProfile, year, month);
     m_nLogYear = year;
     m_nLogMonth = month;
-    Report(m_usageLogList.Load(m_userFolder, year, month));
+    Report(m_usageLogList.Load(m_userFolder, year, month), "connection records");
     m_usageLogList.AddTail(record);
     SaveInternetLog();
     RefreshList();
