@@ -50,8 +50,10 @@ void CCallLog::Clear()
     m_nType = 0;
 }
 
-CString LookupCallerName(const CString& number)
+CString LookupCallerName(const CString& number, int* pKind)
 {
+    if (pKind != nullptr)
+        *pKind = -1;
     if (g_phoneBook.IsEmpty())
         return CString();
     if (number.IsEmpty())
@@ -59,9 +61,14 @@ CString LookupCallerName(const CString& number)
     const CString key = LastTen(number);
     for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
         const CPerson& p = g_phoneBook.GetNext(pos);
+        int kind = 0;
         for (const CString* n : {&p.m_mobile, &p.m_home, &p.m_office}) {
-            if (!n->IsEmpty() && LastTen(*n) == key)
+            if (!n->IsEmpty() && LastTen(*n) == key) {
+                if (pKind != nullptr)
+                    *pKind = kind;
                 return p.m_name;
+            }
+            ++kind;
         }
     }
     return CString();

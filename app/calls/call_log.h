@@ -81,8 +81,9 @@ extern CCallLogList theCallLogList;
  * @brief The name of the caller of @p number from g_phoneBook: empty when nobody matches or the
  * book is empty, kIdUnavailable for an empty number. The last 10 characters of a contact's
  * mobile, home and office number are compared with those of @p number; first contact wins.
+ * @p pKind, when given, receives which number matched: 0 mobile, 1 home, 2 office, -1 none.
  */
-CString LookupCallerName(const CString& number);
+CString LookupCallerName(const CString& number, int* pKind = nullptr);
 
 /** @brief The party text of a record: "(name) number", the number, or kIdUnavailable. */
 CString CallPartyText(const CCallLog& record);

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Draws the toolbar's idle animation (a mast sending waves) and writes it as an uncompressed
-# 24-bit AVI clip that the animation control plays.
-#   make_avi.sh out.avi
+# Draws the toolbar's animation (a mast sending waves) and writes it as an uncompressed 24-bit
+# AVI clip that the animation control plays: the idle clip in blue, the data-session clip in green.
+#   make_avi.sh out.avi [idle|data]
 set -e
 out=$1
+sky="#2c6fb8-#123a66"
+[ "${2:-idle}" = data ] && sky="#2f9e4f-#114522"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -20,7 +22,7 @@ le32() {
 i=0
 while [ $i -lt $N ]; do
   lit=$((i % 4))
-  set -- -size ${W}x${H} gradient:'#2c6fb8-#123a66' -fill none -stroke '#0b2747' -strokewidth 1 \
+  set -- -size ${W}x${H} gradient:"$sky" -fill none -stroke '#0b2747' -strokewidth 1 \
     -draw "rectangle 0,0 $((W - 1)),$((H - 1))" \
     -stroke white -strokewidth 2 -draw "line 40,22 40,44" -draw "line 33,44 47,44" \
     -fill white -stroke none -draw "circle 40,20 40,17" -fill none

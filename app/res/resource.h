@@ -390,3 +390,25 @@
 #define IDS_PB_REGISTERED           328
 #define IDS_PB_NO_FREE_SLOT         329
 #define IDS_PB_CONTACT_GONE         2401
+// ---- Status display, popups, alerts, look and splash ----------------------------------------
+#define IDR_AVI_DATA                336     // the toolbar's animation while a data session runs
+#define IDS_STATUS_SEARCHING        50      // general texts of the status bar by phone state
+#define IDS_STATUS_IN_CALL          51
+#define IDS_STATUS_STATE3           52
+#define IDS_STATUS_RINGING          53      // also the call popup's state line
+#define IDS_STATUS_STATE7           54
+#define IDS_POPUP_CALL_TITLE        59
+#define IDS_POPUP_SMS_TOTAL         40      // format: the number of new messages
+#define IDS_POPUP_SMS_PLAIN         110
+#define IDS_POPUP_SMS_TITLE         304
+#define IDS_POPUP_VM_COUNT          193     // format: the number of new voice mails
+#define IDS_POPUP_VM_NOTICE         194
+#define IDS_POPUP_VM_TITLE          195
+#define IDS_STORE_NOTICE            153     // format: the modem inbox's free share in percent
+#define IDB_POPUP_CLOSE             196     // three images: normal, hot, pressed
+#define IDB_SPLASH                  199
+#define IDB_TOOLBAR_BACK            309
+#define IDB_TOOLBAR_LOGO            188     // drawn on the toolbar while the device mode is 2
+#define IDB_STATUSBAR_BACK          183
+#define IDR_TUNE_RING1              212     // MIDI tunes: rings 1-10 are 212-221, the chime 221
+#define IDR_TUNE_MESSAGE            221

@@ -13,11 +13,13 @@
 #include "res_library.h"
 #include "shell_config.h"
 #include "shell_text.h"
+#include "rtheme.h"
+#include "splash_wnd.h"
 #include "toolkit/skin.h"
 
 const char kInstanceSectionName[] = "LUMOTellaro";
 const char kInstanceMutexName[] = "{6B1F3C2A-8E4D-4F7B-9A51-2C7D0E8F4B13}";
-bool g_splashEnabled = true;
+bool g_splashEnabled = false;   // the command line decides (InitInstance)
 
 namespace {
 // Message of the string table in the program itself, shown when no language library loads.
@@ -202,6 +204,8 @@ BOOL CLumoApp::DoLogin()
 
 int CLumoApp::LoadSkin()
 {
+    // The command bars' theme: toolbar background and the logo of device mode 2.
+    CXTPPaintManager::SetCustomTheme(new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
     // A skin that cannot be read leaves the default look; start-up goes on either way.
     CXTPSkinManager *pSkin = XTPSkinManager();
     pSkin->SetApplyOptions(6);
@@ -255,6 +259,9 @@ void CLumoApp::SetMainTitle(CWnd &wnd, const std::string &deviceTextA, bool lock
 
 BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)
 {
+    // The first key or mouse press while the splash is shown only hides it.
+    if (CSplashWnd::PreTranslateAppMessage(pMsg))
+        return TRUE;
 #ifdef LUMO_TEST_KEYS
     // Test builds only: left Shift + left Ctrl + left Alt with C fakes an incoming call, with I or
     // U clears or sets the card-ready state. The shipped program has no such path.

@@ -21,6 +21,7 @@
 #include "person.h"
 #include "port_discovery.h"
 #include "resource.h"
+#include "splash_wnd.h"
 
 const UINT g_wmLumoCmd = LumoCmdMessage();
 
@@ -80,6 +81,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
     ON_MESSAGE(XTP_WM_UNINITCOMMANDSPOPUP, OnUninitCommandsPopup)
     ON_MESSAGE(kWmExitAfterUserChange, OnExitAfterUserChange)
     ON_MESSAGE(kWmCancelBusy, OnCancelBusyMsg)
+    ON_MESSAGE(XTP_WM_POPUPNOTIFY, OnPopupNotify)
+    ON_MESSAGE(kWmDeletePopup, OnDeletePopup)
+    ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -153,6 +157,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         delete[] data;
     }
 
+    // 3. The splash picture over the window while it is made.
+    if (g_splashEnabled && g_splashWnd == nullptr) {
+        g_splashWnd = new CSplashWnd;
+        if (!g_splashWnd->ShowSplashScreen(this))
+            delete g_splashWnd;   // clears g_splashWnd
+        else
+            g_splashWnd->UpdateWindow();
+    }
+
     // 4. Arrival and removal of the modem's USB interfaces.
     RegisterUsbDeviceNotification(m_hWnd);
 
@@ -224,7 +237,7 @@ BOOL CMainFrame::CreateStatusBar()
 
     struct IconPane {
         int index;
-        CXTPStatusBarIconPane *pane;
+        CMyStatusPane *pane;
         UINT icon;
         const char *text;
     } icons[] = {
@@ -242,9 +255,16 @@ BOOL CMainFrame::CreateStatusBar()
     for (const IconPane &ip : icons) {
         if (!ip.pane->Create(ip.text, &m_wndStatusBar, kPanes[ip.index].id))
             return FALSE;
-        ip.pane->SetIcon(LoadSmallIcon(ip.icon));
+        // The missed-call icon at the system's small-icon size, the others at 16 x 16.
+        if (ip.icon == IDI_MISSED_CALLS)
+            ip.pane->CXTPStatusBarIconPane::SetIcon(LoadSmallIcon(ip.icon));
+        else
+            ip.pane->SetIcon(ip.icon, 16, 16);
         m_wndStatusBar.GetPane(ip.index)->SetChild(ip.pane);
     }
+    // What a double click on these two panes opens.
+    m_paneUnread.m_nIconId = IDI_UNREAD_SMS;
+    m_paneMissed.m_nIconId = IDI_MISSED_CALLS;
     m_dataIconId = IDI_NO_DATA;
     return TRUE;
 }
@@ -271,6 +291,8 @@ BOOL CMainFrame::CreateCommandBars()
     toolbar->SetImageStrip(CXTPToolBar::imageHot, IDB_TOOLBAR_HOT);
     toolbar->SetImageStrip(CXTPToolBar::imageDisabled, IDB_TOOLBAR_DISABLED);
     toolbar->SetImageStrip(CXTPToolBar::imagePressed, IDB_TOOLBAR_PRESSED);
+    // Six buttons, the animation and its margin within the window's 512 pixels.
+    toolbar->SetButtonWidth(52, 80);
     RecalcLayout();
     return TRUE;
 }
@@ -398,6 +420,8 @@ BOOL CMainFrame::IsMenuEntryVisible(int nIndex)
 
 void CMainFrame::ResetIdleAnimation()
 {
+    // The idle clip replaces a data session's: the next session's refresh starts its clip again.
+    m_dataAnimShown = 0;
     if (m_animation.m_hWnd == nullptr)
         return;
     m_animation.Close();
@@ -503,6 +527,10 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         KillTimer(nIDEvent);
         OnBusyTimeout();
         break;
+    case kTimerTrayAlert:
+        KillTimer(nIDEvent);
+        UpdateTrayIcon();
+        break;
     default:
         OnChainTimer(nIDEvent);
         break;
@@ -519,6 +547,10 @@ void CMainFrame::OnDestroy()
         Link().SetHost(nullptr);
     RemoveSmsFormHost(this);
     UnregisterUsbDeviceNotification();
+    // The popups go with the window.
+    while (!m_popupList.IsEmpty())
+        delete static_cast<CXTPPopupControl *>(m_popupList.RemoveHead());
+    m_currentPopup = nullptr;
     m_trayIcon.StopAnimation();
     m_trayIcon.HideIcon();
     if (CLumoApp *pApp = LumoApp())

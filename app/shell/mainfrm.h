@@ -9,12 +9,17 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "afxwin.h"
 #include "answer_records.h"
 #include "busy_state.h"
+#include "device_flags.h"
 #include "device_host.h"
+#include "my_status_bar.h"
 #include "rcframework.h"
+#include "sound.h"
+#include "toolkit/popup.h"
 #include "toolkit/commandbars.h"
 #include "toolkit/statusbar.h"
 #include "toolkit/trayicon.h"
@@ -27,9 +32,16 @@ class CFormPhoneBook;
 class CFormSMS;
 class CFormVoiceCall;
 class CTranProgressDlg;
+struct StatusView;
+struct PopupItemSpec;
 
 /** @brief The registered window message "LUMO CMD MSG": the device link's events. */
 extern const UINT g_wmLumoCmd;
+
+/** @brief Incoming-call indications since the last ended call (the device event flags keep it). */
+extern BYTE g_incomingCallCount;
+/** @brief Byte 4 (device mode) of the last status answer the status display saw. */
+extern BYTE g_lastDeviceMode;
 
 /** @brief The command that shows and activates the window (tray menu, a second start). */
 #define ID_RESTORE_WINDOW 32795
@@ -62,6 +74,15 @@ public:
     static constexpr UINT_PTR kTimerHandshake = 5120;
     static constexpr UINT_PTR kTimerArrival = 8192;
     static constexpr UINT_PTR kTimerTrayRetry = 4356;
+    static constexpr UINT_PTR kTimerTrayAlert = 4352;   // 30 s after a call or message alert
+
+    // Notification popups: their settings, and the message that deletes a closed one once the
+    // toolkit's notification about it has returned.
+    static constexpr int kPopupAlpha = 240;
+    static constexpr UINT kPopupShowMs = 30000;
+    static constexpr UINT kPopupAnimateMs = 100;
+    static constexpr UINT kTrayAlertMs = 30000;
+    static constexpr UINT kWmDeletePopup = WM_APP + 0x4C3;
 
     // The busy time-out (timer 4608) runs this many times faster; tests shorten it, the
     // program keeps 1.
@@ -108,6 +129,8 @@ public:
     /** @brief Whether an entry (0-based) of the menu bar is shown. */
     BOOL IsMenuEntryVisible(int nIndex);
     CXTPStatusBar &GetStatusBar() { return m_wndStatusBar; }
+    /** @brief The icon panes: 0 signal, 1 roaming, 2 data service, 3 unread, 4 missed calls. */
+    CMyStatusPane *GetIconPane(int nIndex);
     CXTTrayIcon &GetTrayIcon() { return m_trayIcon; }
     /** @brief The icon the tray entry shows (142 modem ready, 195 no modem). */
     UINT GetTrayIconId() const { return m_nTrayIconId; }
@@ -158,6 +181,14 @@ public:
     void OnChainTimer(UINT_PTR nIDEvent);
     /** @brief Stops every alert sound (wave, the MIDI tune, an MP3 ring). */
     void StopAlertSounds();
+    /** @brief Opens an MP3 ring in the MCI "MPEGVideo" device; TRUE when it opened and answers. */
+    BOOL PlayMp3(LPCTSTR lpszPath);
+    /** @brief Places the current popup above the open ones (its anchor moves up). */
+    void PlacePopup(SIZE size);
+    /** @brief The notification popups not yet closed, oldest first. */
+    CPtrList &GetPopupList() { return m_popupList; }
+    CXTPPopupControl *GetCurrentPopup() const { return m_currentPopup; }
+    cSound &Sound() { return m_sound; }
 
     // ---- Fields read and written by several parts of the program ------------------------------
     int m_bExtendedSize = 0;
@@ -228,6 +259,9 @@ protected:
     /** @brief A message box through the hook, or ShowMessage. */
     int Message(LPCTSTR lpszText, UINT nFlags = MB_OK);
     int Message(UINT nIDPrompt, UINT nFlags = MB_OK);
+    /** @brief Text @p nID of the language library with @p nValue in place of its "%d"; empty
+     *  when the library has no such text. */
+    static CString LibraryFormat(UINT nID, int nValue);
     /** @brief An icon of the language library at the system's small-icon size. */
     static HICON LoadSmallIcon(UINT nID);
     void SetTrayIcon(UINT nIconID);
@@ -284,6 +318,17 @@ protected:
     void OnNewMessageHeader(const answer::SmsHeader &header);
     void OnActivationResult(const answer::ActivationResult &result);
     void OnEmergencyNumbers(const answer::ServiceInfo &info);
+    // The status display's share for the forms.
+    void ShareStatusWithForms(const StatusView &view, const CString &general);
+    // Popups and alerts.
+    /** @brief Tray icon shown and animated, timer 4352 set (the alert options' bit 0x01). */
+    void StartTrayAlert();
+    /** @brief Builds a popup of the items, makes it the current one, places and shows it. */
+    CXTPPopupControl *ShowPopup(const std::vector<PopupItemSpec> &items);
+    /** @brief The message lock gate of a popup click; TRUE when the click may go on. */
+    BOOL PopupLockGate();
+    /** @brief The first popup of the list that is a call popup (its panel's id below 10), or null. */
+    CXTPPopupControl *FirstCallPopup();
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -298,21 +343,26 @@ protected:
     afx_msg LRESULT OnUninitCommandsPopup(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnExitAfterUserChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCancelBusyMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPopupNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeletePopup(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMciNotify(WPARAM wParam, LPARAM lParam);
 
     CIOMan *m_pLink;
     LinkHost m_linkHost;
     HFONT m_hStatusFont = nullptr;      // Arial, height -11
     HFONT m_hStatusBarFont = nullptr;   // the status bar's own copy
-    CXTPStatusBar m_wndStatusBar;
-    CXTPStatusBarIconPane m_paneSignal;
-    CXTPStatusBarIconPane m_paneRoaming;
-    CXTPStatusBarIconPane m_paneData;
-    CXTPStatusBarIconPane m_paneUnread;
-    CXTPStatusBarIconPane m_paneMissed;
+    CMyStatusBar m_wndStatusBar;
+    CMyStatusPane m_paneSignal;
+    CMyStatusPane m_paneRoaming;
+    CMyStatusPane m_paneData;
+    CMyStatusPane m_paneUnread;
+    CMyStatusPane m_paneMissed;
     CAnimateCtrl m_animation;
     CXTTrayIcon m_trayIcon;
-    CPtrList m_popupList;
-    void *m_currentPopup = nullptr;
+    CPtrList m_popupList;                        // CXTPPopupControl*, owned
+    CXTPPopupControl *m_currentPopup = nullptr;  // the popup built last; cleared when any closes
+    cSound m_sound;
+    DeviceFlagsState m_flagsState;               // counters of the flag handling besides the fields
     RCFramework m_framework;
     UINT m_nTrayIconId = 0;             // the icon the tray shows
     int m_nTrayRetries = 0;

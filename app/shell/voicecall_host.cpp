@@ -64,9 +64,8 @@ public:
         CMainFrame *frame = MainFrame();
         return frame != nullptr && frame->m_bFormsEnabled != 0;
     }
-    // The count of incoming calls is kept with the device event flags; until they count, every
-    // answer runs the answering gate.
-    int IncomingCallCount() override { return 0; }
+    // The count of incoming calls is kept with the device event flags.
+    int IncomingCallCount() override { return g_incomingCallCount; }
     bool CallWaiting() override { return g_callWaiting.load() != 0; }
     void ClearCallWaiting() override { g_callWaiting.store(0); }
     void StartDialKeyTimer() override

@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kStatusRecordSize = 49;
 constexpr size_t kAccessTextMax = 6;
 
-// Answer 1: the 49-byte status record, with the modem's clock set to the local time.
+// Answer 1: the 49-byte status record, with the modem's clock set to the local time (or the
+// time the control channel fixed).
 void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     if (StatusHook hook = StatusAnswerHook())
@@ -40,6 +41,14 @@ void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
     p[9] = uint8_t(local.tm_hour);
     p[10] = uint8_t(local.tm_min);
     p[11] = uint8_t(local.tm_sec);
+    if (s.clockFixed) {
+        PutU16(&p[5], s.clockYear);
+        p[7] = s.clockMonth;
+        p[8] = s.clockDay;
+        p[9] = s.clockHour;
+        p[10] = s.clockMinute;
+        p[11] = s.clockSecond;
+    }
     p[13] = s.signal;
     p[14] = s.missedCalls;
     p[15] = s.subState;

@@ -42,6 +42,11 @@ struct ModemState {
     uint8_t connSeconds = 0;
     uint32_t eventFlags = 0;
     uint8_t statusBits = 0;
+    // The device clock of the status answer: the local time, or a fixed time the control
+    // channel set ("clock"), as year, month, day, hour, minute, second.
+    bool clockFixed = false;
+    uint16_t clockYear = 0;
+    uint8_t clockMonth = 0, clockDay = 0, clockHour = 0, clockMinute = 0, clockSecond = 0;
 
     // The data call: dialled with request 15 state 1, ended with state 2. While it runs each
     // status answer moves the byte counters on, and they are written to countersFile (when set)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/painttheme.h"
 #include "toolkit/pngimage.h"
 #include "toolkit/skin.h"
 
@@ -60,12 +61,6 @@ bool ParseToolBarResource(const BYTE *data, DWORD size, SIZE *pImage, std::vecto
     return pImage->cx > 0 && pImage->cy > 0 && pImage->cx <= 256 && pImage->cy <= 256;
 }
 
-COLORREF Mix(COLORREF a, COLORREF b, int num, int den)
-{
-    return RGB(GetRValue(a) + (GetRValue(b) - GetRValue(a)) * num / den,
-               GetGValue(a) + (GetGValue(b) - GetGValue(a)) * num / den,
-               GetBValue(a) + (GetBValue(b) - GetBValue(a)) * num / den);
-}
 
 }  // namespace
 
@@ -380,12 +375,21 @@ BOOL CXTPToolBar::LoadToolBar(UINT nID)
         button.iBitmap = thisImage;
         button.idCommand = static_cast<int>(id);
         button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = BTNS_BUTTON;
+        button.fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE;   // each as wide as its label needs
         button.iString = ::SendMessageA(m_hToolBar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(buf.data()));
         ::SendMessageA(m_hToolBar, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&button));
     }
     Layout();
     return TRUE;
+}
+
+void CXTPToolBar::SetButtonWidth(int nMin, int nMax)
+{
+    if (m_hToolBar == nullptr)
+        return;
+    ::SendMessageA(m_hToolBar, TB_SETBUTTONWIDTH, 0, MAKELPARAM(nMin, nMax));
+    ::SendMessageA(m_hToolBar, TB_AUTOSIZE, 0, 0);
+    Layout();
 }
 
 BOOL CXTPToolBar::SetImageStrip(ImageState state, UINT nID)
@@ -489,16 +493,8 @@ void CXTPToolBar::OnSize(UINT, int, int)
 
 BOOL CXTPToolBar::OnEraseBkgnd(HDC hDC)
 {
-    // A soft vertical blend from a light tint down to the face colour, with a line at the bottom.
-    RECT rc;
-    GetClientRect(&rc);
     CDC dc(hDC);
-    const COLORREF face = XTPSkinManager()->GetColor(xtpSkinFace);
-    const COLORREF top = Mix(face, RGB(255, 255, 255), 3, 4);
-    const int h = rc.bottom > 1 ? rc.bottom : 1;
-    for (int y = 0; y < rc.bottom; ++y)
-        dc.FillSolidRect(0, y, rc.right, 1, Mix(top, face, y, h));
-    dc.FillSolidRect(0, rc.bottom - 1, rc.right, 1, ::GetSysColor(COLOR_BTNSHADOW));
+    XTPPaintManager()->FillCommandBar(&dc, this);
     return TRUE;
 }
 

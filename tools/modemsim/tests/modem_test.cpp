@@ -210,4 +210,34 @@ TEST_F(Modemsim, Commands)
     EXPECT_TRUE(line_.quit);
 }
 
+TEST_F(Modemsim, FlagsAndClockReachTheStatusAnswer)
+{
+    struct Row {
+        const char* line;
+        const char* last;
+        uint32_t flags;   // the word of the next status answer
+    };
+    const Row rows[] = {
+        {"flag 0x08", "ok", 0x08},          {"flag 2", "ok", 0x0A},          {"unflag 0x08", "ok", 0x02},
+        {"flag 0", "error: flags", 0x02},   {"flag 0x100", "error: flags", 0x02},
+        {"flag x", "error: flags", 0x02},   {"unflag 0x02", "ok", 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Run(r.line).back().rfind(r.last, 0), 0u) << r.line;
+        const Decoded d = DecodeAll(AskStatus());
+        ASSERT_EQ(d.packets.size(), 1u) << r.line;
+        const Bytes& p = d.packets[0];
+        EXPECT_EQ(uint32_t(p[43] | p[44] << 8 | p[45] << 16 | uint32_t(p[46]) << 24), r.flags) << r.line;
+    }
+
+    ASSERT_EQ(Run("clock 2026-12-17 09:05:07").back(), "ok");
+    Decoded d = DecodeAll(AskStatus());
+    ASSERT_EQ(d.packets.size(), 1u);
+    EXPECT_EQ(Bytes(d.packets[0].begin() + 5, d.packets[0].begin() + 12), (Bytes{0xEA, 0x07, 12, 17, 9, 5, 7}));
+    EXPECT_EQ(Run("clock 2026-13-01 00:00:00").back().rfind("error: usage", 0), 0u);
+    EXPECT_EQ(Run("clock 2026-12-17").back().rfind("error: usage", 0), 0u);
+    ASSERT_EQ(Run("clock local").back(), "ok");
+    EXPECT_FALSE(state.clockFixed);
+}
+
 }  // namespace

@@ -154,6 +154,8 @@ public:
 
     /** @brief Lays the bar out again after its controls changed. */
     virtual void OnControlsChanged();
+    /** @brief The kind of bar (XTPBarType) the paint theme draws it as. */
+    virtual int GetType() const { return 0; }
 
 protected:
     friend class CXTPCommandBars;
@@ -191,12 +193,15 @@ public:
 
     /** @brief Creates the buttons of toolbar resource nID (texts from the string table). */
     BOOL LoadToolBar(UINT nID);
+    /** @brief The narrowest and widest a button may be (its label is cut beyond that). */
+    void SetButtonWidth(int nMin, int nMax);
     /** @brief Loads the images of one state from a PNG strip resource of the resource module. */
     BOOL SetImageStrip(ImageState state, UINT nID);
     /** @brief The system toolbar control that shows the buttons. */
     HWND GetToolBarCtrl() const { return m_hToolBar; }
     /** @brief Height the bar takes at the top of its frame. */
     int GetHeight() const { return m_nHeight; }
+    int GetType() const override { return 1; }
     void OnControlsChanged() override;
 
 protected:

@@ -1,0 +1,111 @@
+// The main window's status bar and its icon panes.
+#include "my_status_bar.h"
+
+#include "card_state.h"
+#include "mainfrm.h"
+#include "resource.h"
+
+IMPLEMENT_DYNAMIC(CMyStatusBar, CXTPStatusBar)
+IMPLEMENT_DYNAMIC(CMyStatusPane, CXTPStatusBarIconPane)
+
+BEGIN_MESSAGE_MAP(CMyStatusBar, CXTPStatusBar)
+    ON_MESSAGE(WM_NCCALCSIZE, OnNcCalcSize)
+    ON_WM_PAINT()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+SIZE CMyStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
+{
+    const SIZE own = CXTPStatusBar::CalcFixedLayout(bStretch, bHorz);
+    SIZE size = {32767, own.cy > kHeight ? own.cy : kHeight};
+    return size;
+}
+
+LRESULT CMyStatusBar::OnNcCalcSize(WPARAM, LPARAM)
+{
+    // The bar has no borders of its own: the whole window is client area.
+    return 0;
+}
+
+void CMyStatusBar::OnSize(UINT nType, int cx, int cy)
+{
+    CXTPStatusBar::OnSize(nType, cx, cy);
+    PlaceIconPanes();
+}
+
+void CMyStatusBar::PlaceIconPanes()
+{
+    RECT client;
+    GetClientRect(&client);
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        CWnd *child = GetPane(i)->GetChild();
+        RECT rc;
+        if (child == nullptr || child->m_hWnd == nullptr || !GetPaneRect(i, &rc))
+            continue;
+        child->MoveWindow(rc.left + 1, client.top + 2, rc.right - rc.left - 2, client.bottom - client.top - 3, TRUE);
+    }
+}
+
+void CMyStatusBar::OnPaint()
+{
+    Default();
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        CWnd *child = GetPane(i)->GetChild();
+        if (child != nullptr && child->m_hWnd != nullptr)
+            ::RedrawWindow(child->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+}
+
+BEGIN_MESSAGE_MAP(CMyStatusPane, CXTPStatusBarIconPane)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDBLCLK()
+    ON_MESSAGE(kWmSkinHitTest, OnSkinHitTest)
+END_MESSAGE_MAP()
+
+void CMyStatusPane::SetIcon(UINT nIconId, int, int)
+{
+    HICON icon = static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIconId), IMAGE_ICON, 16,
+                                                 16, 0));
+    CXTPStatusBarIconPane::SetIcon(icon, 16, 16);
+    m_nLoadedIconId = icon != nullptr ? nIconId : 0;
+}
+
+void CMyStatusPane::DrawContent(CDC *pDC, RECT &rc)
+{
+    rc.top += 2;
+    if (m_hIcon == nullptr)
+        return;
+    const int x = ((rc.right - rc.left) - 16) / 2;
+    const int y = ((rc.bottom - rc.top) - 16) / 2 - 1;
+    if (IsWindowEnabled())
+        pDC->DrawIcon(x, y, m_hIcon, 16, 16);
+    else
+        ::DrawStateA(pDC->m_hDC, ::GetSysColorBrush(COLOR_GRAYTEXT), nullptr, reinterpret_cast<LPARAM>(m_hIcon), 0, x,
+                     y, 16, 16, DST_ICON | DSS_MONO);
+}
+
+void CMyStatusPane::OnPaint()
+{
+    // Straight onto the window, nothing filled: the status bar shows through around the icon.
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    DrawContent(&dc, rc);
+}
+
+BOOL CMyStatusPane::OnEraseBkgnd(HDC) { return TRUE; }
+
+void CMyStatusPane::OnLButtonDblClk(UINT, CPoint)
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    if (frame != nullptr && frame->m_bFormsEnabled && g_cardReady.load()) {
+        if (m_nIconId == IDI_UNREAD_SMS)
+            frame->ShowInbox(1);
+        else if (m_nIconId == IDI_MISSED_CALLS)
+            frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_VIEW_LOG, 0), 0);
+    }
+    Default();
+}
+
+LRESULT CMyStatusPane::OnSkinHitTest(WPARAM, LPARAM) { return 1; }

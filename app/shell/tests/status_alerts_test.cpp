@@ -1,0 +1,612 @@
+// The status bar, the device event flags, the notification popups and the alert sounds on a
+// real main window, with a modem simulator of its own (simrun) that counts the follow-up
+// requests. Screenshots go to <build>/screenshots.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_user.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "device_protocol.h"
+#include "ioman.h"
+#include "mainframe_fixture.h"
+#include "person.h"
+#include "lumo_app.h"
+#include "resource.h"
+#include "rtheme.h"
+#include "sim_client.h"
+#include "sms_list.h"
+#include "sound.h"
+#include "splash_wnd.h"
+
+#include <digitalv.h>
+
+using namespace mainframe_test;
+
+namespace {
+
+CWinApp g_app("lumo_status_alerts_test");
+
+std::string g_dataFolder;
+
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        g_app.SetRegistryKey("NorvaneTest");
+        char tmp[MAX_PATH];
+        GetTempPathA(MAX_PATH, tmp);
+        g_dataFolder = std::string(tmp) + "lumo_status_alerts_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(g_dataFolder.c_str(), nullptr);
+        g_userConfig.UseDataFolder(g_dataFolder.c_str());
+        g_userConfig.m_userFolder = g_dataFolder.c_str();
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+// ---- The sound calls, recorded ---------------------------------------------------------------
+
+std::vector<std::string> &SoundCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+BOOL WINAPI RecordPlaySound(LPCSTR sound, HMODULE, DWORD flags)
+{
+    char line[400];
+    std::snprintf(line, sizeof line, "PlaySound %s %#lx", sound != nullptr ? sound : "(null)",
+                  static_cast<unsigned long>(flags));
+    SoundCalls().push_back(line);
+    return TRUE;
+}
+MCIERROR WINAPI RecordSendString(LPCSTR command, LPSTR, UINT, HWND notify)
+{
+    SoundCalls().push_back(std::string("mci ") + command + (notify != nullptr ? " ->window" : ""));
+    return 0;
+}
+MCIERROR g_mp3OpenResult = 0;
+MCIERROR WINAPI RecordSendCommand(MCIDEVICEID id, UINT msg, DWORD_PTR flags, DWORD_PTR param)
+{
+    char line[100];
+    std::snprintf(line, sizeof line, "mcicmd %u %#x %#llx", id, msg, static_cast<unsigned long long>(flags));
+    SoundCalls().push_back(line);
+    if (msg == MCI_OPEN) {
+        reinterpret_cast<MCI_OPEN_PARMSA *>(param)->wDeviceID = 7;
+        return g_mp3OpenResult;
+    }
+    return 0;
+}
+
+struct SoundSeam {
+    SoundSeam()
+    {
+        SoundCalls().clear();
+        SoundApi::s_pfnPlaySound = &RecordPlaySound;
+        SoundApi::s_pfnSendString = &RecordSendString;
+        SoundApi::s_pfnSendCommand = &RecordSendCommand;
+    }
+    ~SoundSeam()
+    {
+        SoundApi::s_pfnPlaySound = ::PlaySoundA;
+        SoundApi::s_pfnSendString = ::mciSendStringA;
+        SoundApi::s_pfnSendCommand = ::mciSendCommandA;
+    }
+};
+
+bool Has(const std::vector<std::string> &v, const std::string &line)
+{
+    return std::find(v.begin(), v.end(), line) != v.end();
+}
+
+// A status answer as the simulator's "send" takes it.
+std::string StatusHex(uint8_t phone, uint32_t flags, uint8_t sub = 0)
+{
+    std::vector<BYTE> p(AnswerMinLength(1), 0);
+    p[0] = 0x4B;
+    p[2] = 1;
+    p[15] = sub;
+    p[16] = phone;
+    p[43] = static_cast<BYTE>(flags);
+    p[44] = static_cast<BYTE>(flags >> 8);
+    std::string hex;
+    char two[3];
+    for (BYTE c : p) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    return hex;
+}
+
+class StatusAlertsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadLanguageLibrary());
+        frame = CreateMainFrame();
+        ASSERT_NE(nullptr, frame);
+        g_userConfig.m_call.Option = 0x07;   // tray alert, popup, ring
+        g_userConfig.m_sms.Option = 0x07;
+        g_userConfig.m_lock.Option = 0;
+    }
+    void TearDown() override
+    {
+        g_ioman.Stop();
+        Pump(50);
+        DestroyMainFrame(frame);
+        g_cardReady.store(0);
+        g_callWaiting.store(0);
+        g_incomingCallCount = 0;
+        g_phoneBook.RemoveAll();
+    }
+    std::string PaneText(int index) { return frame->GetStatusBar().GetPaneText(index).GetString(); }
+
+    Seams seams;
+    SoundSeam sounds;
+    CMainFrame *frame = nullptr;
+};
+
+}  // namespace
+
+// ---- Status record -> panes -------------------------------------------------------------------
+
+TEST_F(StatusAlertsTest, StatusRecordToPanes)
+{
+    struct Row {
+        const char *what;
+        uint8_t phone, sub, rssi, service, missed;
+        uint16_t rx, tx;
+        int unread;
+        const char *general;
+        UINT signal, data;
+        const char *tooltip;
+    } rows[] = {
+        {"idle", 2, 0, 60, 1, 3, 0, 0, 7, "", IDI_SIGNAL_4, IDI_DATA_1, "Tellaro"},
+        {"state 3, weak", 3, 0, 101, 3, 0, 0, 0, 0, "No service", IDI_SIGNAL_1, IDI_DATA_2, nullptr},
+        {"voice call", 4, 1, 90, 1, 12, 0, 0, 123, "Call in progress", IDI_SIGNAL_3, IDI_NO_DATA, nullptr},
+        {"data session", 4, 2, 97, 2, 0, 1234, 5, 0, "Rx : 123.4Kbps    Tx : 0.5Kbps", IDI_SIGNAL_2, IDI_DATA_3,
+         nullptr},
+        {"ringing, no signal", 5, 0, 0, 0, 1, 0, 0, 0, "Incoming call...", IDI_NO_SIGNAL, IDI_NO_DATA, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        DeviceStatusRecord &s = g_ioman.StatusRecord();
+        s = DeviceStatusRecord{};
+        s.phoneState = row.phone;
+        s.subState = row.sub;
+        s.signal = row.rssi;
+        s.dataService = row.service;
+        s.missedCalls = row.missed;
+        s.rxRate = row.rx;
+        s.txRate = row.tx;
+        s.year = 2026;
+        s.month = 12;
+        s.day = 17;
+        s.hour = 9;
+        s.minute = 5;
+        s.second = 7;
+        g_unreadSmsCount = row.unread;
+        frame->UpdateStatus();
+        EXPECT_EQ(row.general, PaneText(1));
+        EXPECT_EQ("17-12-2026 09:05:07", PaneText(11));
+        char count[16];
+        std::snprintf(count, sizeof count, ":%02d", row.unread);
+        EXPECT_EQ(count, PaneText(7));
+        std::snprintf(count, sizeof count, ":%02d", row.missed);
+        EXPECT_EQ(count, PaneText(9));
+        EXPECT_EQ(row.signal, frame->GetIconPane(0)->m_nLoadedIconId);
+        EXPECT_EQ(row.data, frame->GetIconPane(2)->m_nLoadedIconId);
+        if (row.tooltip != nullptr) {
+            EXPECT_STREQ(row.tooltip, frame->GetTrayIcon().GetTooltipText());
+        }
+    }
+    g_unreadSmsCount = 0;
+
+    // The tooltips of the panes and the bar's height.
+    EXPECT_STREQ("Radio Signal Strength Information.", frame->GetStatusBar().GetPane(3)->GetTooltip());
+    EXPECT_STREQ("Time.", frame->GetStatusBar().GetPane(11)->GetTooltip());
+    RECT bar;
+    frame->GetStatusBar().GetWindowRect(&bar);
+    EXPECT_EQ(CMyStatusBar::kHeight, bar.bottom - bar.top);
+
+    // A full status bar, to look at.
+    DeviceStatusRecord &s = g_ioman.StatusRecord();
+    s.phoneState = 4;
+    s.subState = 2;
+    s.signal = 60;
+    s.missedCalls = 2;
+    s.rxRate = 1536;
+    s.txRate = 153;
+    g_unreadSmsCount = 5;
+    frame->UpdateStatus();
+    g_unreadSmsCount = 0;
+    frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(300);
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "main_window_status"));
+}
+
+// ---- Device event flags -> follow-up requests ---------------------------------------------------
+
+TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
+{
+    SimClient sim;
+    std::string why;
+    ASSERT_TRUE(sim.Connect(&why)) << why;
+    g_ioman.SetWatchdogIntervals(2000, 1000);
+    const int com = sim.ComNumber();
+    g_ioman.SetPortLookup([com](HWND, int) { return com; });
+    ASSERT_TRUE(frame->StartDeviceLink());
+    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+    g_cardReady.store(1);
+    // The start-up chain goes on to its connecting state (which the next status answer ends):
+    // then status answers until one reaches the flag handling.
+    PumpUntil([] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 8000);
+    bool settled = false;
+    for (int i = 0; i < 20 && !settled; ++i) {
+        Calls().clear();
+        ASSERT_TRUE(sim.Command("send " + StatusHex(2, 0)));
+        settled = PumpUntil([] { return CountCalls("CMainFrame::OnDeviceFlags") > 0; }, 1000);
+    }
+    ASSERT_TRUE(settled);
+    g_cardReady.store(1);
+
+    struct Step {
+        uint32_t flags;
+        uint8_t phone;
+        uint16_t code;      // the request counted
+        unsigned expected;  // how many of it the simulator has seen by then
+    };
+    struct Row {
+        const char *what;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"ring: caller id once, not again while it rings",
+         {{0x01, 5, 38, 1}, {0x01, 5, 38, 1}, {0x01, 4, 38, 1}, {0x00, 2, 38, 1}}},
+        {"new messages: the list on every answer that carries the bit", {{0x02, 2, 107, 1}, {0x02, 2, 107, 2}, {0x00, 2, 107, 2}}},
+        {"message during a ring: the list only", {{0x01, 5, 38, 1}, {0x03, 5, 107, 1}, {0x03, 5, 38, 1}, {0x00, 2, 107, 2}}},
+        {"activation result", {{0x04, 2, 11, 1}, {0x00, 2, 11, 1}}},
+        {"voice mail", {{0x10, 2, 108, 1}, {0x00, 2, 108, 1}}},
+        {"call ended: the three call lists", {{0x40, 2, 180, 3}, {0x00, 2, 180, 3}}},
+        {"call waiting", {{0x80, 4, 38, 1}, {0x80, 4, 38, 1}, {0x00, 4, 38, 1}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(sim.Command("reset"));
+        for (const Step &step : row.steps) {
+            const size_t before = Calls().size();
+            ASSERT_TRUE(sim.Command("send " + StatusHex(step.phone, step.flags)));
+            ASSERT_TRUE(PumpUntil([&] { return Calls().size() > before && CountCalls("CMainFrame::OnDeviceFlags") > 0; },
+                                  5000));
+            Calls().clear();
+            // Whatever was queued has reached the simulator once the ring is empty again.
+            PumpUntil([&] { return g_ioman.QueuedCount() == 0; }, 3000);
+            Pump(300);
+            EXPECT_EQ(step.expected, sim.Received(step.code)) << "flags " << step.flags;
+        }
+    }
+
+    // The simulator rings: the caller's answer brings the popup, and the ring plays.
+    // (The popups of the messages and voice mail above go first; the login with the modem may
+    // have loaded the user's own call options.)
+    for (POSITION pos = frame->GetPopupList().GetHeadPosition(); pos != nullptr;)
+        static_cast<CXTPPopupControl *>(frame->GetPopupList().GetNext(pos))->Close();
+    Pump(100);
+    ASSERT_TRUE(frame->GetPopupList().IsEmpty());
+    g_userConfig.m_call.Option = 0x07;
+    g_userConfig.m_call.ring_index = 1;
+    g_cardReady.store(1);
+    SoundCalls().clear();
+    ASSERT_TRUE(sim.Command("incoming 5551234"));
+    ASSERT_TRUE(sim.Command("send " + StatusHex(5, 0x01)));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetCurrentPopup() != nullptr; }, 5000));
+    EXPECT_STREQ("\n\n[5551234]", frame->GetCurrentPopup()->GetItem(3)->GetCaption());
+    EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
+    cSound().Reset();
+}
+
+// ---- Popups ----------------------------------------------------------------------------------
+
+TEST_F(StatusAlertsTest, PopupsStackAboveTheNotificationArea)
+{
+    CPerson kim;
+    kim.m_name = "  Kim Lee ";
+    kim.m_home = "+82 0215550123";
+    g_phoneBook.AddTail(kim);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+
+    frame->OnIncomingCall("0215550123");
+    frame->OnSmsReceived(3, 2, 0, 1, 0, 0);
+    Pump(400);
+    ASSERT_EQ(2, frame->GetPopupList().GetCount());
+    CXTPPopupControl *call = static_cast<CXTPPopupControl *>(frame->GetPopupList().GetHead());
+    CXTPPopupControl *sms = static_cast<CXTPPopupControl *>(frame->GetPopupList().GetTail());
+    EXPECT_EQ(sms, frame->GetCurrentPopup());
+
+    // The first at the work area's corner, the second right above it.
+    RECT rc;
+    ::GetWindowRect(call->m_hWnd, &rc);
+    EXPECT_EQ(work.right, rc.right);
+    EXPECT_EQ(work.bottom, rc.bottom);
+    EXPECT_EQ(170, rc.right - rc.left);
+    EXPECT_EQ(130, rc.bottom - rc.top);
+    RECT rc2;
+    ::GetWindowRect(sms->m_hWnd, &rc2);
+    EXPECT_EQ(rc.top, rc2.bottom);
+    EXPECT_EQ(work.right, rc2.right);
+    EXPECT_NE(0, GetWindowLongA(call->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_NE(0, GetWindowLongA(call->m_hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+    // The caller named from the phone book by the call log's rule.
+    EXPECT_STREQ("Kim Lee (Home)\n\n[0215550123]", call->GetItem(3)->GetCaption());
+    EXPECT_EQ(xtpPopupStateShow, call->GetPopupState());
+    // Both popups on one picture.
+    RECT both = {rc.left - 10, rc2.top - 10, work.right, work.bottom};
+    EXPECT_TRUE(SaveScreenshot(sms->m_hWnd, LUMO_SHOT_DIR, "popups_stacked", &both));
+
+    // A third goes above the second; when the lowest closes, the next one takes its place.
+    frame->OnVoiceMailReceived(2);
+    Pump(300);
+    CXTPPopupControl *vm = frame->GetCurrentPopup();
+    ASSERT_NE(nullptr, vm);
+    RECT rc3;
+    ::GetWindowRect(vm->m_hWnd, &rc3);
+    EXPECT_EQ(rc2.top, rc3.bottom);
+    EXPECT_TRUE(SaveScreenshot(vm->m_hWnd, LUMO_SHOT_DIR, "popup_voice_mail"));
+    EXPECT_TRUE(SaveScreenshot(call->m_hWnd, LUMO_SHOT_DIR, "popup_call"));
+    EXPECT_TRUE(SaveScreenshot(sms->m_hWnd, LUMO_SHOT_DIR, "popup_sms"));
+
+    // The close button closes only; a click on the call's panel also brings the call forward.
+    frame->SendMessage(XTP_WM_POPUPNOTIFY, xtpPopupItemClick, reinterpret_cast<LPARAM>(call->GetItem(5)));
+    Pump(100);
+    EXPECT_EQ(2, frame->GetPopupList().GetCount());
+    EXPECT_EQ(nullptr, frame->GetCurrentPopup());
+    frame->OnIncomingCall("");
+    Pump(300);
+    CXTPPopupControl *again = frame->GetCurrentPopup();
+    ASSERT_NE(nullptr, again);
+    RECT rc4;
+    ::GetWindowRect(again->m_hWnd, &rc4);
+    EXPECT_EQ(work.bottom, rc4.bottom);
+    EXPECT_EQ(5, again->GetItemCount());   // an empty number: no caller line
+    Calls().clear();
+    frame->SendMessage(XTP_WM_POPUPNOTIFY, xtpPopupItemClick, reinterpret_cast<LPARAM>(again->GetItem(1)));
+    EXPECT_TRUE(PumpUntil([] { return Called("CMainFrame::ShowVoiceCallForm 1"); }, 2000));
+    EXPECT_EQ(2, frame->GetPopupList().GetCount());
+
+    // A click on the message popup's title brings the inbox, not the call.
+    Calls().clear();
+    frame->SendMessage(XTP_WM_POPUPNOTIFY, xtpPopupItemClick, reinterpret_cast<LPARAM>(sms->GetItem(sms->GetItemCount() - 2)));
+    EXPECT_TRUE(PumpUntil([] { return Called("CMainFrame::ShowInbox 1"); }, 2000));
+    EXPECT_FALSE(Called("CMainFrame::ShowVoiceCallForm 1"));
+    EXPECT_EQ(1, frame->GetPopupList().GetCount());
+}
+
+TEST_F(StatusAlertsTest, PopupClosesAfterItsShowTime)
+{
+    g_userConfig.m_call.Option = 0x02;
+    frame->OnIncomingCall("123");
+    CXTPPopupControl *popup = frame->GetCurrentPopup();
+    ASSERT_NE(nullptr, popup);
+    popup->SetShowDelay(200);   // the 30 s of the program, shortened
+    SetCursorPos(0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetPopupList().IsEmpty(); }, 3000));
+    // No tray alert without option bit 0x01.
+    EXPECT_FALSE(frame->GetTrayIcon().IsAnimating());
+}
+
+TEST_F(StatusAlertsTest, OptionsChooseTrayAlertAndPopup)
+{
+    g_userConfig.m_call.Option = 0x01;
+    frame->OnIncomingCall("123");
+    EXPECT_TRUE(frame->GetPopupList().IsEmpty());
+    EXPECT_TRUE(frame->GetTrayIcon().IsAnimating());
+    g_userConfig.m_sms.Option = 0x00;
+    frame->OnSmsReceived(1, 1, 0, 0, 0, 0);
+    EXPECT_TRUE(frame->GetPopupList().IsEmpty());
+}
+
+// ---- Sounds ----------------------------------------------------------------------------------
+
+TEST_F(StatusAlertsTest, AlertsMakeTheirSoundCalls)
+{
+    const std::string folder = g_dataFolder;
+    DeleteFileA((folder + "\\callsnd.mid").c_str());
+    DeleteFileA((folder + "\\smssnd.mid").c_str());
+
+    // No card: nothing at all.
+    frame->PlayAlert(FALSE);
+    EXPECT_TRUE(SoundCalls().empty());
+    g_cardReady.store(1);
+
+    // Ring tune 3: resource 214 written to the ring file and played in a loop (with notification).
+    g_userConfig.m_call.ring_index = 3;
+    frame->PlayAlert(FALSE);
+    EXPECT_TRUE(Has(SoundCalls(), "mci stop MidiDemo"));
+    EXPECT_TRUE(Has(SoundCalls(), "mci open \"" + folder + "\\callsnd.mid\" type sequencer alias MidiDemo"));
+    EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\callsnd.mid").c_str()));
+    // The end of the tune plays it again.
+    SoundCalls().clear();
+    frame->SendMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0);
+    EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
+
+    // Answered: the ring stops and nothing plays.
+    SoundCalls().clear();
+    frame->PlayAlert(TRUE);
+    EXPECT_TRUE(Has(SoundCalls(), "mci stop MidiDemo"));
+    EXPECT_FALSE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
+
+    // A wave file loops as a wave sound (a name with .wav before another extension too).
+    g_userConfig.m_call.ring_index = 0;
+    strcpy(g_userConfig.m_call.ring_path, "c:\\tunes\\bell.wav.mid");
+    SoundCalls().clear();
+    frame->PlayAlert(FALSE);
+    EXPECT_TRUE(Has(SoundCalls(), "PlaySound C:\\TUNES\\BELL.WAV.MID 0x9"));
+
+    // An MP3 that does not open: ring tune 1 and the message.
+    strcpy(g_userConfig.m_call.ring_path, "c:\\tunes\\song.Mp3");
+    g_mp3OpenResult = 277;
+    SoundCalls().clear();
+    cSound().Reset();
+    frame->PlayAlert(FALSE);
+    EXPECT_TRUE(Has(SoundCalls(), "mci open \"" + folder + "\\callsnd.mid\" type sequencer alias MidiDemo"));
+    EXPECT_TRUE(Has(Boxes(), "File not found or format is invalid"));
+    // One that opens plays through the MP3 device, repeating.
+    g_mp3OpenResult = 0;
+    SoundCalls().clear();
+    frame->PlayAlert(FALSE);
+    char play[64];
+    std::snprintf(play, sizeof play, "mcicmd 7 %#x %#llx", MCI_PLAY,
+                  static_cast<unsigned long long>(MCI_NOTIFY | MCI_DGV_PLAY_REPEAT));
+    EXPECT_TRUE(Has(SoundCalls(), play));
+    // Stopping closes it.
+    SoundCalls().clear();
+    frame->StopAlertSounds();
+    std::snprintf(play, sizeof play, "mcicmd 7 %#x %#llx", MCI_CLOSE, static_cast<unsigned long long>(MCI_WAIT));
+    EXPECT_TRUE(Has(SoundCalls(), play));
+
+    // The message chime: resource 221 into the message file, once, without notification.
+    SoundCalls().clear();
+    frame->OnDeviceFlags(0x02, 2);
+    EXPECT_TRUE(Has(SoundCalls(), "mci open \"" + folder + "\\smssnd.mid\" type sequencer alias MidiDemo"));
+    EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0"));
+    cSound().Reset();
+}
+
+TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
+{
+    // The real winmm: this machine has no audio device.
+    SoundApi::s_pfnPlaySound = ::PlaySoundA;
+    SoundApi::s_pfnSendString = ::mciSendStringA;
+    SoundApi::s_pfnSendCommand = ::mciSendCommandA;
+    g_cardReady.store(1);
+    g_userConfig.m_call.ring_index = 2;
+    const DWORD start = GetTickCount();
+    frame->PlayAlert(FALSE);
+    frame->OnDeviceFlags(0x02, 2);
+    frame->PlayAlert(TRUE);
+    cSound().Reset();
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// ---- Look and splash ---------------------------------------------------------------------------
+
+TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
+{
+    CXTPPaintManager::SetCustomTheme(
+        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
+    CXTPToolBar *bar = frame->GetCommandBars()->GetAt(0);
+    ASSERT_NE(nullptr, bar);
+    RECT rc;
+    bar->GetClientRect(&rc);
+    // A point inside the logo's frame, left of its text.
+    const POINT logo = {rc.right - 8 - 56 + 3, rc.bottom - 6 - 9};
+    auto pixel = [&] {
+        bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump(100);
+        HDC dc = ::GetDC(bar->m_hWnd);
+        const COLORREF c = ::GetPixel(dc, logo.x, logo.y);
+        ::ReleaseDC(bar->m_hWnd, dc);
+        return c;
+    };
+    DeviceStatusRecord &s = g_ioman.StatusRecord();
+    s = DeviceStatusRecord{};
+    s.phoneState = 2;
+    s.deviceMode = 2;
+    frame->UpdateStatus();
+    EXPECT_EQ(RGB(0x1d, 0x5a, 0x9c), pixel());
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "themed_command_bars"));
+    s.deviceMode = 1;
+    frame->UpdateStatus();
+    EXPECT_NE(RGB(0x1d, 0x5a, 0x9c), pixel());
+    CXTPPaintManager::SetCustomTheme(nullptr);
+}
+
+TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
+{
+    // Not without the command line's leave.
+    EXPECT_EQ(nullptr, g_splashWnd);
+    DestroyMainFrame(frame);
+    g_splashEnabled = true;
+    frame = CreateMainFrame();
+    g_splashEnabled = false;
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, g_splashWnd);
+    HWND splash = g_splashWnd->m_hWnd;
+    EXPECT_EQ(static_cast<LONG>(WS_POPUP), GetWindowLongA(splash, GWL_STYLE) & (WS_POPUP | WS_CAPTION));
+    RECT rgn;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(splash, region));
+    GetRgnBox(region, &rgn);
+    DeleteObject(region);
+    EXPECT_NEAR(360, rgn.right - rgn.left, 1);   // the rounded region leaves the last column out
+    EXPECT_NEAR(200, rgn.bottom - rgn.top, 1);
+    // The main window is not shown yet while it is made: the middle of the work area.
+    RECT work, own;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(splash, &own);
+    EXPECT_NEAR((work.left + work.right) / 2, (own.left + own.right) / 2, 1);
+    EXPECT_NEAR((work.top + work.bottom) / 2, (own.top + own.bottom) / 2, 1);
+    EXPECT_TRUE(SaveScreenshot(splash, LUMO_SHOT_DIR, "splash"));
+
+    // A key press hides it and goes no further; the timer would have done the same.
+    MSG key = {frame->m_hWnd, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+    EXPECT_TRUE(CSplashWnd::PreTranslateAppMessage(&key));
+    EXPECT_EQ(nullptr, g_splashWnd);
+    EXPECT_FALSE(IsWindow(splash));
+    EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(&key));
+}
+
+TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
+{
+    frame->m_nCurrentFormId = CMainFrame::kFormInternet;
+    frame->SetExtendedSize();
+    RECT client;
+    frame->GetClientRect(&client);
+    const struct {
+        int id;
+        const char *name;
+    } forms[] = {{CMainFrame::kFormInternet, "form_internet"},
+                 {CMainFrame::kFormLog, "form_log"},
+                 {CMainFrame::kFormSettings, "form_settings"}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        RCObject *node = frame->GetFramework().FindById(f.id);
+        ASSERT_NE(nullptr, node);
+        frame->GetFramework().ActivateObject(node);
+        Pump(100);
+        CWnd *form = frame->GetForm(f.id);
+        ASSERT_NE(nullptr, form);
+        // Every control of the form lies inside the window's client area.
+        RECT inside;
+        frame->GetClientRect(&inside);
+        ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.left));
+        ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.right));
+        for (HWND c = GetWindow(form->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(c))
+                continue;
+            RECT rc;
+            GetWindowRect(c, &rc);
+            char cls[64] = {};
+            GetClassNameA(c, cls, sizeof cls);
+            EXPECT_LE(rc.right, inside.right) << cls << " id " << GetDlgCtrlID(c);
+        }
+        EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, f.name));
+    }
+}
+
+TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
+{
+    frame->OnDeviceFlags(0x08, 2);
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[0].find("(100 percent free)")) << Boxes()[0];
+    frame->OnDeviceFlags(0x08, 2);
+    EXPECT_EQ(1u, Boxes().size());
+    frame->OnDeviceFlags(0x00, 2);
+    frame->OnDeviceFlags(0x08, 2);
+    EXPECT_EQ(2u, Boxes().size());
+}
