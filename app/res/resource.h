@@ -222,3 +222,12 @@
 #define IDS_LOG_CONFIRM_DELETE      189
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
+
+// ---- Commands, device arrival and shut-down ------------------------------------------------------
+#define IDS_MENU_CONNECT            42      // the connect command's text without a connection
+#define IDS_MENU_DISCONNECT         43      // ... with one
+#define IDS_HANGUP_ASK              44      // before a data connection is hung up
+#define IDS_EXIT_ASK                158     // the exit question
+#define IDS_END_CALL_ASK            208     // before a voice call is ended
+#define IDD_EXIT                    353     // the exit dialog
+#define IDC_EXIT_POWER_DOWN         1052    // its check box: power the modem down

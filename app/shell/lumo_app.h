@@ -21,7 +21,6 @@ public:
     ~CLumoApp() override;
 
     BOOL InitInstance() override;
-    BOOL PreTranslateMessage(MSG *pMsg) override;
     int ExitInstance() override;
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 

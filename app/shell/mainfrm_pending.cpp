@@ -1,5 +1,5 @@
 // Operations of the main window that the event handling already calls and whose work is still
-// to come: the status display, popups and sounds, the device event flags and form switching.
+// to come: the status display, popups and sounds and the device event flags.
 // Each tells the form-call record that it ran.
 #include "mainfrm.h"
 
@@ -44,29 +44,6 @@ void CMainFrame::OnVoiceMailReceived(int nCount) { TraceFormCall("CMainFrame::On
 void CMainFrame::CloseNewMessagePopup() { TraceFormCall("CMainFrame::CloseNewMessagePopup"); }
 
 void CMainFrame::PlayAlert(BOOL bStopOnly) { TraceFormCall("CMainFrame::PlayAlert %d", bStopOnly); }
-
-BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
-{
-    // Answering a call may be locked; a refusal keeps the forms out of sight.
-    if (bAskLock && !g_userConfig.CheckLockCode(CUserConfig::kLockAnswer, this)) {
-        SetCompactSize();
-        return FALSE;
-    }
-    TraceFormCall("CMainFrame::ShowVoiceCallForm %d", bAskLock);
-    return FALSE;
-}
-
-void CMainFrame::OnViewVoiceCall() { TraceFormCall("CMainFrame::OnViewVoiceCall"); }
-
-void CMainFrame::ShowInbox(int nBox)
-{
-    if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this) ||
-        !g_userConfig.CheckLockCode(CUserConfig::kLockMessages, this)) {
-        SetCompactSize();
-        return;
-    }
-    TraceFormCall("CMainFrame::ShowInbox %d", nBox);
-}
 
 void CMainFrame::StopAlertSounds()
 {
