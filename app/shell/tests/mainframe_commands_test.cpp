@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <dbt.h>
-#include <psapi.h>
 
 #include <cstring>
 #include <string>
@@ -500,18 +499,34 @@ PortBroadcast PortOf(const std::string &name)
     return b;
 }
 
-SIZE_T PrivateBytes()
+// Bytes in use on every heap of the process (the runtime's allocations among them).
+SIZE_T HeapBytesInUse()
 {
-    PROCESS_MEMORY_COUNTERS_EX pmc = {};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&pmc), sizeof pmc);
-    return pmc.PrivateUsage;
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    SIZE_T used = 0;
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry)) {
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0)
+                used += entry.cbData;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return used;
 }
 
+// Open handles of the process, counted by asking for each possible handle value.
 DWORD HandleCount()
 {
     DWORD n = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &n);
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++n;
+    }
     return n;
 }
 
@@ -562,15 +577,17 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
         ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
         Pump(200);
         handles[cycle] = HandleCount();
-        memory[cycle] = PrivateBytes();
+        memory[cycle] = HeapBytesInUse();
     }
     // Measured from the third cycle on (the first ones create what lives on: windows, classes,
     // thread pools). Reported, and held to a small margin.
-    std::printf("handles: cycle 3 %lu, cycle 20 %lu; private bytes: cycle 3 %lu, cycle 20 %lu\n",
+    std::printf("handles: cycle 3 %lu, cycle 20 %lu; heap bytes in use: cycle 3 %lu, cycle 20 %lu\n",
                 static_cast<unsigned long>(handles[3]), static_cast<unsigned long>(handles[20]),
                 static_cast<unsigned long>(memory[3]), static_cast<unsigned long>(memory[20]));
     EXPECT_LE(handles[20], handles[3] + 4) << "handles grow with the cycles";
-    EXPECT_LE(memory[20], memory[3] + 512 * 1024) << "memory grows with the cycles";
+    EXPECT_GT(handles[3], 0u) << "the count works";
+    EXPECT_GT(memory[3], 0u) << "the count works";
+    EXPECT_LE(memory[20], memory[3] + 64 * 1024) << "memory grows with the cycles";
 
     // The modem's port arriving starts the link at once.
     ASSERT_TRUE(sim.Command("unplug"));
