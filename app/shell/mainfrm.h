@@ -192,6 +192,8 @@ public:
     void StopLinkAndClearStatus();
 
     // ---- Shut-down (mainfrm_exit.cpp) ----------------------------------------------------------
+    /** @brief Global option bit of GeneralSettings: close without the exit question (also on suspend). */
+    static constexpr BYTE kNoExitQuestion = 0x01;
     /** @brief The exit dialog's answer, for tests: null runs the dialog. Returns IDOK or IDCANCEL
      *  and sets *pPowerDown. */
     using ExitDialogHook = int (*)(BOOL *pPowerDown);

@@ -31,7 +31,6 @@ const WPARAM kQueryStandby = 1;
 const WPARAM kResumeCritical = 6;
 const WPARAM kResumeSuspend = 7;
 const WPARAM kResumeStandby = 8;
-const BYTE kGlobalOptionNoExitQuestion = 0x01;
 const UINT kArrivalRetryMs = 1000;
 
 }  // namespace
@@ -123,7 +122,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             TraceFormCall("CMainFrame::OnPowerBroadcast suspend");
             if (Link().IsLinkUp())
                 StopLinkAndClearStatus();
-            if ((g_userConfig.m_general.globalOption & kGlobalOptionNoExitQuestion) != 0)
+            if ((g_userConfig.m_general.globalOption & kNoExitQuestion) != 0)
                 SendMessage(WM_CLOSE);
             break;
         case kResumeCritical:

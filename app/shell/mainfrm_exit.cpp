@@ -17,7 +17,6 @@ CMainFrame::ExitDialogHook CMainFrame::s_pfnExitDialogHook = nullptr;
 namespace {
 
 const char kPoweringDown[] = "Powering down....";
-const BYTE kGlobalOptionNoExitQuestion = 0x01;
 const UINT kQuestion = MB_OKCANCEL | MB_ICONQUESTION;
 
 CLumoApp *LumoApp() { return dynamic_cast<CLumoApp *>(AfxGetApp()); }
@@ -95,7 +94,7 @@ void CMainFrame::OnClose()
             hungUp = true;
         }
     }
-    if (!hungUp && m_bFormsEnabled && (g_userConfig.m_general.globalOption & kGlobalOptionNoExitQuestion) == 0 &&
+    if (!hungUp && m_bFormsEnabled && (g_userConfig.m_general.globalOption & kNoExitQuestion) == 0 &&
         !m_bExitConfirmed && !poweringDown) {
         if (Message(IDS_EXIT_ASK, kQuestion) != IDOK)
             return;
