@@ -16,12 +16,14 @@
 #include "device_link.h"
 #include "ioman.h"
 #include "lumo_app.h"
+#include "about_dlg.h"
 #include "mainframe_fixture.h"
 #include "resource.h"
 #include "sim_client.h"
 #include "temp_folder.h"
 #include "toolkit/skin.h"
 #include "ui_watch.h"
+#include "web_open.h"
 
 using namespace mainframe_test;
 
@@ -253,6 +255,29 @@ TEST_F(UserSessionTest, TheExitWithPowerDownWritesTheUsersDataOnceTheModemAnswer
     EXPECT_TRUE(g_app.GetProfileBinary("Settings", "WindowPos", &data, &size));
     EXPECT_EQ(sizeof(WINDOWPLACEMENT), size);
     delete[] data;
+}
+
+// The About box's links open web addresses only, through the same check as the home-page button.
+TEST_F(UserSessionTest, TheAboutLinksOpenOnlyWebAddresses)
+{
+    static std::vector<std::string> opened;
+    opened.clear();
+    g_pfnShellOpen = [](HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT) {
+        opened.push_back(file != nullptr ? file : "");
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+    };
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_ABOUTBOX, nullptr));
+    dlg.m_operatorLink.SendMessage(WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(std::vector<std::string>{"http://www.mero.example/"}, opened);
+    for (const char *address : {"C:\\Windows\\notepad.exe", "file:///C:/Windows/notepad.exe", "cmd /c calc"}) {
+        opened.clear();
+        dlg.m_techLink.SetURL(address);
+        dlg.m_techLink.SendMessage(WM_LBUTTONUP, 0, 0);
+        EXPECT_TRUE(opened.empty()) << address;
+    }
+    dlg.DestroyWindow();
+    g_pfnShellOpen = &::ShellExecuteA;
 }
 
 TEST_F(UserSessionTest, AChangeOfUserSavesTheOldUsersDataFirst)
