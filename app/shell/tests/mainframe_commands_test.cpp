@@ -282,6 +282,44 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
     EXPECT_TRUE(Boxes().empty());
 }
 
+// ---- Settings: the sheet behind the gate; its OK shows the current form again ----
+TEST_F(MainFrameCommands, TheSettingsCommandRunsTheSheetAndShowsTheCurrentFormAgain)
+{
+    frame->m_nCurrentFormId = 0x6000;
+    frame->SetExtendedSize();
+    {
+        // Cancel: nothing else happens.
+        PromptOperator user(LUMO_SHOT_DIR);
+        user.Answer("Settings", Press(IDCANCEL));
+        Command(ID_TB_SETTINGS);
+        EXPECT_EQ(1, user.Prompts("Settings"));
+    }
+    EXPECT_EQ(0, CountCalls("cSound::Reset"));
+    EXPECT_EQ(1, frame->m_bExtendedSize);
+    {
+        // OK: compact, the sounds reset, the Log command again (which extends the window).
+        PromptOperator user(LUMO_SHOT_DIR);
+        user.Answer("Settings", PromptAnswer{{}, IDOK, "command_settings"});
+        Command(ID_VIEW_SETTINGS);
+        EXPECT_EQ(1, user.Prompts("Settings"));
+        EXPECT_TRUE(user.FailedShots().empty());
+    }
+    EXPECT_EQ(1, CountCalls("cSound::Reset"));
+    EXPECT_TRUE(Called("CMainFrame::OnViewLog"));
+    EXPECT_EQ(0x6000, frame->m_nCurrentFormId);
+    EXPECT_EQ(1, frame->m_bExtendedSize);
+    {
+        // Locked, refused: no sheet, and the window keeps its height.
+        g_userConfig.m_lock.Option = 0x01;
+        PromptOperator user;
+        user.Answer("Lock code", Press(IDCANCEL));
+        Command(ID_TB_SETTINGS);
+        EXPECT_EQ(1, user.Prompts("Lock code"));
+        EXPECT_EQ(0, user.Prompts("Settings"));
+    }
+    EXPECT_EQ(1, frame->m_bExtendedSize);
+}
+
 // ---- Update handlers: enabled, checked, relabelled at idle time and when a menu opens ----
 TEST_F(MainFrameCommands, UpdateHandlersFollowTheStateInMenusToolbarAndTrayMenu)
 {
