@@ -30,18 +30,7 @@ namespace {
 CWinApp g_app("lumo_mainframe_commands_test");
 
 struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        std::string data = std::string(tmp) + "lumo_mainframe_commands_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(data.c_str(), nullptr);
-        g_userConfig.UseDataFolder(data.c_str());
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
+    AppSetUp() { SetUpTestApp(g_app, "lumo_mainframe_commands_"); }
 } g_appSetUp;
 
 // What the shell was asked to open.
@@ -67,19 +56,7 @@ int AnswerExitDialog(BOOL *pPowerDown)
     return g_exitAnswer;
 }
 
-// Message boxes answered with Cancel, recorded.
-int CancelBox(LPCTSTR text, UINT)
-{
-    Boxes().push_back(text != nullptr ? text : "");
-    return IDCANCEL;
-}
 
-std::string LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return std::string(s);
-}
 
 class MainFrameCommands : public ::testing::Test {
 protected:
@@ -107,15 +84,7 @@ protected:
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
         ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
-        // The start-up chain runs up to its connecting state, which the test ends at once (no
-        // user logs in here to end it), so that the status the tests set stays as it is.
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 20000));
-        Pump(100);
-        frame->CancelBusy();
-        frame->KillTimer(CMainFrame::kTimerConnecting);
-        frame->KillTimer(CMainFrame::kTimerStatusPoll);
-        frame->m_bConnecting = 0;
-        Pump(300);
+        ASSERT_TRUE(SettleStartupChain(frame));
         frame->m_bFormsEnabled = 1;
         g_cardReady.store(1);
         Calls().clear();

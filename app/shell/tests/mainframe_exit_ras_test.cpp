@@ -22,18 +22,7 @@ namespace {
 CWinApp g_app("lumo_mainframe_exit_ras_test");
 
 struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        std::string data = std::string(tmp) + "lumo_mainframe_exit_ras_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(data.c_str(), nullptr);
-        g_userConfig.UseDataFolder(data.c_str());
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
+    AppSetUp() { SetUpTestApp(g_app, "lumo_mainframe_exit_ras_"); }
 } g_appSetUp;
 
 int g_exitDialogs = 0;
@@ -44,18 +33,7 @@ int CancelExitDialog(BOOL *pPowerDown)
     return IDCANCEL;
 }
 
-int CancelBox(LPCTSTR text, UINT)
-{
-    Boxes().push_back(text != nullptr ? text : "");
-    return IDCANCEL;
-}
 
-std::string LoadText(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return std::string(s);
-}
 
 class MainFrameExitRas : public ::testing::Test {
 protected:
@@ -74,13 +52,7 @@ protected:
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
-        // Up to the connecting state, which the test ends (no user logs in here).
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 20000));
-        Pump(100);
-        frame->CancelBusy();
-        frame->KillTimer(CMainFrame::kTimerConnecting);
-        frame->KillTimer(CMainFrame::kTimerStatusPoll);
-        frame->m_bConnecting = 0;
+        ASSERT_TRUE(SettleStartupChain(frame));
         frame->m_bFormsEnabled = 1;
         g_cardReady.store(1);
         g_ioman.StatusRecord().phoneState = 2;
