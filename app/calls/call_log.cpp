@@ -125,18 +125,16 @@ bool CCallLogList::ParseFileText(const std::string& text)
 
 DataFileResult CCallLogList::Load(const CString& userFolder)
 {
-    RemoveAll();
-    return logtext::LoadLogFile(userFolder, "calllog.dat", m_filePath, m_loaded,
+    return logtext::LoadLogFile(m_file, userFolder, "calllog.dat", [this] { RemoveAll(); },
                                 [this](const std::string& text) { return ParseFileText(text); });
 }
 
-DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_loaded, m_filePath, FileText()); }
+DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_file, "calls", FileText()); }
 
 void CCallLogList::Unload()
 {
     RemoveAll();
-    m_loaded = false;
-    m_filePath.Empty();
+    m_file.Unload();
 }
 
 void CCallLogList::RemovePositions(const std::vector<POSITION>& positions)

@@ -47,14 +47,15 @@ public:
 
     /**
      * @brief Replaces the list with the user's calllog.dat. A missing file gives an empty log
-     * (never the previous user's calls). A damaged or unreadable file loads nothing, is left as
-     * it is, and blocks Save until a later Load succeeds.
+     * (never the previous user's calls). A damaged or unreadable file loads nothing and is moved
+     * aside (reported); the log then starts empty. While the last save failed, the list in
+     * memory is kept instead of being read again.
      */
     DataFileResult Load(const CString& userFolder);
     /** @brief Writes the whole list, naming unnamed records from the phone book. */
     DataFileResult Save();
     /** @brief True once Load has read the user's file (or found none). */
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return m_file.IsLoaded(); }
     /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
     void Unload();
 
@@ -66,10 +67,11 @@ public:
     /** @brief Removes the records at @p positions (any order, duplicates allowed). */
     void RemovePositions(const std::vector<POSITION>& positions);
 
-    CString m_filePath; ///< full path of calllog.dat, set by Load
+    /** @brief The full path of calllog.dat, set by Load. */
+    const CString& FilePath() const { return m_file.Path(); }
 
 private:
-    bool m_loaded = false;
+    CDataFileKeeper m_file;
 };
 
 /** The one call log of the program. */

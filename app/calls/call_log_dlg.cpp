@@ -200,7 +200,7 @@ void CCallLogDlg::OnDelete()
     const std::vector<POSITION> chosen = loglist::Chosen(List());
     if (chosen.empty())
         return;
-    if (AfxMessageBox(LoadText(IDS_LOG_CONFIRM_DELETE, "Delete the chosen entries?"), MB_OKCANCEL | MB_ICONQUESTION) !=
+    if (AfxMessageBox(LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?"), MB_OKCANCEL | MB_ICONQUESTION) !=
         IDOK)
         return;
     theCallLogList.RemovePositions(chosen);

@@ -205,13 +205,14 @@ void CFormInternet::LoadProfiles()
     std::vector<ConnectionProfile> profiles;
     // No user yet: the default profile only, and nothing to save it to.
     const CString folder = g_host != nullptr ? g_host->UserFolder() : CString();
-    m_bProfilesLoaded = false;
-    if (!folder.IsEmpty()) {
-        const DataFileResult r = LoadProfilesFile(folder, profiles);
-        // A file that is no profile file stays as it is and is not saved over while this
-        // session has only the default profile to offer.
-        m_bProfilesLoaded = r.Succeeded();
-        if (!r.Succeeded() && !r.message.IsEmpty()) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    if (folder.IsEmpty()) {
+        m_profileFile.Unload();
+    } else {
+        // A file that is no profile file is moved aside and reported; the list then starts
+        // from the default profile and is saved as a new file.
+        const DataFileResult r = LoadProfilesFile(m_profileFile, folder, profiles);
+        if (r.status == DataFileResult::kept && List() != nullptr) return;  // unsaved rows stay as they are
+        if (r.IsProblem()) g_host->ShowMessageText(r.UserText("connection profiles"), MB_OK | MB_ICONWARNING);
     }
     EnsureDefaultProfile(profiles);
     FillList(profiles);
@@ -220,9 +221,9 @@ void CFormInternet::LoadProfiles()
 
 bool CFormInternet::SaveProfiles()
 {
-    if (!m_bProfilesLoaded || g_host == nullptr || List() == nullptr) return false;
-    const DataFileResult r = SaveProfilesFile(g_host->UserFolder(), Profiles());
-    if (!r.Succeeded() && !r.message.IsEmpty()) g_host->ShowMessageText(r.message, MB_OK | MB_ICONWARNING);
+    if (!m_profileFile.IsLoaded() || g_host == nullptr || List() == nullptr) return false;
+    const DataFileResult r = SaveProfilesFile(m_profileFile, Profiles());
+    if (r.IsProblem()) g_host->ShowMessageText(r.UserText("connection profiles"), MB_OK | MB_ICONWARNING);
     return r.Succeeded();
 }
 
@@ -275,7 +276,6 @@ void CFormInternet::OnAddProfile()
         return;
     }
     AppendRow(dlg.m_profile);
-    m_bProfilesLoaded = true;
     SaveProfiles();
 }
 
@@ -311,7 +311,6 @@ void CFormInternet::OnEditProfile()
     ListView_SetItemState(list, row, 0, LVIS_SELECTED | LVIS_FOCUSED);
     SetRow(row, dlg.m_profile);
     ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    m_bProfilesLoaded = true;
     SaveProfiles();
     ::SetFocus(list);
 }
@@ -326,7 +325,6 @@ void CFormInternet::OnDeleteProfile()
     const int count = ListView_GetItemCount(list);
     if (count > 0) SelectRow(row < count ? row : count - 1);
     ::SetFocus(list);
-    m_bProfilesLoaded = true;
     SaveProfiles();
 }
 
@@ -537,12 +535,12 @@ BOOL CFormInternet::Dial()
     SetConnectCaption(true);
     m_bOnline = TRUE;
     m_onlineSince = Now();
-    m_onlineTick = GetTickCount64();
+    m_onlineTick = Ticks();
     SetAutoConnectEnabled(false);
     return TRUE;
 }
 
-int64_t CFormInternet::OnlineSeconds() const { return int64_t((GetTickCount64() - m_onlineTick) / 1000); }
+int64_t CFormInternet::OnlineSeconds() const { return int64_t((Ticks() - m_onlineTick) / 1000); }
 
 bool CFormInternet::RasReportsConnected() const
 {
@@ -631,7 +629,7 @@ void CFormInternet::OnDataSessionStarted()
     SetConnectCaption(true);
     m_bOnline = TRUE;
     m_onlineSince = Now();
-    m_onlineTick = GetTickCount64();
+    m_onlineTick = Ticks();
     SetAutoConnectEnabled(false);
 }
 

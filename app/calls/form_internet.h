@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "profile_file.h"
 #include "proto_answers.h"
 #include "ras_abs_lay.h"
@@ -119,7 +120,7 @@ protected:
     BOOL m_bAutoConnect = FALSE;
     uint64_t m_lastReceived = 0;
     uint64_t m_lastSent = 0;
-    bool m_bProfilesLoaded = false;   // a damaged file is not saved over until the user changes the list
+    CDataFileKeeper m_profileFile;    // network.dat of the current user
 
     HWND List() const;
     int SelectedRow() const;
@@ -136,6 +137,8 @@ protected:
     // The selected row when the user may edit or delete it; else -1, the user told why.
     int ChangeableRow(const char* defaultRefusal);
     time_t Now();
+    // The clock that measures the length of an online period (milliseconds).
+    virtual ULONGLONG Ticks() const { return GetTickCount64(); }
     int64_t OnlineSeconds() const;
     bool RasReportsConnected() const;
     // Ends the online period; with log, a session of a loggable length goes to the usage log.

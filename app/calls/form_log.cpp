@@ -9,7 +9,9 @@
 #include <ctime>
 
 #include "card_state.h"
+#include "dial_rules.h"
 #include "form_trace.h"
+#include "form_voicecall.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -62,31 +64,23 @@ CString LoadText(UINT id, LPCTSTR fallback)
 
 bool AskConfirm()
 {
-    const CString text = LoadText(IDS_LOG_CONFIRM_DELETE, "Delete the chosen entries?");
+    const CString text = LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?");
     if (Confirm())
         return Confirm()(text);
     return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-void Report(const DataFileResult &r)
+void Report(const DataFileResult &r, LPCSTR records)
 {
-    if (r.status == DataFileResult::damaged || r.status == DataFileResult::failed)
-        AfxMessageBox(r.message, MB_OK | MB_ICONWARNING);
+    if (r.IsProblem())
+        AfxMessageBox(r.UserText(records), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
 
 CString NumberOfPartyText(const CString &text)
 {
-    const int close = text.Find(')');
-    if (close <= 0)
-        return text;
-    CString number = text.Mid(close + 1);
-    const int second = number.Find(')');
-    if (second >= 0)
-        number = number.Left(second);
-    number.TrimLeft();
-    return number;
+    return dialrules::NumberOfListText(text.GetString()).c_str();
 }
 
 void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() = std::move(queue); }
@@ -176,7 +170,7 @@ void CFormLog::InsertColumns()
 {
     const CString captions[6] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
                                  LoadText(IDS_LOG_COL_LENGTH, "Call time"), LoadText(IDS_LOG_COL_PARTY, "Name / Number"),
-                                 LoadText(IDS_LOG_COL_PROFILE, "Profile")};
+                                 LoadText(IDS_PROFILE_COLUMN_NAME, "Profile")};
     const int widths[6] = {0, 0, 0, 0, 0, 0};
     loglist::InsertColumns(List(), captions, widths, 6);
 }
@@ -334,7 +328,7 @@ void CFormLog::OnExport()
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
     if (!::GetSaveFileNameA(&ofn))
         return;
-    Report(ExportUsage(file));
+    Report(ExportUsage(file), "connection records");
 }
 
 void CFormLog::OnDial()
@@ -355,8 +349,12 @@ void CFormLog::OnDial()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    // Dialling belongs to the Voice Call form.
+    // Dialling belongs to the Voice Call form, shown first.
     TraceFormCall("CFormLog::OnDial %s", number.GetString());
+    if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
+        if (CFormVoiceCall *form = host->ShowForm())
+            form->Dial(number);
+    }
 }
 
 BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -438,7 +436,7 @@ void CFormLog::LoadCallLog(const CString &userFolder)
 {
     m_userFolder = userFolder;
     m_history->Reset();
-    Report(theCallLogList.Load(userFolder));
+    Report(theCallLogList.Load(userFolder), "calls");
     RefreshList();
     if (CallLogChanged())
         CallLogChanged()();
@@ -447,17 +445,17 @@ void CFormLog::LoadCallLog(const CString &userFolder)
 DataFileResult CFormLog::SaveCallLog()
 {
     const DataFileResult r = theCallLogList.Save();
-    Report(r);
+    Report(r, "calls");
     return r;
 }
 
 void CFormLog::LoadInternetLog()
 {
-    Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth));
+    Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth), "connection records");
     RefreshList();
 }
 
-void CFormLog::SaveInternetLog() { Report(m_usageLogList.Save()); }
+void CFormLog::SaveInternetLog() { Report(m_usageLogList.Save(), "connection records"); }
 
 void CFormLog::AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tStart, int nDuration,
                               LPCTSTR lpszProfile)
@@ -466,7 +464,7 @@ void CFormLog::AddInternetLog(ULONGLONG nRxBytes, ULONGLONG nTxBytes, __int64 tS
     const CInternetLog record = MakeInternetLog(nRxBytes, nTxBytes, tStart, nDuration, lpszProfile, year, month);
     m_nLogYear = year;
     m_nLogMonth = month;
-    Report(m_usageLogList.Load(m_userFolder, year, month));
+    Report(m_usageLogList.Load(m_userFolder, year, month), "connection records");
     m_usageLogList.AddTail(record);
     SaveInternetLog();
     RefreshList();

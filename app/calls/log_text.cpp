@@ -80,42 +80,24 @@ bool SplitLines(const std::string& text, std::vector<Fields>* lines)
     return true;
 }
 
-DataFileResult LoadLogFile(const CString& folder, const CString& fileName, CString& path, bool& loaded,
-                           const std::function<bool(const std::string&)>& parse)
+DataFileResult LoadLogFile(CDataFileKeeper& file, const CString& folder, const CString& fileName,
+                           const std::function<void()>& clear, const std::function<bool(const std::string&)>& parse)
 {
     constexpr ULONGLONG kMaxLogBytes = 16 * 1024 * 1024;
-    loaded = false;
-    path.Empty();
-    DataFileResult r = CheckUserFolder(folder, fileName.GetString());
-    if (!r.Succeeded())
+    return file.Load(folder, fileName.GetString(), clear, [&parse](const CString& path) {
+        std::string bytes;
+        DataFileResult r = ReadWholeFile(path, &bytes, kMaxLogBytes);
+        if (r.status == DataFileResult::ok && !parse(bytes)) {
+            r.status = DataFileResult::damaged;
+            r.message = "it is not a log file this program wrote";
+        }
         return r;
-    path = DataFilePath(folder, fileName.GetString());
-    std::string bytes;
-    r = ReadWholeFile(path, &bytes, kMaxLogBytes);
-    if (r.status == DataFileResult::missing) {
-        loaded = true;
-        return r;
-    }
-    if (!r.Succeeded())
-        return r;
-    if (!parse(bytes)) {
-        r.status = DataFileResult::damaged;
-        r.message.Format("%s is damaged and was not read; it is left as it is.", path.GetString());
-        return r;
-    }
-    loaded = true;
-    return r;
+    });
 }
 
-DataFileResult SaveLogFile(bool loaded, const CString& path, const std::string& text)
+DataFileResult SaveLogFile(CDataFileKeeper& file, LPCSTR what, const std::string& text)
 {
-    if (!loaded) {
-        DataFileResult r;
-        r.status = DataFileResult::notLoaded;
-        r.path = path;
-        return r;
-    }
-    return WriteWholeFile(path, text);
+    return file.Save(what, [&text](const CString& path) { return WriteWholeFile(path, text); });
 }
 
 std::string FieldAt(const Fields& fields, size_t i) { return i < fields.size() ? fields[i] : std::string(); }

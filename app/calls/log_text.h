@@ -42,14 +42,14 @@ bool SplitLines(const std::string& text, std::vector<Fields>* lines);
 std::string FieldAt(const Fields& fields, size_t i);
 
 /**
- * Reads the text log @p fileName of @p folder through @p parse (false: damaged). Sets @p path;
- * @p loaded is true when the file was read or is absent (an empty log may then be saved), false
- * when it is damaged or unreadable (it is left as it is and must not be saved over).
+ * Reads the text log @p fileName of @p folder under @p file's rule: @p clear empties the list,
+ * @p parse fills it (false: the file is damaged, and @p file moves it aside; the log then
+ * starts from what @p parse kept and can be saved as a new file).
  */
-DataFileResult LoadLogFile(const CString& folder, const CString& fileName, CString& path, bool& loaded,
-                           const std::function<bool(const std::string&)>& parse);
-/** Writes @p text to @p path by way of a temporary file; refused while not @p loaded. */
-DataFileResult SaveLogFile(bool loaded, const CString& path, const std::string& text);
+DataFileResult LoadLogFile(CDataFileKeeper& file, const CString& folder, const CString& fileName,
+                           const std::function<void()>& clear, const std::function<bool(const std::string&)>& parse);
+/** Writes @p text under @p file's rule; @p what names the records in a refusal. */
+DataFileResult SaveLogFile(CDataFileKeeper& file, LPCSTR what, const std::string& text);
 
 inline std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 

@@ -61,31 +61,29 @@ std::string UnprotectProfilePassword(const std::string& field)
     return password;
 }
 
-DataFileResult LoadProfilesFile(const CString& folder, std::vector<ConnectionProfile>& profiles)
+DataFileResult LoadProfilesFile(CDataFileKeeper& file, const CString& folder, std::vector<ConnectionProfile>& profiles)
 {
-    profiles.clear();
-    DataFileResult r = CheckUserFolder(folder, kProfilesFileName);
-    if (!r.Succeeded()) return r;
-    std::string text;
-    r = ReadWholeFile(DataFilePath(folder, kProfilesFileName), &text, kProfilesFileMaxBytes);
-    if (r.status != DataFileResult::ok) return r;
-    if (text.find('\0') != std::string::npos) {
-        r.status = DataFileResult::damaged;
-        r.message.Format("%s is not a connection profile file (it holds binary data).", r.path.GetString());
+    return file.Load(folder, kProfilesFileName, [&profiles] { profiles.clear(); }, [&profiles](const CString& path) {
+        std::string text;
+        DataFileResult r = ReadWholeFile(path, &text, kProfilesFileMaxBytes);
+        if (r.status != DataFileResult::ok) return r;
+        if (text.find('\0') != std::string::npos) {
+            r.status = DataFileResult::damaged;
+            r.message = "it is not a connection profile file (it holds binary data)";
+            return r;
+        }
+        profiles = ParseProfiles(text);
+        for (ConnectionProfile& p : profiles) p[kProfilePassword] = UnprotectProfilePassword(p[kProfilePassword]);
         return r;
-    }
-    profiles = ParseProfiles(text);
-    for (ConnectionProfile& p : profiles) p[kProfilePassword] = UnprotectProfilePassword(p[kProfilePassword]);
-    return r;
+    });
 }
 
-DataFileResult SaveProfilesFile(const CString& folder, const std::vector<ConnectionProfile>& profiles)
+DataFileResult SaveProfilesFile(CDataFileKeeper& file, const std::vector<ConnectionProfile>& profiles)
 {
-    DataFileResult r = CheckUserFolder(folder, kProfilesFileName);
-    if (!r.Succeeded()) return r;
     std::vector<ConnectionProfile> stored = profiles;
     for (ConnectionProfile& p : stored) p[kProfilePassword] = ProtectProfilePassword(p[kProfilePassword]);
-    return WriteWholeFile(DataFilePath(folder, kProfilesFileName), FormatProfiles(stored));
+    const std::string text = FormatProfiles(stored);
+    return file.Save("connection profiles", [&text](const CString& path) { return WriteWholeFile(path, text); });
 }
 
 ConnectionProfile OperatorDefaultProfile()

@@ -17,9 +17,9 @@ constexpr ULONGLONG kProfilesFileMaxBytes = 1024 * 1024;
 // Reads the profiles of @p folder's network.dat into @p profiles (passwords in the clear). A file
 // that cannot be a profile file (binary, too large) is reported damaged and left as it is;
 // @p profiles is then empty.
-DataFileResult LoadProfilesFile(const CString& folder, std::vector<ConnectionProfile>& profiles);
-// Writes @p profiles to @p folder's network.dat by way of a temporary file.
-DataFileResult SaveProfilesFile(const CString& folder, const std::vector<ConnectionProfile>& profiles);
+DataFileResult LoadProfilesFile(CDataFileKeeper& file, const CString& folder, std::vector<ConnectionProfile>& profiles);
+// Writes @p profiles to the network.dat that @p file loaded, by way of a temporary file.
+DataFileResult SaveProfilesFile(CDataFileKeeper& file, const std::vector<ConnectionProfile>& profiles);
 
 // The password as the file keeps it: hex text of its protected form (empty stays empty).
 std::string ProtectProfilePassword(const std::string& password);

@@ -177,12 +177,11 @@ bool CUsageLogList::ParseFileText(const std::string& text)
 
 DataFileResult CUsageLogList::Load(const CString& userFolder, int year, int month)
 {
-    RemoveAll();
-    return logtext::LoadLogFile(userFolder, UsageFileName(year, month), m_filePath, m_loaded,
+    return logtext::LoadLogFile(m_file, userFolder, UsageFileName(year, month), [this] { RemoveAll(); },
                                 [this](const std::string& text) { return ParseFileText(text); });
 }
 
-DataFileResult CUsageLogList::Save() { return logtext::SaveLogFile(m_loaded, m_filePath, FileText()); }
+DataFileResult CUsageLogList::Save() { return logtext::SaveLogFile(m_file, "connection records", FileText()); }
 
 UsageTotals CUsageLogList::Totals() const
 {

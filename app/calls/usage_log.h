@@ -49,7 +49,7 @@ public:
 
     /**
      * @brief Replaces the list with the month's file. A missing file gives an empty month. A
-     * damaged file loads nothing, is left as it is and blocks Save until the next Load.
+     * damaged file loads nothing and is moved aside (reported); the month then starts empty.
      */
     DataFileResult Load(const CString& userFolder, int year, int month);
     /** @brief Writes the month's file (an empty month writes an empty file). */
@@ -63,10 +63,11 @@ public:
     /** @brief The CSV export: header, one row per record, the total line (CR LF ends). */
     std::string CsvText() const;
 
-    CString m_filePath; ///< full path of the month's file, set by Load
+    /** @brief The full path of the month's file, set by Load. */
+    const CString& FilePath() const { return m_file.Path(); }
 
 private:
-    bool m_loaded = false;
+    CDataFileKeeper m_file;
 };
 
 /** @brief "log200911.dat". */

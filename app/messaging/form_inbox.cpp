@@ -1,68 +1,316 @@
-// CFormInbox.
+// CFormInbox: the box tabs, the message list, the preview and the unread counters.
 #include "form_inbox.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "call_log.h"
 #include "form_trace.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormInbox, CFormView)
 
-CFormInbox::CFormInbox() : CFormView(IDD_FORM_INBOX) {}
+BEGIN_MESSAGE_MAP(CFormInbox, CFormView)
+    ON_MESSAGE(WM_NOTIFY, CFormInbox::OnNotifyMessage)
+    ON_COMMAND(IDC_INBOX_DELETE, CFormInbox::OnDeleteCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+// Images of the list (bitmap 223, 32 pixels wide) and of the tabs (bitmap 261, 16 wide).
+enum ListImage { kImgRead, kImgUnread, kImgModem, kImgCard, kImgPc, kImgPending, kImgRow, kListImages };
+constexpr UINT kListBitmap = 223;
+constexpr UINT kTabBitmap = 261;
+const UINT kHeaderBitmaps[6] = {157, 156, 155, 286, 230, 235};
+
+// Column 0 holds the check box and the row icon side by side; column 5 takes what is left of
+// the list's width, at least its own.
+const int kColumnWidths[6] = {40, 26, 26, 125, 130, 200};
+constexpr int kMinTextWidth = 120;
+
+// Columns 1 and 2 show an image only; they sort by the read flag and the storage code.
+int CALLBACK CompareState(LPARAM a, LPARAM b, LPARAM param)
+{
+    const int col = static_cast<int>(param & 0xFF);
+    const bool ascending = (param & 0x100) != 0;
+    const CSMSMsg &x = g_smsList.GetAt(reinterpret_cast<POSITION>(a));
+    const CSMSMsg &y = g_smsList.GetAt(reinterpret_cast<POSITION>(b));
+    // Read rows (key 1) before unread ones (key 2); storages in code order.
+    const int kx = col == 1 ? (x.read != 0 ? 1 : 2) : x.storage;
+    const int ky = col == 1 ? (y.read != 0 ? 1 : 2) : y.storage;
+    const int order = kx < ky ? -1 : kx > ky ? 1 : 0;
+    return ascending ? order : -order;
+}
+
+CString LoadText(UINT id, LPCTSTR fallback)
+{
+    CString text;
+    if (!text.LoadString(id))
+        text = fallback;
+    return text;
+}
+
+// Small round marks in place of a bitmap the language library lacks.
+void DrawFallbackImages(CImageList &images, int size, const COLORREF *colours, int count)
+{
+    images.Create(size, size, ILC_COLOR24 | ILC_MASK, count, 0);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    for (int i = 0; i < count; ++i) {
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, size, size);
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        RECT all = {0, 0, size, size};
+        HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+        ::FillRect(dc, &all, white);
+        ::DeleteObject(white);
+        HBRUSH fill = ::CreateSolidBrush(colours[i]);
+        HGDIOBJ oldBrush = ::SelectObject(dc, fill);
+        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+        const int m = size / 4;
+        ::Ellipse(dc, m, m, size - m + 1, size - m + 1);
+        ::SelectObject(dc, oldPen);
+        ::SelectObject(dc, oldBrush);
+        ::DeleteObject(fill);
+        ::SelectObject(dc, old);
+        images.Add(bmp, RGB(255, 255, 255));
+        ::DeleteObject(bmp);
+    }
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+}
+
+} // namespace
+
+CFormInbox::CFormInbox() : CFormView(IDD_FORM_INBOX)
+{
+    SetReceptionHost(this);
+}
 
 CFormInbox::~CFormInbox() = default;
+
+void CFormInbox::DoDataExchange(CDataExchange *pDX)
+{
+    CFormView::DoDataExchange(pDX);
+    DDX_Control(pDX, kListId, m_list);
+    DDX_Control(pDX, kTabControlId, m_tabBoxes);
+}
+
+// ---- host ---------------------------------------------------------------------------------
+
+bool CFormInbox::QueueRequest(const std::vector<uint8_t> &packet)
+{
+    IMessagingHost *host = MessagingHost();
+    return host != nullptr && host->QueueRequest(packet);
+}
+
+SmsReceptionSettings CFormInbox::Settings()
+{
+    IMessagingHost *host = MessagingHost();
+    return host != nullptr ? host->SmsSettings() : SmsReceptionSettings();
+}
+
+// ---- answers -------------------------------------------------------------------------------
 
 void CFormInbox::OnDeviceSlotMap(int nBox, const BYTE *pBitmap)
 {
     TraceFormCall("CFormInbox::OnDeviceSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 25)));
+    CSmsReception::OnDeviceSlotMap(nBox, pBitmap);
 }
 
 void CFormInbox::OnCardSlotMap(int nBox, const BYTE *pBitmap)
 {
     TraceFormCall("CFormInbox::OnCardSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 10)));
+    CSmsReception::OnCardSlotMap(nBox, pBitmap);
 }
 
 void CFormInbox::OnBoxCount(int nStorage, int nBox, int nCount)
 {
     TraceFormCall("CFormInbox::OnBoxCount %d %d %d", nStorage, nBox, nCount);
+    CSmsReception::OnBoxCount(nStorage, nBox, nCount);
 }
 
 void CFormInbox::OnNewMessageList(const BYTE *pSlots, int nCount)
 {
     TraceFormCall("CFormInbox::OnNewMessageList %d %s", nCount,
                   static_cast<LPCTSTR>(HexBytes(pSlots, nCount > 0 ? static_cast<size_t>(nCount) : 0)));
+    CSmsReception::OnNewMessageList(pSlots, nCount);
 }
 
 void CFormInbox::OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE *pRecord)
 {
     TraceFormCall("CFormInbox::OnMessageHeader %d %d %d %d %u", nStorage, nBox, nSlot, nReadFlag,
                   pRecord != nullptr ? pRecord[0] : 0u);
+    CSmsReception::OnMessageHeader(nStorage, nBox, nSlot, nReadFlag, pRecord);
 }
 
 void CFormInbox::OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE *pText)
 {
     TraceFormCall("CFormInbox::OnMessageBody %d %d %d %u", nStorage, nBox, nSlot, pText != nullptr ? pText[0] : 0u);
+    CSmsReception::OnMessageBody(nStorage, nBox, nSlot, pText);
 }
 
 void CFormInbox::OnVoiceMailNotice(int nCount, const BYTE *pStamp, const BYTE *pNumber, int nNumberLength,
-                                   const BYTE *)
+                                   const BYTE *pText)
 {
     TraceFormCall("CFormInbox::OnVoiceMailNotice %d %s %.*s", nCount, static_cast<LPCTSTR>(HexBytes(pStamp, 8)),
                   nNumberLength < 0 ? 0 : (nNumberLength > 32 ? 32 : nNumberLength),
                   reinterpret_cast<const char *>(pNumber));
+    CSmsReception::OnVoiceMailNotice(nCount, pStamp, pNumber, nNumberLength, pText);
 }
 
 void CFormInbox::OnSaveResult(const BYTE *pPacket)
 {
     TraceFormCall("CFormInbox::OnSaveResult %u", pPacket != nullptr ? pPacket[2] : 0u);
+    CSmsReception::OnSaveResult(pPacket);
 }
 
 void CFormInbox::OnDeleteResult(const BYTE *pPacket)
 {
     TraceFormCall("CFormInbox::OnDeleteResult %u", pPacket != nullptr ? pPacket[2] : 0u);
+    CSmsReception::OnDeleteResult(pPacket);
 }
 
-void CFormInbox::FillList(int nTab) { TraceFormCall("CFormInbox::FillList %d", nTab); }
+void CFormInbox::ResetSlots()
+{
+    TraceFormCall("CFormInbox::ResetSlots");
+    CSmsReception::ResetSlots();
+    // The modem's and the card's messages went from the list: no row may keep a position.
+    RefreshRows();
+}
 
-void CFormInbox::ResetSlots() { TraceFormCall("CFormInbox::ResetSlots"); }
+void CFormInbox::RefreshRows()
+{
+    if (m_list.m_hWnd == nullptr)
+        return;
+    const int tab = GetCurrentTab();
+    if (BoxOfTab(tab) >= 0) {
+        FillList(tab);
+    } else {
+        m_list.DeleteAllItems();
+        SetDlgItemText(IDC_INBOX_PREVIEW, "");
+        SetDlgItemText(IDC_INBOX_COUNT, "0");
+    }
+}
+
+// ---- texts --------------------------------------------------------------------------------
+
+int CFormInbox::BoxOfTab(int nTab)
+{
+    static const int boxes[kTabs] = {-1, sms::kInbox, sms::kSent, sms::kUnsent, sms::kSpam, sms::kVoiceMailBox};
+    return nTab >= 0 && nTab < kTabs ? boxes[nTab] : -1;
+}
+
+namespace {
+const CString &NumberOf(const CSMSMsg &msg, int nTab)
+{
+    return nTab == 2 || nTab == 3 ? msg.to_number : msg.from_number;
+}
+} // namespace
+
+CString CFormInbox::CorrespondentText(const CSMSMsg &msg, int nTab)
+{
+    const CString &number = NumberOf(msg, nTab);
+    if (number.IsEmpty())
+        return kIdUnavailable;
+    const CString name = LookupCallerName(number);
+    if (name.IsEmpty())
+        return number;
+    CString text;
+    text.Format("(%s) %s", name.GetString(), number.GetString());
+    return text;
+}
+
+CString CFormInbox::PreviewText(const CSMSMsg &msg, int nTab)
+{
+    UINT priority = IDS_PRIORITY_NORMAL;
+    LPCTSTR priorityName = "Normal";
+    switch (msg.priority) {
+    case 1:
+        priority = IDS_PRIORITY_URGENT, priorityName = "Urgent";
+        break;
+    case 2:
+        priority = IDS_PRIORITY_EMERGENCY, priorityName = "Emergency";
+        break;
+    case 3:
+        priority = IDS_PRIORITY_INTERACTIVE, priorityName = "Interactive";
+        break;
+    default:
+        break;
+    }
+    CString text = LoadText(IDS_COL_TIME, "Time") + "   : " + msg.time_text + "     " +
+                   LoadText(IDS_PRIORITY, "Priority") + " : " + LoadText(priority, priorityName) + "\r\n";
+    text += LoadText(IDS_COL_NUMBER, "Number") + " : " + NumberOf(msg, nTab) + "\r\n";
+    text += LoadText(IDS_COL_MESSAGE, "Message") + " : " + msg.body + "\r\n";
+    return text;
+}
+
+// ---- start --------------------------------------------------------------------------------
+
+void CFormInbox::OnInitialUpdate()
+{
+    CFormView::OnInitialUpdate();
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    UpdateData(FALSE);
+    CSmsReception::ResetState();
+    m_sortColumn = 3;
+    m_sortAscending = FALSE;
+    m_checkAll = 0;
+
+    if (!m_tabImages.Create(kTabBitmap, 16, 0, RGB(255, 255, 255))) {
+        const COLORREF colours[kTabs] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
+                                         RGB(230, 126, 34), RGB(192, 57, 43), RGB(142, 68, 173)};
+        DrawFallbackImages(m_tabImages, 16, colours, kTabs);
+    }
+    m_tabBoxes.SetImageList(&m_tabImages);
+    const UINT captions[kTabs] = {IDS_TAB_COMPOSE, IDS_TAB_INBOX, IDS_TAB_SENT, IDS_TAB_UNSENT, IDS_TAB_SPAM,
+                                  IDS_TAB_VOICE_MAIL};
+    const char *const fallbacks[kTabs] = {"Compose", "Inbox", "Sent", "Unsent", "Spam", "Voice mail"};
+    for (int i = 0; i < kTabs; ++i)
+        m_tabBoxes.InsertItem(i, LoadText(captions[i], fallbacks[i]), i);
+
+    m_list.InsertColumn(0, "", LVCFMT_CENTER, kColumnWidths[0]);
+    m_list.InsertColumn(1, "", LVCFMT_LEFT, kColumnWidths[1]);
+    m_list.InsertColumn(2, "", LVCFMT_LEFT, kColumnWidths[2]);
+    m_list.InsertColumn(3, LoadText(IDS_COL_TIME, "Time"), LVCFMT_LEFT, kColumnWidths[3]);
+    m_list.InsertColumn(4, LoadText(IDS_COL_NUMBER, "Number"), LVCFMT_LEFT, kColumnWidths[4]);
+    m_list.InsertColumn(5, LoadText(IDS_COL_MESSAGE, "Message"), LVCFMT_LEFT, kColumnWidths[5]);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_CHECKBOXES | LVS_EX_SUBITEMIMAGES |
+                            LVS_EX_FULLROWSELECT);
+    if (CHeaderCtrl *header = m_list.GetHeaderCtrl()) {
+        m_header.SubclassWindow(header->m_hWnd);
+        for (int col = 0; col < 6; ++col)
+            m_header.SetBitmap(col, kHeaderBitmaps[col], RGB(255, 255, 255));
+        for (int col = 0; col < 5; ++col)
+            m_header.FreezeColumn(col);
+    }
+    if (!m_listImages.Create(kListBitmap, 32, 0, RGB(255, 255, 255))) {
+        const COLORREF colours[kListImages] = {RGB(170, 178, 186), RGB(47, 158, 79), RGB(61, 143, 224),
+                                               RGB(230, 126, 34), RGB(91, 103, 112), RGB(244, 197, 66),
+                                               RGB(120, 144, 170)};
+        DrawFallbackImages(m_listImages, 16, colours, kListImages);
+    }
+    m_list.SetImageList(&m_listImages, LVSIL_SMALL);
+
+    m_tabBoxes.SetCurSel(1);
+    ShowBoxControls(1);
+    SortColumn(3, FALSE);
+    FillList(1);
+}
+
+void CFormInbox::ResetState()
+{
+    CSmsReception::ResetState();
+    m_sortColumn = 3;
+    m_sortAscending = FALSE;
+    m_checkAll = 0;
+    // The list was read anew: rows of the old one would name messages that are gone.
+    RefreshRows();
+}
+
+// ---- tabs and buttons ---------------------------------------------------------------------
 
 int CFormInbox::GetCurrentTab() const
 {
@@ -71,4 +319,220 @@ int CFormInbox::GetCurrentTab() const
         return 0;
     LRESULT sel = ::SendMessageA(tab, TCM_GETCURSEL, 0, 0);
     return sel < 0 ? 0 : static_cast<int>(sel);
+}
+
+void CFormInbox::SelectTab(int nTab)
+{
+    if (m_tabBoxes.m_hWnd != nullptr && nTab >= 0 && nTab < kTabs)
+        m_tabBoxes.SetCurSel(nTab);
+}
+
+void CFormInbox::ShowBoxControls(int nTab)
+{
+    if (nTab == 0) {
+        if (IMessagingHost *host = MessagingHost())
+            host->ShowComposePage();
+        return;
+    }
+    if (nTab < 1 || nTab >= kTabs || m_hWnd == nullptr)
+        return;
+    struct Button {
+        UINT id;
+        bool on[5];   // tabs 1-5
+    };
+    static const Button buttons[] = {
+        {IDC_INBOX_FORWARD, {true, true, false, false, false}},
+        {IDC_INBOX_REPLY, {true, false, false, false, false}},
+        {IDC_INBOX_MARK_UNREAD, {true, false, false, false, false}},
+        {IDC_INBOX_SAVE_NUMBER, {true, false, false, false, false}},
+        {IDC_INBOX_EDIT, {false, false, true, false, false}},
+        {IDC_INBOX_RESEND, {false, false, true, false, false}},
+        {IDC_INBOX_RESTORE, {false, false, false, true, false}},
+    };
+    for (const Button &b : buttons)
+        if (HWND w = ::GetDlgItem(m_hWnd, static_cast<int>(b.id)))
+            ::EnableWindow(w, b.on[nTab - 1]);
+    if (m_list.m_hWnd != nullptr) {
+        const CString caption = nTab == 5 ? LoadText(IDS_COL_NOTICE, "Notice") : LoadText(IDS_COL_MESSAGE, "Message");
+        LVCOLUMNA col = {};
+        col.mask = LVCF_TEXT;
+        col.pszText = const_cast<LPSTR>(caption.GetString());
+        m_list.SendMessage(LVM_SETCOLUMNA, 5, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+// ---- the list -----------------------------------------------------------------------------
+
+void CFormInbox::SetColumnVisible(int nCol, bool bVisible)
+{
+    m_header.ThawColumn(nCol);
+    m_list.SetColumnWidth(nCol, bVisible ? kColumnWidths[nCol] : 0);
+    m_header.FreezeColumn(nCol);
+}
+
+void CFormInbox::FitTextColumn()
+{
+    RECT rc;
+    ::GetClientRect(m_list.m_hWnd, &rc);
+    int used = 0;
+    for (int col = 0; col < 5; ++col)
+        used += m_list.GetColumnWidth(col);
+    m_list.SetColumnWidth(5, std::max(kMinTextWidth, static_cast<int>(rc.right - rc.left) - used));
+}
+
+void CFormInbox::FillList(int nTab)
+{
+    TraceFormCall("CFormInbox::FillList %d", nTab);
+    // While new messages come the counters are the batch's (see CSmsReception).
+    if (!IsBatchOpen()) {
+        if (nTab == 1)
+            CountUnreadCategories();
+        else
+            m_unreadTotal = m_unreadNormal = m_unreadInteractive = m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    }
+    // The list shows the selected tab's box only: rows of another box under this tab's buttons
+    // would have them act on the wrong kind of message (Resend on a received one).
+    if (m_list.m_hWnd == nullptr || (nTab != GetCurrentTab() && m_tabBoxes.m_hWnd != nullptr))
+        return;
+    m_list.SetRedraw(FALSE);
+    m_list.DeleteAllItems();
+    const int box = BoxOfTab(nTab);
+    if (box >= 0) {
+        SetColumnVisible(1, nTab == 1 || nTab == 4 || nTab == 5);
+        SetColumnVisible(2, nTab >= 1 && nTab <= 3);
+        FitTextColumn();
+        int index = 0;
+        for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr; ++index) {
+            const POSITION at = pos;
+            const CSMSMsg &msg = g_smsList.GetNext(pos);
+            if (msg.box != box)
+                continue;
+            const int row = m_list.InsertItem(index, "", kImgRow);
+            if (row < 0)
+                continue;
+            LVITEMA item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            if (nTab == 1 || nTab == 4 || nTab == 5) {
+                item.iSubItem = 1;
+                item.iImage = msg.read != 0 ? kImgRead : kImgUnread;
+                m_list.SetItem(&item);
+            }
+            if (nTab >= 1 && nTab <= 3) {
+                item.iSubItem = 2;
+                item.iImage = kImgModem + (msg.storage <= sms::kPcPending ? msg.storage : 0);
+                m_list.SetItem(&item);
+            }
+            m_list.SetItemText(row, 3, msg.time_text);
+            m_list.SetItemText(row, 4, CorrespondentText(msg, nTab));
+            m_list.SetItemText(row, 5, msg.body);
+            m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(at));
+
+        }
+        SortColumn(m_sortColumn, m_sortAscending);
+    }
+    m_list.SetRedraw(TRUE);
+    m_list.Invalidate();
+    SetDlgItemText(IDC_INBOX_PREVIEW, "");
+    const int rows = m_list.GetItemCount();
+    for (int i = 0; i < rows; ++i)
+        m_list.SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (rows > 0) {
+        m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        m_list.EnsureVisible(0, FALSE);
+    }
+    CString count;
+    count.Format("%d", rows);
+    SetDlgItemText(IDC_INBOX_COUNT, count);
+    if (::IsWindowVisible(m_hWnd))
+        m_list.SetFocus();
+    m_checkAll = 0;
+}
+
+void CFormInbox::SortColumn(int nCol, BOOL bAscending)
+{
+    m_sortColumn = nCol;
+    m_sortAscending = bAscending;
+    if (m_list.m_hWnd == nullptr || nCol < 1 || nCol > 5)
+        return;
+    m_header.SetSortImage(nCol, bAscending);
+    if (nCol <= 2) {
+        m_list.SortItems(CompareState, static_cast<DWORD_PTR>(nCol | (bAscending ? 0x100 : 0)));
+        return;
+    }
+    const XTSortType type = nCol == 3 ? xtSortDateTime : xtSortString;
+    CXTSortClass sort(&m_list, nCol);
+    sort.Sort(bAscending != FALSE, type);
+}
+
+void CFormInbox::OnHeaderClick(int nCol)
+{
+    if (nCol == 0) {
+        m_checkAll = m_checkAll ? 0 : 1;
+        for (int i = 0; i < m_list.GetItemCount(); ++i)
+            m_list.SetCheck(i, m_checkAll);
+        return;
+    }
+    BOOL ascending = m_sortAscending;
+    if (nCol == m_sortColumn)
+        ascending = !m_sortAscending;
+    else
+        m_header.GetSortColumn(&ascending);
+    SortColumn(nCol, ascending);
+}
+
+void CFormInbox::OnItemChanged(const NMLISTVIEW *nm)
+{
+    if (!(nm->uChanged & LVIF_STATE) || nm->iItem < 0)
+        return;
+    if ((nm->uNewState & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED)) !=
+        (LVIS_SELECTED | LVIS_FOCUSED))
+        return;
+    const POSITION pos = reinterpret_cast<POSITION>(m_list.GetItemData(nm->iItem));
+    if (pos == nullptr)
+        return;
+    const CSMSMsg msg = g_smsList.GetAt(pos);
+    SetDlgItemText(IDC_INBOX_PREVIEW, PreviewText(msg, GetCurrentTab()));
+}
+
+void CFormInbox::OnListKeyDown(WORD vkey)
+{
+    if (vkey == VK_DELETE)
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDC_INBOX_DELETE, BN_CLICKED), 0);
+}
+
+void CFormInbox::OnDeleteCommand()
+{
+    // The inbox commands (delete, move, copy...) act on the chosen rows; they come with the
+    // message commands.
+}
+
+LRESULT CFormInbox::OnNotifyMessage(WPARAM, LPARAM lParam)
+{
+    const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lParam);
+    if (hdr == nullptr)
+        return 0;
+    if (hdr->idFrom == kTabControlId && hdr->code == TCN_SELCHANGE) {
+        const int tab = GetCurrentTab();
+        ShowBoxControls(tab);
+        if (tab != 0)
+            FillList(tab);
+        return 0;
+    }
+    if (hdr->idFrom != kListId)
+        return 0;
+    switch (hdr->code) {
+    case LVN_ITEMCHANGED:
+        OnItemChanged(reinterpret_cast<const NMLISTVIEW *>(lParam));
+        break;
+    case LVN_COLUMNCLICK:
+        OnHeaderClick(reinterpret_cast<const NMLISTVIEW *>(lParam)->iSubItem);
+        break;
+    case LVN_KEYDOWN:
+        OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN *>(lParam)->wVKey);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }

@@ -188,7 +188,7 @@
 #define IDS_DISCONNECTED            143
 #define IDS_NO_MODEM_DEVICE         144
 #define IDS_ENTRY_FAILED            145
-#define IDS_DELETE_PROFILE          189
+#define IDS_CONFIRM_DELETE          189   // asked before profiles, log entries or contacts are deleted
 #define IDS_PROFILE_IN_USE          200
 
 #ifndef IDC_STATIC
@@ -216,10 +216,8 @@
 #define IDS_LOG_COL_DATE            6
 #define IDS_LOG_COL_PARTY           7
 #define IDS_LOG_COL_LENGTH          8
-#define IDS_LOG_COL_PROFILE         89
 #define IDS_LOG_TAB_USAGE           98
 #define IDS_LOG_CSV_FILTER          105
-#define IDS_LOG_CONFIRM_DELETE      189
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
 
@@ -231,3 +229,56 @@
 #define IDS_END_CALL_ASK            208     // before a voice call is ended
 #define IDD_EXIT                    353     // the exit dialog
 #define IDC_EXIT_POWER_DOWN         1052    // its check box: power the modem down
+// ---- Messages: inbox form (IDD_FORM_INBOX), reception and the compose form's pickers ----------
+#define IDD_EMOTICONS               186
+#define IDD_SPECIAL_CHARS           208
+#define IDD_TEMPLATES               314
+#define IDC_INBOX_PREVIEW           1019
+#define IDC_INBOX_COUNT             1092
+#define IDC_INBOX_CALL_BACK         1017
+#define IDC_INBOX_SAVE_NUMBER       1020
+#define IDC_INBOX_EDIT              1027
+#define IDC_INBOX_DELETE            1037
+#define IDC_INBOX_REPLY             1068
+#define IDC_INBOX_FORWARD           1069
+#define IDC_INBOX_MARK_UNREAD       1070
+#define IDC_INBOX_RESEND            1101
+#define IDC_INBOX_RESTORE           1102
+#define IDC_PICKER_ADD              1020
+#define IDC_PICKER_DELETE           1024
+#define IDC_PICKER_EDIT             1027
+#define IDC_PICKER_INSERT           1153
+#define IDC_PICKER_LIST             1030
+#define IDC_SPECIAL_LIST            1095
+#define IDC_SPECIAL_TARGET          1096
+#define IDC_SPECIAL_EDIT            1097
+#define IDC_SMS_BODY                1092    // the compose form's message text
+#define IDS_NEW_EMOTICON            15
+#define IDS_TAB_COMPOSE             23
+#define IDS_TAB_INBOX               24
+#define IDS_TAB_SENT                25
+#define IDS_TAB_UNSENT              26
+#define IDS_TAB_SPAM                27
+#define IDS_COL_TIME                28
+#define IDS_COL_NUMBER              29
+#define IDS_COL_MESSAGE             30
+#define IDS_PRIORITY                131
+#define IDS_PRIORITY_NORMAL         135
+#define IDS_PRIORITY_URGENT         142
+#define IDS_PRIORITY_EMERGENCY      149
+#define IDS_TAB_VOICE_MAIL          191
+#define IDS_COL_NOTICE              192
+#define IDS_NEW_TEMPLATE            305
+#define IDS_TARGET_MESSAGE          315
+#define IDS_TARGET_EDIT             316
+#define IDS_PRIORITY_INTERACTIVE    359
+// ---- Voice Call form (IDD_FORM_VOICECALL) -------------------------------------------------------
+#define IDS_VOICE_COL_DATE          17
+#define IDS_VOICE_COL_PARTY         297
+#define IDS_VOICE_NUMBER_TOO_LONG   122
+#define IDS_VOICE_TOGGLE_OFF        124
+#define IDS_VOICE_TOGGLE_ON         125
+#define IDC_VOICE_ROW_COUNT         1093
+#define IDC_VOICE_EMERGENCY         1202
+#define IDC_VOICE_VOLUME_LABEL      1203
+#define IDC_VOICE_CALL_HINT         1204

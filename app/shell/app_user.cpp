@@ -3,6 +3,7 @@
 
 #include "device_link.h"
 #include "form_internet.h"
+#include "form_inbox.h"
 #include "form_log.h"
 #include "form_voicecall.h"
 #include "ioman.h"
@@ -58,6 +59,10 @@ void CAppUserConfigHost::LoadForms()
             log->LoadCallLog(g_userConfig.m_userFolder);
             log->LoadInternetLog();
         }
+        // The message list was read anew: the inbox forgets its slots and counts (its list
+        // shows the new user's messages at its next fill).
+        if (CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(CFormInbox::kFormId)))
+            inbox->ResetState();
     }
 }
 

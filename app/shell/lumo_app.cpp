@@ -4,6 +4,8 @@
 #include "about_dlg.h"
 #include "app_user.h"
 #include "internet_host.h"
+#include "sms_host.h"
+#include "voicecall_host.h"
 #include "device_link.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -137,6 +139,8 @@ BOOL CLumoApp::InitInstance()
     // 7. Device link; the settings reach it and the window from here on.
     InstallUserConfigHost();
     InstallInternetHosts();
+    InstallSmsHost();
+    InstallVoiceCallHost();
     bool portOpen = StartDeviceLink();
 
     // 8. Compact size, shown.

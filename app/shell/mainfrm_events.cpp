@@ -267,8 +267,14 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         }
         return 1;
     case kEvSmsHeader:
-        if (rec != nullptr && g_cardReady.load())
+        if (rec != nullptr && g_cardReady.load()) {
             OnNewMessageHeader(answer::SmsHeader(rec));
+        } else if (rec != nullptr) {
+            // Not filed: an announced new message at that place will not come.
+            const answer::SmsHeader header(rec);
+            if (CFormInbox *form = InboxForm())
+                form->OnHeaderDropped(header.Storage(), header.Box(), header.Slot());
+        }
         return 1;
     case kEvSmsBody:
         if (rec != nullptr) {
@@ -289,8 +295,9 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         if (rec != nullptr) {
             const answer::NewSmsList a(rec);
             CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr) {
-                const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
+            const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
+            // An empty list (a second request for the same news) leaves a batch's counters.
+            if (a.Ok() && form != nullptr && count > 0) {
                 form->m_unreadTotal = count;
                 form->m_unreadNormal = form->m_unreadInteractive = form->m_unreadUrgent = 0;
                 form->m_unreadEmergency = form->m_unreadPage = 0;
@@ -622,8 +629,12 @@ void CMainFrame::OnTrayIconRequest(LPARAM lParam)
 void CMainFrame::OnNewMessageHeader(const answer::SmsHeader &header)
 {
     CFormInbox *form = InboxForm();
-    if (form == nullptr || !header.Ok())
+    if (form == nullptr)
         return;
+    if (!header.Ok()) {
+        form->OnHeaderDropped(header.Storage(), header.Box(), header.Slot());
+        return;
+    }
     form->OnMessageHeader(header.Storage(), header.Box(), header.Slot(), header.ReadFlag(), header.Record());
     if (header.Storage() != 2 || header.Box() != 3)
         return;

@@ -60,6 +60,10 @@ struct DeviceModel {
     std::string dtmf;
     bool outgoing = false;                 // the call in progress was dialled here
     long long callStart = 0;               // when it was dialled or answered (seconds)
+    int ringPolls = 1;                     // status answers a dialled call rings (0: until "connect")
+    int ringsLeft = 0;
+    std::string refusedNumber;             // request 30 for this number is refused (byte 4 = 3)
+    std::vector<std::string> callFrames;   // requests 30-35 as received, in hex
 
     // Sending messages (answers 95-97).
     uint8_t sendStatus = 0;                // answer 97 byte 11

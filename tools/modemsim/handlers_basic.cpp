@@ -13,6 +13,8 @@ constexpr size_t kAccessTextMax = 6;
 // Answer 1: the 49-byte status record, with the modem's clock set to the local time.
 void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
+    if (StatusHook hook = StatusAnswerHook())
+        hook(s);
     if (s.phoneState == 4 && s.subState >= 2 && s.subState <= 4) {
         // About a second of browsing between two polls.
         s.receivedBytes += 14336;

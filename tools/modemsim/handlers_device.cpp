@@ -1,7 +1,7 @@
-// modemsim: the device's texts, the activation result, the emergency numbers, the voice call,
-// the volume, the ring index and the call lists (requests 2, 3, 8, 10-12, 14, 15, 17, 30-35, 38,
-// 180-184 and 200), and the control commands that play a call, an activation result or a state
-// file. Also the device model's shared helpers (device_settings.h).
+// modemsim: the device's texts, the activation result, the emergency numbers, the ring index and
+// the call lists (requests 2, 3, 8, 10-12, 14, 15, 17, 180-184 and 200), and the control commands
+// that play an activation result or a state file. Also the device model's shared helpers
+// (device_settings.h). The voice call is handlers_voice_call.cpp.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -151,117 +151,6 @@ void OnServiceInfo(ModemState& s, const uint8_t*, size_t, Answers& out) {
     out.Add(p);
 }
 
-bool IsDialString(const std::string& number) {
-    if (number.empty()) return false;
-    for (size_t i = 0; i < number.size(); ++i) {
-        char c = number[i];
-        if (!((c >= '0' && c <= '9') || c == '*' || c == '#' || (c == '+' && i == 0))) return false;
-    }
-    return true;
-}
-
-// Request 30: a voice call; byte 4 is 3 for a number the modem cannot dial.
-void OnDial(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
-    if (!Whole(30, n)) return;
-    DeviceModel& d = Device(s);
-    std::string number = ReadText(r, n, 4, 5, kDialNumberField);
-    Bytes p = SimAnswer(kReqDial);
-    if (IsDialString(number)) {
-        d.dialled = number;
-        d.outgoing = true;
-        d.callStart = static_cast<long long>(std::time(nullptr));
-        s.phoneState = 4;
-        s.subState = 1;
-    } else {
-        p[4] = 3;
-    }
-    out.Add(p);
-}
-
-// Adds a call to the first free slot of a list, stamped now, with its call time.
-void LogCall(DeviceModel& d, unsigned list, const std::string& number, uint8_t kind, long long seconds = 0) {
-    for (SimCall& c : d.callLists[list]) {
-        if (c.used) continue;
-        std::time_t now = std::time(nullptr);
-        std::tm t{};
-        localtime_r(&now, &t);
-        c = SimCall();
-        c.used = true;
-        c.year = uint16_t(t.tm_year + 1900);
-        c.month = uint8_t(t.tm_mon + 1);
-        c.day = uint8_t(t.tm_mday);
-        c.hour = uint8_t(t.tm_hour);
-        c.minute = uint8_t(t.tm_min);
-        c.second = uint8_t(t.tm_sec);
-        c.number = number;
-        c.hours = uint16_t(seconds / 3600);
-        c.minutes = uint8_t(seconds / 60 % 60);
-        c.seconds = uint8_t(seconds % 60);
-        c.kind = kind;
-        return;
-    }
-}
-
-// Ends the call; a call that rang or was talked goes into its call list: a ringing call to the
-// missed calls (2), a dialled one to list 0, an answered one to list 1.
-void EndTheCall(ModemState& s) {
-    DeviceModel& d = Device(s);
-    if (s.phoneState == 5 && !d.caller.empty()) {
-        LogCall(d, 2, d.caller, 0);
-    } else if (s.phoneState == 4 && s.subState == 1) {
-        const long long talked = std::max(0LL, static_cast<long long>(std::time(nullptr)) - d.callStart);
-        if (d.outgoing && !d.dialled.empty()) LogCall(d, 0, d.dialled, 0, talked);
-        else if (!d.outgoing && !d.caller.empty()) LogCall(d, 1, d.caller, 0, talked);
-    }
-    if (s.phoneState == 4 || s.phoneState == 5) s.eventFlags |= 0x40;
-    s.phoneState = 2;
-    s.subState = 0;
-    s.eventFlags &= ~0x81u;
-}
-
-void OnEndCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    EndTheCall(s);
-    out.Add(SimAnswer(kReqEndCall));
-}
-
-void OnAnswerCall(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    if (s.phoneState == 5) {
-        Device(s).outgoing = false;
-        Device(s).callStart = static_cast<long long>(std::time(nullptr));
-        s.phoneState = 4;
-        s.subState = 1;
-        s.eventFlags &= ~0x01u;
-    }
-    out.Add(SimAnswer(kReqAnswerCall));
-}
-
-void OnDtmf(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
-    if (!Whole(33, n)) return;
-    Device(s).dtmf += char(r[4]);
-    out.Add(SimAnswer(kReqDtmf));
-}
-
-void OnReadVolume(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    Bytes p = SimAnswer(kReqReadVolume);
-    p[4] = Device(s).volume;
-    out.Add(p);
-}
-
-void OnSetVolume(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
-    if (!Whole(35, n)) return;
-    Device(s).volume = r[4];
-    out.Add(SimAnswer(kReqSetVolume));
-}
-
-// Request 38: the caller's number; byte 37 tells an incoming call from a waiting one.
-void OnCallerText(ModemState& s, const uint8_t*, size_t, Answers& out) {
-    DeviceModel& d = Device(s);
-    Bytes p = TextAnswer(38, d.caller, 32);
-    p[37] = d.callIncoming ? 1 : 0;
-    if (d.caller.empty()) p[38] = 1;
-    out.Add(p);
-}
-
 void OnRingIndex(ModemState& s, const uint8_t*, size_t, Answers& out) {
     Bytes p = SimAnswer(kReqRingIndex);
     p[4] = Device(s).ringIndex;
@@ -334,39 +223,6 @@ void OnCallListTaken(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
 }
 
 
-// Control: "incoming NUMBER" rings; "waiting NUMBER" a second call; "hangup" ends the call.
-bool OnIncoming(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error) {
-    if (args.size() != 2) {
-        error = "usage: incoming NUMBER";
-        return false;
-    }
-    DeviceModel& d = Device(ctx.state);
-    d.caller = args[1];
-    d.callIncoming = true;
-    ctx.state.phoneState = 5;
-    ctx.state.eventFlags |= 0x01;
-    return true;
-}
-
-bool OnWaiting(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error) {
-    if (args.size() != 2) {
-        error = "usage: waiting NUMBER";
-        return false;
-    }
-    DeviceModel& d = Device(ctx.state);
-    d.caller = args[1];
-    d.callIncoming = false;
-    ctx.state.eventFlags |= 0x80;
-    return true;
-}
-
-bool OnHangup(SimContext& ctx, const std::vector<std::string>&, std::vector<std::string>&, std::string&) {
-    DeviceModel& d = Device(ctx.state);
-    if (ctx.state.phoneState == 5 && !d.caller.empty()) ++ctx.state.missedCalls;
-    EndTheCall(ctx.state);
-    return true;
-}
-
 // Control: "activation-result TEXT..." makes the result ready (flag 0x04).
 bool OnActivationResultCmd(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&,
                            std::string& error) {
@@ -401,22 +257,12 @@ MODEMSIM_HANDLER(kReqStartup12, OnEmpty);
 MODEMSIM_HANDLER(kReqPowerDown, OnEmpty);
 MODEMSIM_HANDLER(kReqDataCallState, OnDataCallState);
 MODEMSIM_HANDLER(kReqServiceInfo, OnServiceInfo);
-MODEMSIM_HANDLER(kReqDial, OnDial);
-MODEMSIM_HANDLER(kReqEndCall, OnEndCall);
-MODEMSIM_HANDLER(kReqAnswerCall, OnAnswerCall);
-MODEMSIM_HANDLER(kReqDtmf, OnDtmf);
-MODEMSIM_HANDLER(kReqReadVolume, OnReadVolume);
-MODEMSIM_HANDLER(kReqSetVolume, OnSetVolume);
-MODEMSIM_HANDLER(kReqCallerText, OnCallerText);
 MODEMSIM_HANDLER(kReqCallListCount, OnCallListCount);
 MODEMSIM_HANDLER(kReqCallListMap, OnCallListMap);
 MODEMSIM_HANDLER(kReqCallListEntry, OnCallListEntry);
 MODEMSIM_HANDLER(kReqCallListTaken, OnCallListTaken);
 MODEMSIM_HANDLER(kReqRingIndex, OnRingIndex);
 
-MODEMSIM_COMMAND("incoming", OnIncoming, "NUMBER: an incoming call rings (flag 0x01)");
-MODEMSIM_COMMAND("waiting", OnWaiting, "NUMBER: a second call waits (flag 0x80)");
-MODEMSIM_COMMAND("hangup", OnHangup, ": the call ends (flag 0x40; a ringing call is logged as missed)");
 MODEMSIM_COMMAND("activation-result", OnActivationResultCmd, "TEXT: the activation result is ready (flag 0x04)");
 MODEMSIM_COMMAND("load", OnLoad, "FILE: apply a state file of NAME VALUE lines");
 
@@ -424,12 +270,8 @@ MODEMSIM_DEVICE_TEXT_SETTING("text_a", textA);
 MODEMSIM_DEVICE_TEXT_SETTING("text_b", textB);
 MODEMSIM_DEVICE_TEXT_SETTING("text_c", textC);
 MODEMSIM_DEVICE_TEXT_SETTING("text_d", textD);
-MODEMSIM_DEVICE_INT_SETTING("volume", volume);
 MODEMSIM_DEVICE_INT_SETTING("ring_index", ringIndex);
 MODEMSIM_DEVICE_TEXT_SETTING("activation_result", activationResult);
-MODEMSIM_DEVICE_TEXT_SETTING("caller", caller);
-MODEMSIM_DEVICE_INT_SETTING("call_incoming", callIncoming);
-MODEMSIM_DEVICE_TEXT_SETTING("dialled", dialled);
 
 // Emergency numbers as one comma-separated list.
 static const SettingRegistration emergencySetting(

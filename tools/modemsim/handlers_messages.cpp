@@ -10,8 +10,9 @@
 //
 // Control commands: "sms-list modem|card" lists the messages, "sms-put modem|card BOX NUMBER
 // TEXT" stores one, "sms-incoming NUMBER TEXT" delivers a new one, "voice-mail COUNT NUMBER
-// [TEXT]" sets the voice-mail notice, "sms-fail CODE STATUS" makes the next answer to CODE carry
-// that status. Settings: "card_box_capacity" (1-80), "card_boxes" (0: no card boxes).
+// [TEXT]" sets the voice-mail notice ("-" for no number), "sms-fail CODE STATUS [COUNT]" makes
+// the next COUNT (1) answers to CODE carry that status, "sms-clear modem|card|all [BOX]" empties
+// boxes. Settings: "card_box_capacity" (1-80), "card_boxes" (0: no card boxes).
 #include <array>
 #include <ctime>
 #include <map>
@@ -50,7 +51,11 @@ struct SimBoxes {
     uint16_t cardCapacity = 50;
     std::vector<uint8_t> newSlots;               // slots of new messages, not yet listed
     std::map<uint32_t, PendingSave> pendingSaves; // save headers by reference
-    std::map<uint16_t, uint8_t> failNext;        // code -> status of its next answer
+    struct Fault {
+        uint8_t status;
+        unsigned count;
+    };
+    std::map<uint16_t, Fault> failNext;          // code -> status of its next answers
     uint8_t voiceMailCount = 0;
     std::string voiceMailNumber;
     std::string voiceMailText;
@@ -129,8 +134,9 @@ struct SimBoxes {
         auto it = failNext.find(code);
         if (it == failNext.end())
             return normal;
-        const uint8_t r = it->second;
-        failNext.erase(it);
+        const uint8_t r = it->second.status;
+        if (--it->second.count == 0)
+            failNext.erase(it);
         return r;
     }
 };
@@ -388,7 +394,7 @@ bool OnVoiceMailCommand(SimContext& ctx, const std::vector<std::string>& args, s
     if (!ArgNumber(args, 1, count) || count > 0xFF || args.size() < 3)
         return error = "usage: voice-mail COUNT NUMBER [TEXT]", false;
     Boxes().voiceMailCount = static_cast<uint8_t>(count);
-    Boxes().voiceMailNumber = args[2];
+    Boxes().voiceMailNumber = args[2] == "-" ? std::string() : args[2];
     Boxes().voiceMailText = Join(args, 3);
     ctx.state.eventFlags |= kFlagVoiceMail;
     return true;
@@ -396,11 +402,44 @@ bool OnVoiceMailCommand(SimContext& ctx, const std::vector<std::string>& args, s
 
 bool OnSmsFail(SimContext&, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
 {
-    unsigned long code = 0, status = 0;
+    unsigned long code = 0, status = 0, count = 1;
     if (!ArgNumber(args, 1, code) || !ArgNumber(args, 2, status) || code < kReqSmsSlotMap || code > kReqVoiceMail ||
-        status > 0xFF)
-        return error = "usage: sms-fail CODE(91-108) STATUS", false;
-    Boxes().failNext[static_cast<uint16_t>(code)] = static_cast<uint8_t>(status);
+        status > 0xFF || (args.size() > 3 && (!ArgNumber(args, 3, count) || count == 0 || count > 100000)))
+        return error = "usage: sms-fail CODE(91-108) STATUS [COUNT]", false;
+    Boxes().failNext[static_cast<uint16_t>(code)] = {static_cast<uint8_t>(status), static_cast<unsigned>(count)};
+    return true;
+}
+
+// "sms-clear modem|card|all [BOX]": empties boxes (all three, or one) and, for all, the list of
+// new messages and the voice-mail notice.
+bool OnSmsClear(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
+{
+    unsigned long box = kBoxes;
+    const bool all = args.size() > 1 && args[1] == "all";
+    uint8_t storage = 0;
+    if (!all && !StorageArg(args, 1, &storage, error))
+        return false;
+    if (args.size() > 2 && (!ArgNumber(args, 2, box) || box >= kBoxes))
+        return error = "usage: sms-clear modem|card|all [BOX(0-2)]", false;
+    for (uint8_t b = 0; b < kBoxes; ++b) {
+        if (box != kBoxes && b != box)
+            continue;
+        if (all || storage == kModem)
+            for (SimMessage& m : Boxes().modem[b])
+                m = SimMessage();
+        if (all || storage == kCard)
+            for (SimMessage& m : Boxes().card[b])
+                m = SimMessage();
+    }
+    if (all) {
+        Boxes().newSlots.clear();
+        Boxes().pendingSaves.clear();
+        Boxes().failNext.clear();
+        Boxes().voiceMailCount = 0;
+        Boxes().voiceMailNumber.clear();
+        Boxes().voiceMailText.clear();
+        ctx.state.eventFlags &= ~(kFlagNewMessage | kFlagVoiceMail);
+    }
     return true;
 }
 
@@ -444,4 +483,5 @@ MODEMSIM_COMMAND("sms-list", OnSmsList, "modem|card: the messages in the boxes")
 MODEMSIM_COMMAND("sms-put", OnSmsAdd, "modem|card BOX NUMBER TEXT: store a message");
 MODEMSIM_COMMAND("sms-incoming", OnSmsIncoming, "NUMBER TEXT: a new message arrives");
 MODEMSIM_COMMAND("voice-mail", OnVoiceMailCommand, "COUNT NUMBER [TEXT]: a voice-mail notice");
-MODEMSIM_COMMAND("sms-fail", OnSmsFail, "CODE STATUS: the next answer to CODE carries STATUS");
+MODEMSIM_COMMAND("sms-fail", OnSmsFail, "CODE STATUS [COUNT]: the next COUNT (1) answers to CODE carry STATUS");
+MODEMSIM_COMMAND("sms-clear", OnSmsClear, "modem|card|all [BOX]: empty the boxes");

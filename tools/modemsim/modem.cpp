@@ -13,6 +13,16 @@ std::map<uint16_t, HandlerRegistry::Entry>& Handlers()
     return handlers;
 }
 
+}  // namespace
+
+StatusHook& StatusAnswerHook()
+{
+    static StatusHook hook = nullptr;
+    return hook;
+}
+
+namespace {
+
 std::map<std::string, SettingRegistry::Entry>& Settings()
 {
     static std::map<std::string, SettingRegistry::Entry> settings;

@@ -107,6 +107,11 @@ struct HandlerRegistration {
 #define MODEMSIM_HANDLER(code, fn) \
     static const HandlerRegistration MODEMSIM_CONCAT(modemsimHandler_, __LINE__)((code), (fn), #fn)
 
+// Runs at each status answer before the record is built, so that a call in progress moves on
+// (handlers_voice_call.cpp sets it); null for none.
+using StatusHook = void (*)(ModemState& state);
+StatusHook& StatusAnswerHook();
+
 // Registry of the state fields that "set NAME VALUE" changes and "dump" shows.
 class SettingRegistry {
 public:

@@ -153,7 +153,7 @@ TEST_F(CallLogFile, MissingFileAtAChangeOfUserStartsAnEmptyLog)
     EXPECT_EQ("0,,5551234,2009-11-05 18:04:31,00:01:02\r\n", FileBytes());
 }
 
-TEST_F(CallLogFile, DamagedFileIsReportedKeptAndNeverSavedOver)
+TEST_F(CallLogFile, DamagedFileIsReportedAndMovedAsideBeforeANewLogIsSaved)
 {
     const std::string cases[] = {std::string("0,,1,2009-01-01 00:00:00,x\r\n\0\0", 31),
                                  "0,\"open quote,1,2009-01-01 00:00:00,x\r\n"};
@@ -161,25 +161,32 @@ TEST_F(CallLogFile, DamagedFileIsReportedKeptAndNeverSavedOver)
         WriteBytes(dir.File("calllog.dat"), bytes);
         const DataFileResult r = theCallLogList.Load(dir.Path().c_str());
         EXPECT_EQ(DataFileResult::damaged, r.status);
-        EXPECT_NE(-1, r.message.Find("calllog.dat"));
+        EXPECT_NE(-1, r.UserText("calls").Find("calllog.dat"));
+        ASSERT_FALSE(r.keptAs.IsEmpty());
         EXPECT_EQ(0, theCallLogList.GetCount());
         theCallLogList.AddTail(Call(0, "", "1", "2009-01-01 00:00:00"));
-        EXPECT_EQ(DataFileResult::notLoaded, theCallLogList.Save().status);
-        EXPECT_EQ(bytes, FileBytes());
+        EXPECT_EQ(DataFileResult::ok, theCallLogList.Save().status);
+        EXPECT_EQ("0,,1,2009-01-01 00:00:00,00:01:02\r\n", FileBytes());
+        EXPECT_EQ(bytes, ReadBytes(r.keptAs.GetString()));  // the damaged file is kept whole
     }
 }
 
-TEST_F(CallLogFile, FailedSaveIsReportedAndLeavesTheFile)
+TEST_F(CallLogFile, FailedSaveIsReportedAndTheListIsKept)
 {
     theCallLogList.AddTail(Call(0, "", "1", "2009-01-01 00:00:00"));
     ASSERT_EQ(DataFileResult::ok, theCallLogList.Save().status);
-    const std::string before = FileBytes();
-    theCallLogList.m_filePath = (dir.Path() + "/no such folder/calllog.dat").c_str();
+    // A folder where the file should be cannot be replaced: the save fails and says so, and
+    // the list is kept rather than read again over itself.
+    ASSERT_EQ(0, std::remove(dir.File("calllog.dat").c_str()));
+    std::filesystem::create_directory(dir.File("calllog.dat"));
+    WriteBytes(dir.File("calllog.dat") + "/inside", "x");
     theCallLogList.AddTail(Call(1, "", "2", "2009-01-02 00:00:00"));
     const DataFileResult r = theCallLogList.Save();
     EXPECT_EQ(DataFileResult::failed, r.status);
     EXPECT_FALSE(r.message.IsEmpty());
-    EXPECT_EQ(before, FileBytes());
+    EXPECT_EQ("x", ReadBytes(dir.File("calllog.dat") + "/inside"));
+    EXPECT_EQ(DataFileResult::kept, theCallLogList.Load(dir.Path().c_str()).status);
+    EXPECT_EQ(2, theCallLogList.GetCount());
 }
 
 // Removing chosen records by position removes exactly those, in whatever order the rows

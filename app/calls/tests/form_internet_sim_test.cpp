@@ -61,7 +61,11 @@ struct LinkFormHost : IInternetFormHost {
 
 class TestForm : public CFormInternet {
 public:
-    void AgeSession(int64_t seconds) { m_onlineTick -= ULONGLONG(seconds) * 1000; }
+    // The online period's clock stands still but for AgeSession, so lengths are exact however
+    // slow the machine is.
+    void AgeSession(int64_t seconds) { m_clock += ULONGLONG(seconds) * 1000; }
+    ULONGLONG Ticks() const override { return m_clock; }
+    ULONGLONG m_clock = 1000000;
 };
 
 class InternetFormSim : public ::testing::Test {

@@ -121,7 +121,11 @@ struct FakeHost : IInternetFormHost {
 // The form with its clock reachable: a test moves the start of the online period back.
 class TestForm : public CFormInternet {
 public:
-    void AgeSession(int64_t seconds) { m_onlineTick -= ULONGLONG(seconds) * 1000; }
+    // The online period's clock stands still but for AgeSession, so lengths are exact however
+    // slow the machine is.
+    void AgeSession(int64_t seconds) { m_clock += ULONGLONG(seconds) * 1000; }
+    ULONGLONG Ticks() const override { return m_clock; }
+    ULONGLONG m_clock = 1000000;
     int AttemptsLeft() const { return m_nAttemptsLeft; }
     BOOL AutoConnect() const { return m_bAutoConnect; }
     using CFormInternet::SelectedRow;
@@ -245,9 +249,9 @@ protected:
     {
         std::ofstream(FilePath(), std::ios::binary) << bytes;
     }
-    std::string ReadProfilesFile()
+    std::string ReadProfilesFile(const char* suffix = "")
     {
-        std::ifstream in(FilePath(), std::ios::binary);
+        std::ifstream in(FilePath() + suffix, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -483,18 +487,20 @@ TEST_F(InternetForm, ProfilesFileRoundTripWithProtectedPasswords)
     EXPECT_FALSE(m_form->SelectProfile(""));
 }
 
-TEST_F(InternetForm, DamagedProfilesFileIsReportedAndNotSavedOver)
+TEST_F(InternetForm, DamagedProfilesFileIsReportedAndMovedAside)
 {
     const std::string damaged("Work,u,1\0\0\0garbage", 19);
     WriteProfilesFile(damaged);
     m_host.calls.clear();
     m_form->LoadProfiles();
     ASSERT_EQ(1, m_host.Count("text "));
-    EXPECT_NE(std::string::npos, m_host.calls[0].find("network.dat"));
+    EXPECT_NE(std::string::npos, m_host.calls[0].find("network.dat.damaged"));
     ASSERT_EQ(1u, m_form->Profiles().size());
     EXPECT_EQ("MERO", m_form->Profiles()[0][kProfileName]);
-    EXPECT_FALSE(m_form->SaveProfiles());
-    EXPECT_EQ(damaged, ReadProfilesFile());
+    // The damaged file is kept whole beside the new one.
+    EXPECT_EQ(damaged, ReadProfilesFile(".damaged"));
+    EXPECT_TRUE(m_form->SaveProfiles());
+    EXPECT_EQ(0u, ReadProfilesFile().find("MERO,"));
 }
 
 TEST_F(InternetForm, DefaultAndInUseProfilesAreKept)

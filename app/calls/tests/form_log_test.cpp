@@ -13,6 +13,7 @@
 #include "call_log_dlg.h"
 #include "card_state.h"
 #include "form_log.h"
+#include "list_view_probe.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
@@ -86,24 +87,9 @@ struct LogFormWindow {
         CFormLog::SetConfirm(nullptr);
     }
     HWND List() const { return ::GetDlgItem(form->m_hWnd, 1030); }
-    int Rows() const { return static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0)); }
-    std::string Text(int row, int col) const
-    {
-        char buf[256] = {};
-        LVITEMA item = {};
-        item.iSubItem = col;
-        item.pszText = buf;
-        item.cchTextMax = sizeof buf;
-        ::SendMessageA(List(), LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return buf;
-    }
-    std::vector<std::string> Column(int col) const
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < Rows(); ++i)
-            out.push_back(Text(i, col));
-        return out;
-    }
+    int Rows() const { return ListRows(List()); }
+    std::string Text(int row, int col) const { return ListText(List(), row, col); }
+    std::vector<std::string> Column(int col) const { return ListColumn(List(), col); }
     void Tick(int row, bool on = true)
     {
         LVITEMA item = {};
@@ -111,20 +97,8 @@ struct LogFormWindow {
         item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
         ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
-    bool Ticked(int row) const
-    {
-        return ((::SendMessageA(List(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12) == 2);
-    }
-    void ClickHeader(int col)
-    {
-        NMLISTVIEW nm = {};
-        nm.hdr.hwndFrom = List();
-        nm.hdr.idFrom = 1030;
-        nm.hdr.code = LVN_COLUMNCLICK;
-        nm.iItem = -1;
-        nm.iSubItem = col;
-        form->SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&nm));
-    }
+    bool Ticked(int row) const { return ListChecked(List(), row); }
+    void ClickHeader(int col) { ListClickHeader(form->m_hWnd, List(), col); }
     void Command(UINT id) { form->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     std::vector<std::string> LogNumbers() const
     {

@@ -106,7 +106,7 @@ TEST(UsageLog, LeavingAMonthWithoutAFileCreatesAnEmptyOne)
     EXPECT_EQ("", ReadBytes(dir.File("log201001.dat")));
 }
 
-TEST(UsageLog, DamagedMonthIsReportedAndNeverSavedOver)
+TEST(UsageLog, DamagedMonthIsReportedAndMovedAside)
 {
     TempFolder dir;
     const std::string bytes = "2009-11-01 10:00:00,60,\"100\r\n";
@@ -114,9 +114,11 @@ TEST(UsageLog, DamagedMonthIsReportedAndNeverSavedOver)
     CUsageLogList list;
     const DataFileResult r = list.Load(dir.Path().c_str(), 2009, 11);
     EXPECT_EQ(DataFileResult::damaged, r.status);
-    EXPECT_NE(-1, r.message.Find("log200911.dat"));
-    EXPECT_EQ(DataFileResult::notLoaded, list.Save().status);
-    EXPECT_EQ(bytes, ReadBytes(dir.File("log200911.dat")));
+    EXPECT_NE(-1, r.UserText("connection records").Find("log200911.dat"));
+    ASSERT_FALSE(r.keptAs.IsEmpty());
+    EXPECT_EQ(bytes, ReadBytes(r.keptAs.GetString()));
+    EXPECT_EQ(DataFileResult::ok, list.Save().status);
+    EXPECT_EQ("", ReadBytes(dir.File("log200911.dat")));
 }
 
 TEST(UsageLog, SummaryAndCsvExport)

@@ -16,9 +16,15 @@
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
+#include "form_voicecall.h"
 #include "proto_answers.h"
 #include "resource.h"
 #include "sim_client.h"
+#include "voicecall_host.h"
+#include "sms_host.h"
+#include "messaging_host.h"
+#include "proto_requests.h"
+#include "sms_list.h"
 
 using namespace mainframe_test;
 
@@ -373,4 +379,112 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
             EXPECT_EQ(before, endCalls());
         }
     }
+}
+
+// Messages through the real link: the start-up reads of the modem's and the card's boxes, new
+// messages kept on the PC with the spam filter on, and a voice-mail notice, all from the
+// simulator's boxes into g_smsList and the inbox's list.
+TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
+{
+    InstallSmsHost();
+    g_cardReady.store(1);
+    g_userConfig.m_sms.def_save_location = 2;
+    g_userConfig.m_sms.Option = 0x10;
+    std::memset(g_userConfig.m_sms.sapm_num, 0, sizeof g_userConfig.m_sms.sapm_num);
+    std::memset(g_userConfig.m_sms.sapm_word, 0, sizeof g_userConfig.m_sms.sapm_word);
+    std::strcpy(g_userConfig.m_sms.sapm_word[0], "WIN");
+    g_smsList.RemoveAll();
+    CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(0xB000));
+    ASSERT_NE(nullptr, inbox);
+    inbox->ResetState();
+    auto count = [](int storage, int box) {
+        int n = 0;
+        for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+            const CSMSMsg &m = g_smsList.GetNext(pos);
+            n += m.storage == storage && m.box == box && !m.body.IsEmpty();
+        }
+        return n;
+    };
+
+    // The settings code's start-up reads.
+    g_ioman.RequestSmsCapacity(0);
+    g_ioman.RequestSmsSlotMap(1);
+    g_ioman.RequestSmsSlotMap(2);
+    g_ioman.RequestSmsSlotMap(0);
+    g_ioman.RequestCardSmsMap();
+    ASSERT_TRUE(PumpUntil([&] { return count(0, 0) == 2 && count(0, 1) == 1 && count(1, 0) == 1; }, 20000));
+    EXPECT_EQ(2, inbox->m_boxCount[0][0]);
+    EXPECT_EQ(50, inbox->m_boxCapacity[0]);
+    EXPECT_EQ(1, g_unreadSmsCount);   // the simulator's second inbox message
+
+    // Two new messages for the PC; one is spam.
+    ASSERT_TRUE(sim.Command("sms-incoming 0177 hello there"));
+    ASSERT_TRUE(sim.Command("sms-incoming 0188 WIN a prize"));
+    g_ioman.RequestNewSmsList();
+    ASSERT_TRUE(PumpUntil([&] { return count(2, 0) == 1 && count(2, 3) == 1; }, 20000));
+    EXPECT_EQ(2, g_unreadSmsCount);
+    // One popup, once both had come, for the two new ones (not the older unread one).
+    EXPECT_EQ(1, CountCalls("CMainFrame::OnSmsReceived"));
+    EXPECT_TRUE(Called("CMainFrame::OnSmsReceived 2 2 0 0 0 0"));
+    EXPECT_EQ(0, inbox->m_newBatch);
+    std::vector<std::string> modem;
+    ASSERT_TRUE(sim.Command("sms-list modem", &modem));
+    EXPECT_EQ(3u, modem.size());   // the two new ones left the modem once read
+
+    // A voice-mail notice without a text.
+    ASSERT_TRUE(sim.Command("voice-mail 3 0555"));
+    g_ioman.QueueBuiltRequest(MakeHeaderOnly(108));
+    ASSERT_TRUE(PumpUntil([&] { return count(2, 5) == 1; }, 20000));
+    EXPECT_EQ("You've got 3 voice mail.", g_smsList.GetTail().body);
+
+    inbox->FillList(1);
+    EXPECT_EQ(4, static_cast<int>(::SendDlgItemMessageA(inbox->m_hWnd, 1030, LVM_GETITEMCOUNT, 0, 0)));
+    g_smsList.RemoveAll();
+    SetMessagingHost(nullptr);
+}
+
+// The Voice Call form in the main window against the modem: shown (the volume is asked), a
+// number dialled from it rings and is connected, the status refresh shows the party and the call
+// timer, the End key ends the call.
+TEST_F(MainFrameLinkTest, ACallPlacedFromTheVoiceCallForm)
+{
+    InstallVoiceCallHost();
+    g_cardReady.store(1);
+    frame->m_bFormsEnabled = 1;
+    frame->m_nEmergencyCount = 2;
+    std::strcpy(frame->m_szEmergency[0], "911");
+    std::strcpy(frame->m_szEmergency[1], "112");
+    ASSERT_TRUE(sim.Command("set ring_polls 1"));
+    ASSERT_TRUE(frame->ShowVoiceCallForm(FALSE));
+    EXPECT_TRUE(PumpUntil([&] { return sim.Received(34) >= 1; }, 8000)) << "the volume is asked";
+    CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->IsWindowVisible());
+
+    auto refresh = [&] {
+        const int before = CountCalls("CMainFrame::UpdateStatus");
+        g_ioman.RequestStatusPoll();
+        return PumpUntil([&] { return CountCalls("CMainFrame::UpdateStatus") > before; }, 8000);
+    };
+    ASSERT_TRUE(refresh());
+    ASSERT_EQ(2, g_ioman.StatusRecord().phoneState);
+
+    form->m_strDialText = "5551234";
+    form->OnCall();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(30) >= 1; }, 8000));
+    char text[64] = {};
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(3, g_ioman.StatusRecord().phoneState);
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
+    GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kCallerLabelId, text, sizeof text);
+    EXPECT_STREQ("5551234", text);
+    GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kStatusLabelId, text, sizeof text);
+    EXPECT_EQ(0, std::strncmp("Time 00:00:0", text, 12)) << text;
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "voicecall_main_window"));
+
+    form->OnEndCall();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(31) >= 1; }, 8000));
+    EXPECT_EQ("2", sim.Dump()["state.phone_state"]);
+    CFormVoiceCall::SetHost(nullptr);
 }

@@ -2,9 +2,12 @@
 // custom command-bar control that hosts a window.
 #include "toolkit/commandbars.h"
 #include "toolkit/hyperlink.h"
+#include "toolkit/listctrl.h"
 #include "toolkit/skin.h"
 
 #include <gtest/gtest.h>
+
+#include "screen_shot.h"
 
 #include <cstdio>
 #include <string>
@@ -207,6 +210,176 @@ TEST(CustomControl, AHandleThatIsNoWindowGivesAnEmptySize)
     gone.m_hWnd = nullptr;
     control.SetControl(nullptr);
     EXPECT_EQ(nullptr, control.GetControlHandle());
+}
+
+
+// A list in report view on a window of its own, with three columns: a name, a count, a time.
+class ListFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RECT rc = {40, 40, 400, 220};
+        ASSERT_TRUE(m_host.CreateEx(0, "STATIC", "Sorted list", WS_POPUP | WS_CAPTION | WS_VISIBLE, rc.left, rc.top,
+                                    rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr));
+        RECT inner = {0, 0, 350, 150};
+        ASSERT_TRUE(m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, inner, &m_host, 1030));
+        m_list.SetListStyle(TRUE);
+        m_list.InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+        m_list.InsertColumn(1, "Count", LVCFMT_LEFT, 80);
+        m_list.InsertColumn(2, "Time", LVCFMT_LEFT, 140);
+        ASSERT_TRUE(m_header.SubclassWindow(m_list.GetHeaderCtrl()->m_hWnd));
+        const struct { const char *name, *count, *time; } rows[] = {
+            {"delta", "10", "2009-11-05 18:04:31"},
+            {"Alpha", "9", "2009-11-05 08:04:31"},
+            {"charlie", "-3", "2010-01-01 00:00:00"},
+            {"bravo", "100", "2009-02-28 23:59:59"},
+            {"alpha", "9", "2008-12-31 12:00:00"},
+        };
+        for (int i = 0; i < 5; ++i) {
+            const int row = m_list.InsertItem(i, rows[i].name);
+            m_list.SetItemText(row, 1, rows[i].count);
+            m_list.SetItemText(row, 2, rows[i].time);
+            m_list.SetItemData(row, static_cast<DWORD_PTR>(1000 + i));
+        }
+        m_list.SetCheck(2, TRUE);
+    }
+    void TearDown() override { m_host.DestroyWindow(); }
+
+    // Each row as "name/data/checked".
+    std::string Rows() const
+    {
+        std::string out;
+        for (int i = 0; i < m_list.GetItemCount(); ++i) {
+            out += std::string(m_list.GetItemText(i, 0).GetString()) + "/" +
+                   std::to_string(m_list.GetItemData(i)) + (m_list.GetCheck(i) ? "/x" : "") + " ";
+        }
+        return out;
+    }
+
+    CWnd m_host;
+    CXTListCtrl m_list;
+    CXTHeaderCtrl m_header;
+};
+
+TEST_F(ListFixture, SortKeepsEachRowsDataAndCheckAndEqualTextsKeepTheirOrder)
+{
+    const struct {
+        int column;
+        bool ascending;
+        XTSortType type;
+        const char *expected;
+    } cases[] = {
+        {0, true, xtSortString, "Alpha/1001 alpha/1004 bravo/1003 charlie/1002/x delta/1000 "},
+        {0, false, xtSortString, "delta/1000 charlie/1002/x bravo/1003 Alpha/1001 alpha/1004 "},
+        {1, true, xtSortInt, "charlie/1002/x Alpha/1001 alpha/1004 delta/1000 bravo/1003 "},
+        {1, true, xtSortString, "charlie/1002/x delta/1000 bravo/1003 Alpha/1001 alpha/1004 "},
+        {2, false, xtSortDateTime, "charlie/1002/x delta/1000 Alpha/1001 bravo/1003 alpha/1004 "},
+    };
+    for (const auto &c : cases) {
+        // Start from the same order each time: sort by the data first.
+        CXTSortClass(&m_list, 0).Sort(true, xtSortString);
+        CXTSortClass sort(&m_list, c.column);
+        sort.Sort(c.ascending, c.type);
+        EXPECT_EQ(c.expected, Rows()) << "column " << c.column;
+    }
+}
+
+TEST(XTSortClass, ComparesByType)
+{
+    EXPECT_LT(CXTSortClass::Compare("9", "10", xtSortInt), 0);
+    EXPECT_GT(CXTSortClass::Compare("9", "10", xtSortString), 0);
+    EXPECT_EQ(0, CXTSortClass::Compare("ABC", "abc", xtSortString));
+    EXPECT_LT(CXTSortClass::Compare("1.5", "1.25e1", xtSortDecimal), 0);
+    EXPECT_LT(CXTSortClass::Compare("09/11/05 18:04", "09/11/05 18:10", xtSortDateTime), 0);
+    EXPECT_LT(CXTSortClass::Compare("2009-12-31 23:59:59", "2010-01-01 00:00:00", xtSortDateTime), 0);
+    EXPECT_EQ(0, CXTSortClass::Compare("x", "", xtSortInt));  // no number counts as 0
+}
+
+TEST_F(ListFixture, HeaderShowsOneSortArrowAndColumnBitmaps)
+{
+    m_header.SetSortImage(1, TRUE);
+    m_header.SetSortImage(2, FALSE);
+    BOOL ascending = TRUE;
+    EXPECT_EQ(2, m_header.GetSortColumn(&ascending));
+    EXPECT_FALSE(ascending);
+    for (int i = 0; i < 3; ++i) {
+        HDITEMA item = {};
+        item.mask = HDI_FORMAT;
+        ASSERT_TRUE(m_header.GetItem(i, &item));
+        EXPECT_EQ(i == 2 ? HDF_SORTDOWN : 0, item.fmt & (HDF_SORTUP | HDF_SORTDOWN)) << "column " << i;
+    }
+
+    EXPECT_TRUE(m_header.SetBitmap(0, 200, RGB(255, 255, 255)));
+    EXPECT_FALSE(m_header.SetBitmap(1, 4711, RGB(255, 255, 255)));  // no such bitmap
+    HDITEMA item = {};
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    ASSERT_TRUE(m_header.GetItem(0, &item));
+    EXPECT_NE(0, item.fmt & HDF_IMAGE);
+    EXPECT_EQ(0, item.iImage);
+    CXTSortClass(&m_list, 2).Sort(false, xtSortDateTime);
+    EXPECT_TRUE(SaveWindowShot(m_host.m_hWnd, LUMO_SHOT_DIR, "toolkit_sorted_list"));
+}
+
+TEST_F(ListFixture, AFrozenColumnKeepsItsWidth)
+{
+    m_header.FreezeColumn(0);
+    RECT r0, r1;
+    ::SendMessageA(m_header.m_hWnd, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+    ::SendMessageA(m_header.m_hWnd, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1));
+    auto drag = [&](int x, int y) {
+        ::SendMessageA(m_header.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(m_header.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+        ::SendMessageA(m_header.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+    };
+    const int y = (r0.top + r0.bottom) / 2;
+    drag(r0.right - 1, y);
+    EXPECT_EQ(120, m_list.GetColumnWidth(0));
+    drag(r1.right - 1, y);  // column 1 is not frozen: the same drag widens it
+    EXPECT_EQ(110, m_list.GetColumnWidth(1));
+    m_header.ThawColumn(0);
+    drag(r0.right - 1, y);
+    EXPECT_EQ(150, m_list.GetColumnWidth(0));
+}
+
+TEST(ListCtrl, SelectionWalkTabsAndTree)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "STATIC", "", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr));
+    CListCtrl list;
+    RECT rc = {0, 0, 200, 100};
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, rc, &host, 1));
+    list.InsertColumn(0, "A", LVCFMT_LEFT, 50);
+    for (int i = 0; i < 4; ++i)
+        list.InsertItem(i, "row");
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    std::string walked;
+    for (POSITION pos = list.GetFirstSelectedItemPosition(); pos != nullptr;)
+        walked += std::to_string(list.GetNextSelectedItem(pos));
+    EXPECT_EQ("13", walked);
+    const std::string longText(1000, 'x');
+    list.SetItemText(0, 0, longText.c_str());
+    EXPECT_EQ(longText, list.GetItemText(0, 0).GetString());
+
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD, rc, &host, 2));
+    tabs.InsertItem(0, "PC");
+    tabs.InsertItem(1, "Card");
+    tabs.SetCurSel(1);
+    EXPECT_EQ(1, tabs.GetCurSel());
+    EXPECT_STREQ("Card", tabs.GetItemText(1));
+
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | TVS_HASLINES, rc, &host, 3));
+    HTREEITEM root = tree.InsertItem("All");
+    HTREEITEM child = tree.InsertItem("Family", 1, 1, root);
+    tree.SetItemData(child, 7);
+    EXPECT_EQ(root, tree.GetRootItem());
+    EXPECT_EQ(child, tree.GetChildItem(root));
+    EXPECT_EQ(7u, tree.GetItemData(child));
+    EXPECT_STREQ("Family", tree.GetItemText(child));
+    EXPECT_EQ(2u, tree.GetCount());
+    host.DestroyWindow();
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ protected:
         Bytes a = AskOne(request);
         return a.size() >= 6 ? std::make_pair(int(a[4]), int(a[5])) : std::make_pair(-1, -1);
     }
-    bool Command(const std::string& line) {
+    bool Command(const std::string& line, std::vector<std::string>* reply = nullptr) {
         SimContext ctx{state, modem, line_, 0};
         std::vector<std::string> r = ExecuteCommandLine(ctx, line);
-        return !r.empty() && r.back() == "ok";
+        const bool ok = !r.empty() && r.back() == "ok";
+        if (ok && reply != nullptr) *reply = std::vector<std::string>(r.begin(), r.end() - 1);
+        return ok;
     }
 
     ModemState state;
@@ -171,9 +173,15 @@ TEST_F(SimDeviceTest, CallsRaiseTheirFlags) {
     EXPECT_EQ(ReadText(entry.data(), entry.size(), 47, 15, 32), "5551234");
 
     EXPECT_EQ(AskOne(MakeDial("12#34*"))[4], 0);
-    EXPECT_EQ(state.phoneState, 4);
+    EXPECT_EQ(state.phoneState, 3);   // ringing at the far end
+    AskOne(MakeHeaderOnly(31));
     EXPECT_EQ(AskOne(MakeDial("12a"))[4], 3);
-    EXPECT_EQ(AskOne(MakeDial("1+2"))[4], 3);
+    EXPECT_EQ(AskOne(MakeDial("1+"))[4], 3);
+    EXPECT_EQ(AskOne(MakeDial("1+2+1"))[4], 3);
+    EXPECT_EQ(AskOne(MakeDial("+1+2"))[4], 3);
+    EXPECT_EQ(AskOne(MakeDial("+"))[4], 3);
+    EXPECT_EQ(AskOne(MakeDial("004471234+2"))[4], 0);   // a "+" replaced by the program
+    AskOne(MakeHeaderOnly(31));
 
     ASSERT_TRUE(Command("activation-result Successful"));
     EXPECT_EQ(state.eventFlags & 0x04u, 0x04u);
@@ -220,6 +228,68 @@ TEST_F(SimDeviceTest, StateFile) {
     EXPECT_TRUE(Command("set text_b Model%20Z"));
     EXPECT_EQ(Device(state).textB, "Model Z");
     EXPECT_FALSE(Command("set text_b bad%2"));
+}
+
+// A voice call as the status record tells it: dialled, ringing for ring_polls status answers,
+// connected with its timer running, ended; a refused number; an incoming call answered, a
+// waiting call taken; every request 30-35 kept as received.
+TEST_F(SimDeviceTest, VoiceCallsMoveThroughThePhoneStates) {
+    auto status = [&] {
+        Bytes p = AskOne(MakeHeaderOnly(1));
+        return std::make_pair(int(p[16]), int(p[15]));
+    };
+    ASSERT_TRUE(Command("set ring_polls 2"));
+    ASSERT_TRUE(Command("call-frames clear"));
+    EXPECT_EQ(AskOne(MakeDial("5551234"))[4], 0);
+    EXPECT_EQ(status(), std::make_pair(3, 0));
+    EXPECT_EQ(status(), std::make_pair(3, 0));
+    EXPECT_EQ(status(), std::make_pair(4, 1));
+    EXPECT_EQ(AskOne(MakeDial("777"))[4], 0);    // a second number during the call
+    EXPECT_EQ(status(), std::make_pair(4, 1));
+    AskOne(MakeDtmf(5));
+    AskOne(MakeSetVolume(1));
+    AskOne(MakeHeaderOnly(31));
+    EXPECT_EQ(status(), std::make_pair(2, 0));
+    EXPECT_EQ(state.eventFlags & 0x40u, 0x40u);
+    EXPECT_EQ(AskOne(MakeHeaderOnly(34))[4], 1);
+
+    ASSERT_TRUE(Command("set refuse_number 5550000"));
+    EXPECT_EQ(AskOne(MakeDial("5550000"))[4], 3);
+    EXPECT_EQ(status(), std::make_pair(2, 0));
+    ASSERT_TRUE(Command("set refuse_number %00"));
+
+    ASSERT_TRUE(Command("set ring_polls 0"));
+    EXPECT_EQ(AskOne(MakeDial("5551234"))[4], 0);
+    EXPECT_EQ(status(), std::make_pair(3, 0));
+    EXPECT_EQ(status(), std::make_pair(3, 0));
+    ASSERT_TRUE(Command("connect"));
+    EXPECT_EQ(status(), std::make_pair(4, 1));
+    EXPECT_FALSE(Command("connect"));
+    ASSERT_TRUE(Command("waiting 7788"));
+    EXPECT_EQ(state.eventFlags & 0x80u, 0x80u);
+    Bytes caller = AskOne(MakeHeaderOnly(38));
+    EXPECT_EQ(ReadText(caller.data(), caller.size(), 4, 5, 32), "7788");
+    EXPECT_EQ(caller[37], 0);
+    AskOne(MakeHeaderOnly(32));
+    EXPECT_EQ(state.eventFlags & 0x80u, 0u);
+    EXPECT_EQ(status(), std::make_pair(4, 1));
+    ASSERT_TRUE(Command("hangup"));
+
+    ASSERT_TRUE(Command("incoming 5559876"));
+    EXPECT_EQ(status(), std::make_pair(5, 0));
+    AskOne(MakeHeaderOnly(32));
+    EXPECT_EQ(status(), std::make_pair(4, 1));
+    AskOne(MakeHeaderOnly(31));
+    EXPECT_EQ(status(), std::make_pair(2, 0));
+
+    std::vector<std::string> frames;
+    ASSERT_TRUE(Command("call-frames", &frames));
+    ASSERT_GE(frames.size(), 6u);
+    EXPECT_EQ(frames[0].substr(0, 20), "4B 00 1E 00 07 35 35");
+    EXPECT_EQ(frames[2], "4B 00 21 00 05");
+    EXPECT_EQ(frames[3], "4B 00 23 00 01");
+    EXPECT_EQ(frames[4], "4B 00 1F 00");
+    EXPECT_EQ(frames[5], "4B 00 22 00");
 }
 
 // The call history: entries put into slots are counted, mapped and served with their stamps

@@ -1,0 +1,384 @@
+// The Voice Call form on a real window over the real device link against the modem simulator
+// (see simrun): the requests the simulator receives, byte for byte, for the dial pad, dialling,
+// flash, key tones, volume, answering a ringing and a waiting call and the End key; the caller
+// named from the phone book; the form's pictures idle, dialling and in a call.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afxwin.h"
+#include "call_log.h"
+#include "form_voicecall.h"
+#include "ioman.h"
+#include "link_host_window.h"
+#include "person.h"
+#include "proto_codes.h"
+#include "proto_requests.h"
+#include "screen_shot.h"
+#include "sim_client.h"
+
+namespace {
+
+// The form's view of the program, over the link.
+struct LinkVoiceHost : IVoiceCallHost {
+    explicit LinkVoiceHost(CIOMan &io) : io(io) {}
+    CIOMan &io;
+    dialrules::DialContext context;
+    std::vector<int> gatesAsked;
+    bool gatesPass = true;
+    std::vector<std::string> messages;
+    bool waiting = false;
+    int dialTextInUse = 0, afterCallTicks = 0, showLastCall = 0;
+    BYTE showIdle = 1;
+    CString lastCallTime;
+
+    bool IsLinkUp() override { return io.IsLinkUp(); }
+    DeviceStatusRecord LastStatus() override { return io.StatusRecord(); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override { return io.QueueRequest(packet); }
+    bool IsCardReady() override { return true; }
+    dialrules::DialContext DialContext() override { return context; }
+    bool CheckLockCode(int type) override
+    {
+        gatesAsked.push_back(type);
+        return gatesPass;
+    }
+    int ShowMessageId(unsigned id, unsigned) override
+    {
+        messages.push_back(std::to_string(id));
+        return IDOK;
+    }
+    int ShowMessageText(const char *text, unsigned) override
+    {
+        messages.push_back(text);
+        return IDOK;
+    }
+    VoiceCallFrameState FrameState() override
+    {
+        return VoiceCallFrameState{&dialTextInUse, &afterCallTicks, &showLastCall, &showIdle, &lastCallTime};
+    }
+    bool FormsEnabled() override { return true; }
+    int IncomingCallCount() override { return 1; }
+    bool CallWaiting() override { return waiting; }
+    void ClearCallWaiting() override { waiting = false; }
+    void StartDialKeyTimer() override {}
+    void SetCompactSize() override {}
+    void SaveToPhoneBook(const CString &) override {}
+    bool PickFromPhoneBook(CString &) override { return false; }
+    bool PickFromCallHistory(CString &) override { return false; }
+    CFormVoiceCall *ShowForm() override { return nullptr; }
+};
+
+std::string KeyFrame(int code)
+{
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "4B 00 21 00 %02X", code);
+    return hex;
+}
+
+std::string DialFrame(const std::string &number)
+{
+    std::string hex = "4B 00 1E 00";
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(number.size()));
+    hex += byte;
+    for (size_t i = 0; i < 32; ++i) {
+        std::snprintf(byte, sizeof byte, " %02X", i < number.size() ? static_cast<unsigned char>(number[i]) : 0u);
+        hex += byte;
+    }
+    return hex;
+}
+
+const std::string kEnd = "4B 00 1F 00";
+const std::string kAnswer = "4B 00 20 00";
+
+class VoiceCallFormSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(m_sim.Command("reset"));
+        ASSERT_TRUE(m_sim.Command("set ring_polls 1"));
+        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
+        ASSERT_NE(nullptr, lib);
+        AfxSetResourceHandle(lib);
+
+        m_io = std::make_unique<CIOMan>();
+        m_window = std::make_unique<LinkHostWindow>(*m_io);
+        ASSERT_TRUE(m_window->Create());
+        m_io->InstallProtocol();
+        m_io->SetPortLookup(nullptr);
+        m_io->SetComNumber(m_sim.ComNumber());
+        m_host = std::make_unique<LinkVoiceHost>(*m_io);
+        m_host->context.emergency = {"911", "112", ""};
+        m_host->context.emergencyCount = 2;
+        m_host->context.intlCallCode = "00";
+        CFormVoiceCall::SetHost(m_host.get());
+
+        // A frame of the main window's width for the form.
+        m_frame = CreateWindowExA(0, "STATIC", "Voice Call", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 512,
+                                  400, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_frame);
+        m_form = new CFormVoiceCall;
+        RECT r = {0, 0, 506, 370};
+        ASSERT_TRUE(m_form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, r, CWnd::FromHandle(m_frame), 0x3000));
+        m_form->OnInitialUpdate();
+
+        // The main window's part: each status answer refreshes the form; the caller's number
+        // of answer 38 goes to it as an incoming or waiting call.
+        m_window->SetHandler([this](const LinkHostWindow::Event &e) {
+            if (e.code == kEvStatus) {
+                const DeviceStatusRecord s = m_io->StatusRecord();
+                m_form->OnStatusRefresh(s, s.phoneState == 3 ? "Calling..." : "", m_prevPhone, m_prevSub);
+                m_prevPhone = s.phoneState;
+                m_prevSub = s.subState;
+            }
+            if (e.code == kEvIncomingCall || e.code == kEvCallWaiting)
+                m_form->OnCaller(reinterpret_cast<LPCTSTR>(e.lParam), e.code == kEvCallWaiting);
+        });
+        m_io->Start(0);
+        ASSERT_TRUE(m_io->IsLinkUp());
+        ASSERT_TRUE(StatusRoundTrip());
+        ASSERT_TRUE(m_sim.Command("call-frames clear"));
+    }
+    void TearDown() override
+    {
+        if (m_io) m_io->Stop();
+        if (m_form != nullptr) m_form->DestroyWindow();
+        if (m_frame != nullptr) DestroyWindow(m_frame);
+        CFormVoiceCall::SetHost(nullptr);
+        g_phoneBook.RemoveAll();
+        theCallLogList.RemoveAll();
+        m_window.reset();
+        m_io.reset();
+    }
+
+    bool StatusRoundTrip()
+    {
+        const size_t before = m_window->Count(kEvStatus);
+        m_io->RequestStatusPoll();
+        return LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvStatus) > before; }, 5000);
+    }
+
+    // The requests 30-35 the simulator took since the last look, once count of them are there.
+    std::vector<std::string> Frames(size_t count)
+    {
+        std::vector<std::string> frames;
+        LinkHostWindow::PumpUntil([&] {
+            frames.clear();
+            m_sim.Command("call-frames", &frames);
+            return frames.size() >= count;
+        }, 5000);
+        LinkHostWindow::Pump(200);   // nothing more on its way
+        m_sim.Command("call-frames", &frames);
+        m_sim.Command("call-frames clear");
+        return frames;
+    }
+
+    // A mouse click on a control of the form: press, release (its notifications and BN_CLICKED).
+    void Click(int id)
+    {
+        HWND button = GetDlgItem(m_form->GetSafeHwnd(), id);
+        ASSERT_NE(nullptr, button) << id;
+        SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+        SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        LinkHostWindow::Pump(30);
+    }
+
+    // A key pressed and let go while the focus is on a control of the form.
+    void Key(UINT vk)
+    {
+        HWND target = GetDlgItem(m_form->GetSafeHwnd(), 262);
+        MSG msg = {target, WM_KEYDOWN, vk, 0, 0, {}};
+        EXPECT_TRUE(m_form->PreTranslateMessage(&msg));
+        msg.message = WM_KEYUP;
+        EXPECT_TRUE(m_form->PreTranslateMessage(&msg));
+    }
+
+    std::string LabelText(int id)
+    {
+        char text[128] = {};
+        GetWindowTextA(GetDlgItem(m_form->GetSafeHwnd(), id), text, sizeof text);
+        return text;
+    }
+
+    void Shot(const char *name)
+    {
+        LinkHostWindow::Pump(300);
+        EXPECT_TRUE(SaveWindowShot(m_frame, LUMO_SHOT_DIR, name));
+    }
+
+    SimClient m_sim;
+    std::unique_ptr<CIOMan> m_io;
+    std::unique_ptr<LinkHostWindow> m_window;
+    std::unique_ptr<LinkVoiceHost> m_host;
+    HWND m_frame = nullptr;
+    CFormVoiceCall *m_form = nullptr;
+    int m_prevPhone = 1, m_prevSub = 0;
+};
+
+TEST_F(VoiceCallFormSim, DialFlashKeyToneVolumeAndEnd)
+{
+    // The recent calls: newest first, a stored name in brackets, the seconds left out.
+    const struct {
+        int type;
+        const char *name, *number, *when;
+    } calls[] = {{0, "", "5550100", "2026-12-15 09:10:11"},
+                 {2, "Garage", "5551234", "2026-12-17 18:04:31"},
+                 {1, "", "0123456789012", "2026-12-16 12:00:00"}};
+    for (const auto &c : calls) {
+        CCallLog record;
+        record.m_nType = c.type;
+        record.m_strName = c.name;
+        record.m_strNumber = c.number;
+        record.m_strDateTime = c.when;
+        theCallLogList.AddTail(record);
+    }
+    m_form->UpdateCallDisplay();
+    HWND list = GetDlgItem(m_form->GetSafeHwnd(), 1030);
+    ASSERT_EQ(3, ListView_GetItemCount(list));
+    char cell[64] = {};
+    ListView_GetItemText(list, 0, 0, cell, sizeof cell);
+    EXPECT_STREQ("2026-12-17 18:04", cell);
+    ListView_GetItemText(list, 0, 1, cell, sizeof cell);
+    EXPECT_STREQ("(Garage) 5551234", cell);
+    EXPECT_EQ("3", LabelText(1093));
+    Shot("voicecall_idle");
+    // A click on a row takes its number.
+    m_form->OnRecentClick(0);
+    EXPECT_EQ("5551234", std::string(m_form->m_strDialText));
+    m_form->m_strDialText.Empty();
+
+    // Each key sends its code when pressed and 16 when let go; the Call key only the release,
+    // then the dial request with the number typed.
+    for (int id : {267, 267, 267, 263, 264, 265, 266})
+        Click(id);
+    EXPECT_EQ("5551234", std::string(m_form->m_strDialText));
+    Click(275);
+    std::vector<std::string> expected;
+    for (int code : {5, 5, 5, 1, 2, 3, 4}) {
+        expected.push_back(KeyFrame(code));
+        expected.push_back(KeyFrame(16));
+    }
+    expected.push_back(KeyFrame(16));
+    expected.push_back(DialFrame("5551234"));
+    EXPECT_EQ(expected, Frames(expected.size()));
+    EXPECT_EQ((std::vector<int>{0, 2}), m_host->gatesAsked);
+    EXPECT_EQ("5551234", std::string(m_form->m_strCallNumber));
+
+    // Ringing at the far end, then connected: the party and the call timer.
+    ASSERT_TRUE(StatusRoundTrip());
+    EXPECT_EQ(3, m_io->StatusRecord().phoneState);
+    EXPECT_EQ("Calling...", LabelText(1092));
+    Shot("voicecall_dialling");
+    ASSERT_TRUE(StatusRoundTrip());
+    EXPECT_EQ(4, m_io->StatusRecord().phoneState);
+    EXPECT_EQ("5551234", LabelText(1080));
+    EXPECT_EQ("Time 00:00:0", LabelText(1092).substr(0, 12));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_form->GetSafeHwnd(), 1054)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(m_form->GetSafeHwnd(), 1040)));
+    Shot("voicecall_in_call");
+
+    // Flash: the Call key with nothing typed during the call.
+    Click(275);
+    EXPECT_EQ((std::vector<std::string>{KeyFrame(16), KeyFrame(13), KeyFrame(16)}), Frames(3));
+
+    // A key tone, and the volume slider.
+    Click(271);
+    EXPECT_EQ((std::vector<std::string>{KeyFrame(9), KeyFrame(16)}), Frames(2));
+    m_form->m_strDialText.Empty();
+    m_host->dialTextInUse = 0;
+    m_form->m_sliderVolume.SendMessage(TBM_SETPOS, TRUE, 2);
+    m_form->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 2),
+                        reinterpret_cast<LPARAM>(m_form->m_sliderVolume.m_hWnd));
+    EXPECT_EQ((std::vector<std::string>{"4B 00 23 00 02"}), Frames(1));
+
+    // End: 14 pressed, 16 let go, then the end request.
+    Click(276);
+    EXPECT_EQ((std::vector<std::string>{KeyFrame(14), KeyFrame(16), kEnd}), Frames(3));
+    ASSERT_TRUE(StatusRoundTrip());
+    EXPECT_EQ(2, m_io->StatusRecord().phoneState);
+    EXPECT_EQ("", LabelText(1080));
+}
+
+TEST_F(VoiceCallFormSim, IncomingCallNamedFromThePhoneBookAnsweredThenAWaitingCall)
+{
+    CPerson garage;
+    garage.m_name = "Garage";
+    garage.m_mobile = "5559876";
+    g_phoneBook.AddTail(garage);
+
+    ASSERT_TRUE(m_sim.Command("incoming 5559876"));
+    ASSERT_TRUE(StatusRoundTrip());
+    ASSERT_EQ(5, m_io->StatusRecord().phoneState);
+    m_io->QueueRequest(MakeHeaderOnly(kReqCallerText));
+    ASSERT_TRUE(LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvIncomingCall) > 0; }, 5000));
+    EXPECT_EQ("Garage\n5559876", LabelText(1080));
+    EXPECT_EQ("Incoming call...", LabelText(1092));
+
+    // Enter answers (the gate of answering is asked); the dial pad is silent while it rings.
+    m_host->gatesAsked.clear();
+    Key(VK_RETURN);
+    EXPECT_EQ((std::vector<std::string>{kAnswer}), Frames(1));
+    EXPECT_EQ((std::vector<int>{4}), m_host->gatesAsked);
+    ASSERT_TRUE(StatusRoundTrip());
+    ASSERT_EQ(4, m_io->StatusRecord().phoneState);
+    EXPECT_EQ("Garage\n5559876", LabelText(1080));
+
+    // A waiting caller: shown, then taken with the Call key as a second call.
+    ASSERT_TRUE(m_sim.Command("waiting 7788"));
+    m_io->QueueRequest(MakeHeaderOnly(kReqCallerText));
+    ASSERT_TRUE(LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvCallWaiting) > 0; }, 5000));
+    EXPECT_EQ("7788", LabelText(1080));
+    EXPECT_EQ("Call waiting...", LabelText(1092));
+    EXPECT_EQ("7788", std::string(m_form->m_strSecondNumber));
+    m_host->waiting = true;
+    Click(275);
+    EXPECT_EQ((std::vector<std::string>{KeyFrame(16), kAnswer}), Frames(2));
+    EXPECT_EQ(1, m_form->m_nMultiCall);
+    ASSERT_TRUE(StatusRoundTrip());
+    EXPECT_EQ("Multi Call.. ", LabelText(1080));
+
+    // Escape ends it: 14, the end request, then 16 when the key is let go.
+    Key(VK_ESCAPE);
+    EXPECT_EQ((std::vector<std::string>{KeyFrame(14), kEnd, KeyFrame(16)}), Frames(3));
+    ASSERT_TRUE(StatusRoundTrip());
+    EXPECT_EQ(2, m_io->StatusRecord().phoneState);
+}
+
+TEST_F(VoiceCallFormSim, EmergencyNumbersAndNumbersThatAreNotSent)
+{
+    // An emergency number goes without any lock prompt, and the form enters emergency mode.
+    m_host->context.programLocked = true;
+    m_form->Dial("911");
+    EXPECT_EQ((std::vector<std::string>{DialFrame("911")}), Frames(1));
+    EXPECT_TRUE(m_host->gatesAsked.empty());
+    EXPECT_EQ(1, m_form->m_nEmergencyMode);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_form->GetSafeHwnd(), 1202)));
+    m_form->OnEndCall();
+    EXPECT_EQ((std::vector<std::string>{kEnd}), Frames(1));
+    EXPECT_EQ(0, m_form->m_nEmergencyMode);
+    m_host->context.programLocked = false;
+
+    // "+" with the international code, and the modem told how many characters stand for it.
+    m_form->Dial("+4471234");
+    EXPECT_EQ((std::vector<std::string>{DialFrame("004471234+2")}), Frames(1));
+    EXPECT_EQ((std::vector<int>{0, 3}), m_host->gatesAsked);
+    m_form->OnEndCall();
+    Frames(1);
+
+    // Nothing is sent, and the user is told why: no emergency numbers known; too long once the
+    // "+" is replaced.
+    m_host->context.emergencyCount = 0;
+    m_form->Dial("5551234");
+    m_host->context.emergencyCount = 2;
+    m_form->Dial(("+" + std::string(30, '4')).c_str());
+    EXPECT_TRUE(Frames(0).empty());
+    ASSERT_EQ(2u, m_host->messages.size());
+    EXPECT_NE(std::string::npos, m_host->messages[0].find("emergency numbers"));
+    EXPECT_EQ("122", m_host->messages[1]);
+}
+
+}  // namespace

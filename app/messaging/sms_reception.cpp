@@ -1,0 +1,581 @@
+/**
+ * @file sms_reception.cpp
+ * @brief CSmsReception: the modem's message answers filed into g_smsList.
+ */
+#include "sms_reception.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kModem = sms::kModem;
+constexpr int kCard = sms::kCard;
+constexpr int kPc = sms::kPc;
+
+// Texts stop at their length (at most @p width) or at their first zero byte.
+std::string BoundedText(const BYTE* p, size_t length, size_t width)
+{
+    const size_t n = std::min(length, width);
+    const void* zero = std::memchr(p, 0, n);
+    return std::string(reinterpret_cast<const char*>(p), zero ? static_cast<const BYTE*>(zero) - p : n);
+}
+
+} // namespace
+
+// --- helpers -----------------------------------------------------------------------------
+
+CString CSmsReception::TimeText(const SmsTimeStamp& s)
+{
+    CString text;
+    text.Format("%02d-%02d-%02d %02d:%02d:%02d", s.year, s.month, s.day, s.hour, s.minute, s.second);
+    return text;
+}
+
+CString CSmsReception::BodyText(const BYTE* pText)
+{
+    const std::string raw = BoundedText(pText + 1, pText[0], sms::kTextWidth);
+    // CR LF pairs become LF, then every LF becomes CR LF; a lone CR stays.
+    std::string lf;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            continue;
+        lf += raw[i];
+    }
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return CString(out.c_str());
+}
+
+bool CSmsReception::IsSpam(const SmsReceptionSettings& settings, const CSMSMsg& msg)
+{
+    const std::string from = msg.from_number.str();
+    for (const std::string& n : settings.spamNumbers)
+        if (!n.empty() && from.find(n) != std::string::npos)
+            return true;
+    const std::string body = msg.body.str();
+    for (const std::string& w : settings.spamWords)
+        if (!w.empty() && body.find(w) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool CSmsReception::InTable(int storage, int box, int slot)
+{
+    if (storage != kModem && storage != kCard)
+        return false;
+    if (box < 0 || box >= kBoxes || slot < 0)
+        return false;
+    return slot < (storage == kModem ? kSlots : kCardSlots);
+}
+
+POSITION CSmsReception::SlotEntry(int nStorage, int nBox, int nSlot) const
+{
+    return InTable(nStorage, nBox, nSlot) ? m_slotTable[nStorage][nBox][nSlot] : nullptr;
+}
+
+bool CSmsReception::SetSlotEntry(int nStorage, int nBox, int nSlot, POSITION pos)
+{
+    if (!InTable(nStorage, nBox, nSlot))
+        return false;
+    m_slotTable[nStorage][nBox][nSlot] = pos;
+    return true;
+}
+
+SmsReceptionSettings CSmsReception::Settings() const
+{
+    return m_host != nullptr ? m_host->Settings() : SmsReceptionSettings();
+}
+
+bool CSmsReception::Queue(const std::vector<uint8_t>& packet)
+{
+    return m_host != nullptr && m_host->QueueRequest(packet);
+}
+
+void CSmsReception::RefreshCurrentTab()
+{
+    if (m_host == nullptr)
+        return;
+    const int tab = m_host->CurrentTab();
+    if (tab != 0)
+        m_host->FillList(tab);
+}
+
+void CSmsReception::QueueHeaderRead(int storage, int box, int slot)
+{
+    sms::SmsSlotRequest r;
+    r.storage = static_cast<uint8_t>(storage);
+    r.box = static_cast<uint8_t>(box);
+    r.slot = static_cast<uint16_t>(slot);
+    Queue(sms::BuildSlotRequest(kReqReadSmsHeader, r));
+}
+
+// --- state -------------------------------------------------------------------------------
+
+void CSmsReception::ResetSlots()
+{
+    for (int s = 0; s < kStorages; ++s)
+        for (int b = 0; b < kBoxes; ++b) {
+            std::fill(std::begin(m_slotTable[s][b]), std::end(m_slotTable[s][b]), nullptr);
+            m_boxCount[s][b] = 0;
+        }
+    // The purge that goes with this may have taken announced modem messages too.
+    m_announced.erase(std::remove_if(m_announced.begin(), m_announced.end(),
+                                     [](const Announced& a) { return a.storage != kPc; }),
+                      m_announced.end());
+    UpdateBatch();
+}
+
+void CSmsReception::ResetState()
+{
+    std::fill(&m_slotTable[0][0][0], &m_slotTable[0][0][0] + 3 * kBoxes * kSlots, nullptr);
+    std::memset(m_boxCount, 0, sizeof m_boxCount);
+    std::memset(m_boxCapacity, 0, sizeof m_boxCapacity);
+    std::memset(m_slotMap, 0, sizeof m_slotMap);
+    m_lastStorage = 1;
+    m_lastBox = 0;
+    m_lastSlot = 0;
+    m_newPcList.RemoveAll();
+    m_announced.clear();
+    m_newPending = 0;
+    m_newBatch = 0;
+    m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
+    m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+}
+
+void CSmsReception::ForgetMessage(POSITION pos)
+{
+    if (pos == nullptr)
+        return;
+    for (int s = 0; s < kStorages; ++s)
+        for (int b = 0; b < kBoxes; ++b)
+            for (POSITION& entry : m_slotTable[s][b])
+                if (entry == pos)
+                    entry = nullptr;
+    for (POSITION at = m_newPcList.GetHeadPosition(); at != nullptr;) {
+        const POSITION here = at;
+        if (m_newPcList.GetNext(at) == pos)
+            m_newPcList.RemoveAt(here);
+    }
+}
+
+void CSmsReception::RemoveMessage(POSITION pos)
+{
+    if (pos == nullptr)
+        return;
+    ForgetMessage(pos);
+    g_smsList.RemoveAt(pos);
+}
+
+// --- new-message batches -----------------------------------------------------------------
+
+bool CSmsReception::TakeAnnounced(int storage, int box, int slot)
+{
+    for (auto it = m_announced.begin(); it != m_announced.end(); ++it)
+        if (it->headerSeen && it->storage == storage && it->box == box && it->slot == slot) {
+            const unsigned batch = it->batch;
+            m_announced.erase(it);
+            // The header reads of a batch are all queued before any of its text reads: once a
+            // text came, a header of that batch that has not come was refused or dropped.
+            m_announced.erase(std::remove_if(m_announced.begin(), m_announced.end(),
+                                             [batch](const Announced& a) {
+                                                 return !a.headerSeen && a.batch <= batch;
+                                             }),
+                              m_announced.end());
+            return true;
+        }
+    return false;
+}
+
+void CSmsReception::UpdateBatch()
+{
+    m_newPending = static_cast<BYTE>(m_announced.size());
+    m_newBatch = m_announced.empty() ? 0 : 1;
+}
+
+// --- slot maps ---------------------------------------------------------------------------
+
+void CSmsReception::RemoveBoxMessages(int storage, int box)
+{
+    // A box read again replaces what was read of it before.
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        if (m.storage == storage && m.box == box)
+            RemoveMessage(at);
+    }
+    std::fill(std::begin(m_slotTable[storage][box]), std::end(m_slotTable[storage][box]), nullptr);
+    g_smsList.CountUnread();
+}
+
+void CSmsReception::SlotMap(int storage, int box, const BYTE* bitmap, int bytes)
+{
+    if (bitmap == nullptr || box < 0 || box >= kBoxes)
+        return;
+    std::memcpy(m_slotMap[storage][box], bitmap, static_cast<size_t>(bytes));
+    RemoveBoxMessages(storage, box);
+    m_boxCount[storage][box] = 0;
+    int last = -1;
+    for (int slot = 0; slot < bytes * 8; ++slot) {
+        if (!((bitmap[slot / 8] >> (slot % 8)) & 1))
+            continue;
+        QueueHeaderRead(storage, box, slot);
+        ++m_boxCount[storage][box];
+        last = slot;
+    }
+    if (last >= 0) {
+        m_lastStorage = storage;
+        m_lastBox = box;
+        m_lastSlot = last;
+    }
+}
+
+void CSmsReception::OnDeviceSlotMap(int nBox, const BYTE* pBitmap)
+{
+    SlotMap(kModem, nBox, pBitmap, kSlots / 8);
+}
+
+void CSmsReception::OnCardSlotMap(int nBox, const BYTE* pBitmap)
+{
+    SlotMap(kCard, nBox, pBitmap, kCardSlots / 8);
+}
+
+void CSmsReception::OnBoxCount(int nStorage, int nBox, int nCount)
+{
+    if (!InTable(nStorage, nBox, 0))
+        return;
+    m_boxCount[nStorage][nBox] = nCount;
+    // The box's slot map follows: the card's through its own request.
+    const uint16_t code = nStorage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
+    Queue(sms::BuildBoxRequest(code, static_cast<uint8_t>(nBox)));
+}
+
+void CSmsReception::OnNewMessageList(const BYTE* pSlots, int nCount)
+{
+    if (pSlots == nullptr || nCount <= 0)
+        return;
+    nCount = std::min(nCount, kNewListMax);
+    const bool onPc = Settings().saveLocation == SmsReceptionSettings::kSaveOnPc;
+    const int storage = onPc ? kPc : kModem;
+    const int box = onPc ? sms::kSpam : sms::kInbox;
+    ++m_batchSerial;
+    for (int i = 0; i < nCount; ++i) {
+        m_announced.push_back({storage, box, pSlots[i], m_batchSerial, false});
+        QueueHeaderRead(storage, box, pSlots[i]);
+    }
+    UpdateBatch();
+}
+
+// --- headers and bodies ------------------------------------------------------------------
+
+void CSmsReception::OnHeaderDropped(int nStorage, int nBox, int nSlot)
+{
+    for (auto it = m_announced.begin(); it != m_announced.end(); ++it)
+        if (!it->headerSeen && it->storage == nStorage && it->box == nBox && it->slot == nSlot) {
+            m_announced.erase(it);
+            UpdateBatch();
+            // The popup's total was the announced count: this one will not be counted.
+            if (m_unreadTotal > 0)
+                --m_unreadTotal;
+            return;
+        }
+}
+
+void CSmsReception::OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE* pRecord)
+{
+    if (pRecord == nullptr)
+        return;
+    const bool newOnPc = nStorage == kPc && nBox == sms::kSpam;
+    if (!newOnPc && !InTable(nStorage, nBox, nSlot))
+        return;
+    if (newOnPc && (nSlot < 0 || nSlot >= kSlots))
+        return;
+
+    const sms::SmsRecipientRecord record = sms::SmsRecipientRecord::Decode(pRecord);
+    CSMSMsg msg;
+    msg.SetFromRecipientRecord(record);
+    msg.time_text = TimeText(record.stamp);
+    msg.storage = static_cast<BYTE>(nStorage);
+    msg.slot = static_cast<WORD>(nSlot);
+    msg.box = newOnPc ? static_cast<BYTE>(sms::kInbox) : static_cast<BYTE>(nBox);
+    msg.read = nReadFlag;
+
+    bool announced = false;
+    for (Announced& a : m_announced)
+        if (!a.headerSeen && a.storage == nStorage && a.box == nBox && a.slot == nSlot) {
+            a.headerSeen = announced = true;
+            break;
+        }
+
+    if (newOnPc) {
+        m_newPcList.AddTail(g_smsList.AddTail(msg));
+    } else {
+        POSITION& entry = m_slotTable[nStorage][nBox][nSlot];
+        if (entry != nullptr) {
+            CSMSMsg& old = g_smsList.GetAt(entry);
+            if (old.box == sms::kInbox && old.read == 0)
+                --g_unreadSmsCount;
+            old = msg;
+        } else {
+            entry = g_smsList.AddTail(msg);
+            // A slot map counted its slots already; a new message adds one to its box.
+            if (announced)
+                ++m_boxCount[nStorage][nBox];
+        }
+    }
+    if (msg.box == sms::kInbox && msg.read == 0) {
+        ++g_unreadSmsCount;
+        // The new-message popup counts the batch's messages as their headers come.
+        if (announced)
+            CountInCategory(msg);
+    }
+
+    sms::SmsSlotRequest r;
+    r.storage = static_cast<uint8_t>(nStorage);
+    r.box = static_cast<uint8_t>(nBox);
+    r.slot = static_cast<uint16_t>(nSlot);
+    Queue(sms::BuildSlotRequest(kReqReadSmsBody, r));
+}
+
+void CSmsReception::OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE* pText)
+{
+    if (pText == nullptr || nStorage < 0 || nStorage > kPc || nBox < 0 || nBox > sms::kSpam)
+        return;
+    POSITION pos = nullptr;
+    if (nStorage == kPc) {
+        // The waiting PC message with this slot, else the oldest one.
+        for (POSITION at = m_newPcList.GetHeadPosition(); at != nullptr && pos == nullptr;) {
+            const POSITION here = at;
+            const POSITION msg = m_newPcList.GetNext(at);
+            if (g_smsList.GetAt(msg).slot == nSlot) {
+                pos = msg;
+                m_newPcList.RemoveAt(here);
+            }
+        }
+        if (pos == nullptr && !m_newPcList.IsEmpty())
+            pos = m_newPcList.RemoveHead();
+    } else {
+        pos = SlotEntry(nStorage, nBox, nSlot);
+    }
+    // The text of an announced message ends its announcement even when the message itself
+    // went meanwhile (a box read again).
+    const bool announced = TakeAnnounced(nStorage, nBox, nSlot);
+    if (announced)
+        UpdateBatch();
+    if (pos == nullptr)
+        return;
+    g_smsList.GetAt(pos).body = BodyText(pText);
+
+    if (nStorage == m_lastStorage && nBox == m_lastBox && nSlot == m_lastSlot) {
+        g_smsList.CountUnread();
+        RefreshCurrentTab();
+    }
+    if (announced) {
+        if (Settings().option & SmsReceptionSettings::kSpamFilter)
+            ApplySpamFilter(pos, nStorage, nBox, nSlot);
+        RefreshCurrentTab();
+    }
+}
+
+void CSmsReception::ApplySpamFilter(POSITION pos, int storage, int box, int slot)
+{
+    CSMSMsg& msg = g_smsList.GetAt(pos);
+    if (!IsSpam(Settings(), msg))
+        return;
+    const bool unread = msg.box == sms::kInbox && msg.read == 0;
+    msg.storage = kPc;
+    msg.box = sms::kSpam;
+    if (unread)
+        --g_unreadSmsCount;
+    if (storage == kPc)
+        return;
+    // A PC message now: the table and the box count let go of it at once, and the modem's copy
+    // goes.
+    if (InTable(storage, box, slot) && m_slotTable[storage][box][slot] == pos) {
+        m_slotTable[storage][box][slot] = nullptr;
+        if (m_boxCount[storage][box] > 0)
+            --m_boxCount[storage][box];
+    }
+    sms::SmsSlotRequest r;
+    r.storage = static_cast<uint8_t>(storage);
+    r.box = static_cast<uint8_t>(box);
+    r.slot = static_cast<uint16_t>(slot);
+    Queue(sms::BuildSlotRequest(kReqDeleteSms, r));
+}
+
+// --- voice mail ----------------------------------------------------------------------------
+
+void CSmsReception::OnVoiceMailNotice(int nCount, const BYTE* pStamp, const BYTE* pNumber, int nNumberLength,
+                                      const BYTE* pText)
+{
+    if (pStamp == nullptr || pText == nullptr)
+        return;
+    const SmsReceptionSettings settings = Settings();
+    CSMSMsg msg;
+    if (settings.option & SmsReceptionSettings::kVoiceMailCentre)
+        msg.from_number = CString(settings.callCentre.substr(0, sms::kNumberWidth).c_str());
+    else if (nNumberLength > 0 && pNumber != nullptr)
+        msg.from_number = CString(BoundedText(pNumber, static_cast<size_t>(nNumberLength), sms::kNumberWidth).c_str());
+    msg.stamp = SmsTimeStamp::Decode(pStamp);
+    msg.time_text = TimeText(msg.stamp);
+    msg.storage = kPc;
+    msg.box = sms::kVoiceMailBox;
+    msg.slot = 0;
+    msg.read = 0;
+    msg.priority = 0;
+    msg.kind = 2;
+    if (pText[0] > 0) {
+        msg.body = BodyText(pText);
+    } else {
+        msg.body.Format(kVoiceMailText, nCount);
+    }
+    g_smsList.AddTail(msg);
+    if (m_host != nullptr && m_host->CurrentTab() == 5)
+        m_host->FillList(5);
+}
+
+// --- save and delete results ---------------------------------------------------------------
+
+void CSmsReception::OnSaveResult(const BYTE* pPacket)
+{
+    if (pPacket == nullptr)
+        return;
+    sms::SmsSaveResult r;
+    if (!sms::ParseSaveResult(pPacket, sms::kSaveResultSize, &r))
+        return;
+    if (InTable(r.storage, r.box, r.slot)) {
+        const POSITION pos = g_smsList.FindByReference(static_cast<LONG>(r.reference));
+        POSITION& entry = m_slotTable[r.storage][r.box][r.slot];
+        if (r.status == 0) {
+            if (pos != nullptr)
+                g_smsList.GetAt(pos).slot = r.slot;
+            if (pos == nullptr) {
+                // The saved message went from the list meanwhile (its box was read again):
+                // read the box once more, so that it shows.
+                const uint16_t code = r.storage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
+                Queue(sms::BuildBoxRequest(code, r.box));
+            } else if (entry == nullptr || entry == pos) {
+                if (entry == nullptr)
+                    ++m_boxCount[r.storage][r.box];
+                entry = pos;
+            } else {
+                // The table names another message in that slot: it went from the modem
+                // unnoticed. The box is read again rather than guessed at.
+                const uint16_t code = r.storage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
+                Queue(sms::BuildBoxRequest(code, r.box));
+            }
+        } else {
+            if (entry == pos)
+                entry = nullptr;
+            if (pos != nullptr)
+                RemoveMessage(pos);
+        }
+    }
+    RefreshCurrentTab();
+}
+
+void CSmsReception::OnDeleteResult(const BYTE* pPacket)
+{
+    if (pPacket == nullptr)
+        return;
+    sms::SmsDeleteResult r;
+    if (!sms::ParseDeleteResult(pPacket, sms::kDeleteResultSize, &r))
+        return;
+    if (r.status == 0 && InTable(r.storage, r.box, r.slot)) {
+        const POSITION pos = m_slotTable[r.storage][r.box][r.slot];
+        if (pos != nullptr) {
+            const CSMSMsg& m = g_smsList.GetAt(pos);
+            if (!(m.storage == kPc && m.box == sms::kSpam)) {
+                const bool unread = m.box == sms::kInbox && m.read == 0;
+                RemoveMessage(pos);
+                if (unread)
+                    g_smsList.CountUnread();
+                if (m_boxCount[r.storage][r.box] > 0)
+                    --m_boxCount[r.storage][r.box];
+            }
+            m_slotTable[r.storage][r.box][r.slot] = nullptr;
+        }
+    }
+    RefreshCurrentTab();
+}
+
+// --- unread counters -----------------------------------------------------------------------
+
+void CSmsReception::CountUnreadCategories()
+{
+    m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
+    m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        if (m.box != sms::kInbox || m.read != 0)
+            continue;
+        ++m_unreadTotal;
+        CountInCategory(m);
+    }
+}
+
+void CSmsReception::CountInCategory(const CSMSMsg& m)
+{
+    if (m.kind != 0) {
+        ++m_unreadPage;
+        return;
+    }
+    switch (m.priority) {
+    case 0:
+        ++m_unreadNormal;
+        break;
+    case 1:
+        ++m_unreadUrgent;
+        break;
+    case 2:
+        ++m_unreadEmergency;
+        break;
+    case 3:
+        ++m_unreadInteractive;
+        break;
+    default:
+        break;
+    }
+}
+
+// --- storage use ---------------------------------------------------------------------------
+
+namespace {
+int CountMessages(int storage, int box)
+{
+    int n = 0;
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        if (m.storage == storage && m.box == box)
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+int CSmsReception::GetDeviceInboxCount() const
+{
+    return CountMessages(kModem, sms::kInbox);
+}
+
+int CSmsReception::GetCardInboxCount() const
+{
+    return CountMessages(kCard, sms::kInbox);
+}
+
+int CSmsReception::GetDeviceInboxFreePercent() const
+{
+    return (kSlots - GetDeviceInboxCount()) * 100 / kSlots;
+}
+
+int CSmsReception::GetCardInboxFreePercent() const
+{
+    const int capacity = m_boxCapacity[0];
+    if (capacity == 0)
+        return 0;
+    return (capacity - GetCardInboxCount()) * 100 / capacity;
+}

@@ -1,0 +1,183 @@
+/**
+ * @file sms_reception.h
+ * @brief Reading messages from the modem and the card into g_smsList: slot maps, headers and
+ *        bodies, new messages, the spam filter, voice-mail notices, save and delete results.
+ *
+ * The inbox form (CFormInbox) is a CSmsReception: the main window hands it the modem's message
+ * answers, and the form's list shows what they filed. This part has no window; what it needs of
+ * the program (the request ring, the settings, the list display) comes through ISmsReceptionHost.
+ *
+ * The slot table maps (storage, box, slot) of a modem (0) or card (1) message, boxes 0-2, to its
+ * node in g_smsList. Every entry refers to a message in the list: removing a message goes through
+ * RemoveMessage (or ForgetMessage before the caller removes it itself), and a purge of the modem's
+ * and the card's messages goes with ResetSlots. Answers naming a storage, box or slot outside the
+ * table are ignored whole.
+ *
+ * The unread counters: while a new-message batch is open they count the batch (the main window
+ * sets the total to the announced count; each unread header adds to its category, a dropped one
+ * takes one from the total), so that the popup shows once, when all have come, with the new
+ * messages only. Otherwise the inbox's fill counts every unread inbox message.
+ *
+ * New messages: answer 107 announces slots. Each announced slot is followed from its header to
+ * its body; only bodies of announced slots count towards the batch, and only they meet the spam
+ * filter. An announcement whose header answer was not filed (refused, or the card was not
+ * ready: OnHeaderDropped) ends there; one whose header answer never reached the form ends once a
+ * text of its batch arrives (the header reads go out in order, so by then its answer has been
+ * and gone). A batch therefore never stays open, and a message that was already there never
+ * meets the spam filter.
+ *
+ * Portable: no windows.h. UI thread only.
+ */
+#pragma once
+
+#include <afxcore.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sms_list.h"
+
+/** The SMS settings reception reads (a copy of the user's SMS settings block). */
+struct SmsReceptionSettings {
+    static constexpr uint8_t kSpamFilter = 0x10;     ///< Option: the spam filter is on
+    static constexpr uint8_t kVoiceMailCentre = 0x20;///< Option: notices carry the call-centre number
+    static constexpr uint8_t kSaveOnPc = 2;          ///< def_save_location: new messages go to the PC
+
+    uint8_t option = 0;
+    uint8_t saveLocation = kSaveOnPc;
+    std::string callCentre;
+    std::vector<std::string> spamNumbers; ///< empty entries never match
+    std::vector<std::string> spamWords;
+};
+
+/** What reception needs of the program around it. */
+class ISmsReceptionHost {
+public:
+    virtual ~ISmsReceptionHost() = default;
+    /**
+     * Queues a request packet (91, 93, 100, 101, 102) when the link is up, with the busy state
+     * its code calls for; false when it was not queued (link down).
+     */
+    virtual bool QueueRequest(const std::vector<uint8_t>& packet) = 0;
+    virtual SmsReceptionSettings Settings() = 0;
+    /** The selected tab of the box strip (0 the compose page, 1-5 the boxes). */
+    virtual int CurrentTab() = 0;
+    /** Refills the message list for a tab (1-5). */
+    virtual void FillList(int tab) = 0;
+};
+
+class CSmsReception {
+public:
+    static constexpr int kStorages = 2;      ///< modem and card
+    static constexpr int kBoxes = 3;         ///< inbox, sent, unsent
+    static constexpr int kSlots = 200;
+    static constexpr int kCardSlots = 80;
+    static constexpr int kMapBytes = 25;
+    static constexpr int kNewListMax = 80;
+    static constexpr const char* kVoiceMailText = "You've got %d voice mail.";
+
+    explicit CSmsReception(ISmsReceptionHost* host = nullptr) : m_host(host) { ResetState(); }
+    virtual ~CSmsReception() = default;
+    void SetReceptionHost(ISmsReceptionHost* host) { m_host = host; }
+
+    /** @brief Answer 91: the slot map of a modem box (25 bytes). */
+    void OnDeviceSlotMap(int nBox, const BYTE* pBitmap);
+    /** @brief Answer 93: the slot map of a card box (10 bytes). */
+    void OnCardSlotMap(int nBox, const BYTE* pBitmap);
+    /** @brief Answer 94: how many messages a box holds; its slot map is read again. */
+    void OnBoxCount(int nStorage, int nBox, int nCount);
+    /** @brief Answer 107: the slots of new messages. */
+    void OnNewMessageList(const BYTE* pSlots, int nCount);
+    /** @brief Answer 100: a message header; pRecord is the 76-byte addressing record. */
+    void OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE* pRecord);
+    /**
+     * @brief A header answer that was not filed (refused, or the card was not ready): an
+     * announced new message at that place will not come.
+     */
+    void OnHeaderDropped(int nStorage, int nBox, int nSlot);
+    /** @brief Answer 101: a message text; pText is the length byte and up to 160 characters. */
+    void OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE* pText);
+    /** @brief Answer 108: a voice-mail notice (8 stamp bytes, number, its length, text record). */
+    void OnVoiceMailNotice(int nCount, const BYTE* pStamp, const BYTE* pNumber, int nNumberLength,
+                           const BYTE* pText);
+    /** @brief Answer 99 (13 bytes): the result of saving a message to the modem or the card. */
+    void OnSaveResult(const BYTE* pPacket);
+    /** @brief Answer 102 (9 bytes): the result of deleting a modem or card message. */
+    void OnDeleteResult(const BYTE* pPacket);
+
+    /** @brief Storage use: the modem's inbox (200 slots) and the card's (its capacity). */
+    int GetDeviceInboxFreePercent() const;
+    int GetDeviceInboxCount() const;
+    int GetCardInboxCount() const;
+    int GetCardInboxFreePercent() const;
+
+    /**
+     * @brief Sets the unread counters from the unread inbox messages of every storage: the
+     * total, and pages (kind not 0) or by priority (0 normal, 1 urgent, 2 emergency, 3
+     * interactive; another priority counts in the total only).
+     */
+    void CountUnreadCategories();
+    /** @brief True while announced new messages have not all come (their headers and texts). */
+    bool IsBatchOpen() const { return !m_announced.empty(); }
+    /** @brief Empties the modem's and the card's table entries and box counts (after a purge). */
+    void ResetSlots();
+    /** @brief A user's data were loaded: counts, capacities, markers and table cleared. */
+    void ResetState();
+    /** @brief Clears every table and new-message entry that refers to @p pos. */
+    void ForgetMessage(POSITION pos);
+    /** @brief ForgetMessage, then removes the message from g_smsList. */
+    void RemoveMessage(POSITION pos);
+    /** @brief The table entry of a modem or card slot; null when empty or out of range. */
+    POSITION SlotEntry(int nStorage, int nBox, int nSlot) const;
+    /** @brief Sets a table entry (sending keeps the slot of a sent message); false when out of range. */
+    bool SetSlotEntry(int nStorage, int nBox, int nSlot, POSITION pos);
+
+    /** @brief "%02d-%02d-%02d %02d:%02d:%02d" of a time stamp. */
+    static CString TimeText(const SmsTimeStamp& stamp);
+    /** @brief A received text: cut at 160 characters and at the first zero; line ends CR LF. */
+    static CString BodyText(const BYTE* pText);
+    /** @brief The spam verdict on one message. */
+    static bool IsSpam(const SmsReceptionSettings& settings, const CSMSMsg& msg);
+
+    // The state the inbox shares (see the file comment).
+    POSITION m_slotTable[3][kBoxes][kSlots];
+    int m_boxCount[kStorages][kBoxes];
+    int m_boxCapacity[kBoxes];
+    BYTE m_slotMap[kStorages][kBoxes][kMapBytes];
+    int m_lastStorage, m_lastBox, m_lastSlot;
+    CList<POSITION, POSITION> m_newPcList;  ///< new PC messages waiting for their text, oldest first
+    BYTE m_newPending = 0;                   ///< announced new messages whose text has not come
+    int m_newBatch = 0;                      ///< set while m_newPending is above 0
+    int m_unreadTotal = 0, m_unreadNormal = 0, m_unreadInteractive = 0;
+    int m_unreadUrgent = 0, m_unreadEmergency = 0, m_unreadPage = 0;
+
+protected:
+    ISmsReceptionHost* m_host;
+
+private:
+    /** One announced new message: where its header and text are read. */
+    struct Announced {
+        int storage;
+        int box;
+        int slot;
+        unsigned batch;   ///< which announcement (answer 107) named it
+        bool headerSeen;
+    };
+
+    static bool InTable(int storage, int box, int slot);
+    void SlotMap(int storage, int box, const BYTE* bitmap, int bytes);
+    void RemoveBoxMessages(int storage, int box);
+    void QueueHeaderRead(int storage, int box, int slot);
+    bool Queue(const std::vector<uint8_t>& packet);
+    void RefreshCurrentTab();
+    /** Takes the announcement of (storage, box, slot) once its text came; false if none. */
+    bool TakeAnnounced(int storage, int box, int slot);
+    void UpdateBatch();
+    SmsReceptionSettings Settings() const;
+    void ApplySpamFilter(POSITION pos, int storage, int box, int slot);
+    void CountInCategory(const CSMSMsg& m);
+
+    std::vector<Announced> m_announced;
+    unsigned m_batchSerial = 0;
+};

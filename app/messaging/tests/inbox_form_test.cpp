@@ -1,0 +1,501 @@
+// The inbox form and the compose form's pickers on real windows under Wine: each box with its
+// rows, names, columns and preview; the unread counters by category; sorting and check-all;
+// reception refreshing the shown box; the pickers' lists, files, insertion, placement and
+// closing that only hides. Screenshots of each box and picker.
+#include "afxwin.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form_inbox.h"
+#include "list_view_probe.h"
+#include "person.h"
+#include "picker_dlgs.h"
+#include "resource.h"
+#include "screen_shot.h"
+#include "../../phonebook/tests/temp_folder.h"
+
+namespace {
+
+std::vector<std::string> g_boxes;
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("inboxformtest") {}
+    int DoMessageBox(LPCTSTR text, UINT, UINT) override
+    {
+        g_boxes.push_back(text);
+        return IDOK;
+    }
+} g_app;
+struct AppSetUp {
+    AppSetUp()
+    {
+        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+} g_appSetUp;
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+CSMSMsg Message(BYTE storage, BYTE box, const char *number, const char *time, const char *body, int read = 1,
+                BYTE priority = 0, BYTE kind = 0)
+{
+    CSMSMsg m;
+    m.storage = storage;
+    m.box = box;
+    (box == 1 || box == 2 ? m.to_number : m.from_number) = number;
+    m.time_text = time;
+    m.body = body;
+    m.read = read;
+    m.priority = priority;
+    m.kind = kind;
+    return m;
+}
+
+void SeedMessages()
+{
+    g_smsList.RemoveAll();
+    g_smsList.AddTail(Message(0, 0, "01711111111", "2024-03-01 09:15:00", "Welcome to your modem.", 1));
+    g_smsList.AddTail(Message(2, 0, "01722222222", "2024-03-02 18:40:12", "Are we still on for tonight?", 0, 1));
+    g_smsList.AddTail(Message(1, 0, "", "2024-02-27 07:00:00", "Saved on the card.", 0));
+    g_smsList.AddTail(Message(2, 0, "0019995550000", "2024-03-03 12:00:00", "Your parcel is on its way.", 1));
+    g_smsList.AddTail(Message(2, 1, "01722222222", "2024-03-02 18:45:00", "Yes, at eight.", 1));
+    g_smsList.AddTail(Message(0, 1, "0155", "2024-03-01 10:00:00", "Sent from the modem.", 1));
+    g_smsList.AddTail(Message(2, 2, "01733333333", "2024-03-04 08:00:00", "Draft: see you at the station", 1));
+    g_smsList.AddTail(Message(3, 2, "0144;0155", "01", "Happy birthday! (deferred)", 1));
+    g_smsList.AddTail(Message(2, 3, "0900123456", "2024-03-02 03:12:44", "WIN a free cruise now", 0));
+    g_smsList.AddTail(Message(2, 5, "0100", "2024-03-05 16:20:00", "You've got 2 voice mail.", 0, 0, 2));
+    g_phoneBook.RemoveAll();
+    CPerson ann;
+    ann.m_name = "Ann";
+    ann.m_mobile = "01722222222";
+    g_phoneBook.AddTail(ann);
+    CPerson bob;
+    bob.m_name = "Bob";
+    bob.m_office = "+8801711111111";
+    g_phoneBook.AddTail(bob);
+}
+
+// A frame as wide as the main window with the inbox filling it.
+struct InboxWindow {
+    CWnd frame;
+    CFormInbox *form = new CFormInbox;
+
+    InboxWindow()
+    {
+        SeedMessages();
+        RECT rc = {0, 0, 512, 330};
+        AdjustWindowRectEx(&rc, WS_OVERLAPPED | WS_CAPTION, FALSE, 0);
+        frame.CreateEx(0, AfxRegisterWndClass(0), "Inbox", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 20, 20,
+                       rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr);
+        RECT client = {0, 0, 512, 330};
+        form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, &frame, CFormInbox::kFormId);
+        form->SendMessage(WM_INITIALUPDATE, 0, 0);
+        Pump();
+    }
+    ~InboxWindow()
+    {
+        frame.DestroyWindow();
+        Pump();
+        g_smsList.RemoveAll();
+        g_phoneBook.RemoveAll();
+    }
+    HWND List() const { return ::GetDlgItem(form->m_hWnd, 1030); }
+    int Rows() const { return ListRows(List()); }
+    std::string Text(int row, int col) const { return ListText(List(), row, col); }
+    std::vector<std::string> Column(int col) const { return ListColumn(List(), col); }
+    int Width(int col) const { return static_cast<int>(::SendMessageA(List(), LVM_GETCOLUMNWIDTH, col, 0)); }
+    std::string Caption(int col) const
+    {
+        char buf[64] = {};
+        LVCOLUMNA c = {};
+        c.mask = LVCF_TEXT;
+        c.pszText = buf;
+        c.cchTextMax = sizeof buf;
+        ::SendMessageA(List(), LVM_GETCOLUMNA, col, reinterpret_cast<LPARAM>(&c));
+        return buf;
+    }
+    std::string Item(int id) const
+    {
+        char buf[1024] = {};
+        ::GetDlgItemTextA(form->m_hWnd, id, buf, sizeof buf);
+        return buf;
+    }
+    void ChooseTab(int tab)
+    {
+        HWND tabs = ::GetDlgItem(form->m_hWnd, 1035);
+        ::SendMessageA(tabs, TCM_SETCURSEL, tab, 0);
+        NMHDR hdr = {tabs, 1035, static_cast<UINT>(TCN_SELCHANGE)};
+        form->SendMessage(WM_NOTIFY, 1035, reinterpret_cast<LPARAM>(&hdr));
+        Pump();
+    }
+    void ClickHeader(int col) { ListClickHeader(form->m_hWnd, List(), col); }
+    bool Checked(int row) const { return ListChecked(List(), row); }
+    bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(form->m_hWnd, id)) != FALSE; }
+    bool Shot(const char *name)
+    {
+        Pump();
+        ::RedrawWindow(frame.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RECT r;
+        ::GetWindowRect(frame.m_hWnd, &r);
+        return SaveScreenArea(r, LUMO_SHOT_DIR, name);
+    }
+};
+
+TEST(InboxForm, EachBoxShowsItsRowsNamesColumnsAndPreview)
+{
+    InboxWindow w;
+    struct Case {
+        int tab;
+        int rows;
+        bool readColumn, storageColumn;
+        const char *caption;
+        const char *first;   // the first row's text after the fill (time, descending)
+        const char *shot;
+    };
+    const Case cases[] = {
+        {1, 4, true, true, "Message", "Your parcel is on its way.", "inbox_box_inbox"},
+        {2, 2, false, true, "Message", "Yes, at eight.", "inbox_box_sent"},
+        {3, 2, false, true, "Message", "Draft: see you at the station", "inbox_box_unsent"},
+        {4, 1, true, false, "Message", "WIN a free cruise now", "inbox_box_spam"},
+        {5, 1, true, false, "Notice", "You've got 2 voice mail.", "inbox_box_voicemail"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        w.ChooseTab(c.tab);
+        EXPECT_EQ(c.rows, w.Rows());
+        EXPECT_EQ(std::to_string(c.rows), w.Item(IDC_INBOX_COUNT));
+        EXPECT_EQ(c.readColumn ? 26 : 0, w.Width(1));
+        EXPECT_GE(w.Width(5), 120);
+        EXPECT_EQ(c.storageColumn ? 26 : 0, w.Width(2));
+        EXPECT_EQ(c.caption, w.Caption(5));
+        EXPECT_EQ(c.first, w.Text(0, 5));
+        // The first row is chosen: its preview shows.
+        EXPECT_NE(std::string::npos, w.Item(IDC_INBOX_PREVIEW).find(c.first)) << w.Item(IDC_INBOX_PREVIEW);
+        EXPECT_TRUE(w.Shot(c.shot));
+    }
+    // Buttons per box: reply only on the inbox, resend only on the unsent box.
+    w.ChooseTab(1);
+    EXPECT_TRUE(w.Enabled(IDC_INBOX_REPLY));
+    EXPECT_FALSE(w.Enabled(IDC_INBOX_RESEND));
+    w.ChooseTab(3);
+    EXPECT_FALSE(w.Enabled(IDC_INBOX_REPLY));
+    EXPECT_TRUE(w.Enabled(IDC_INBOX_RESEND));
+    EXPECT_TRUE(w.Enabled(IDC_INBOX_DELETE));
+}
+
+TEST(InboxForm, NamesFromThePhoneBook)
+{
+    InboxWindow w;
+    w.ChooseTab(1);
+    const std::vector<std::string> names = w.Column(4);
+    auto has = [&](const std::string &s) { return std::find(names.begin(), names.end(), s) != names.end(); };
+    EXPECT_TRUE(has("(Ann) 01722222222"));
+    EXPECT_TRUE(has("(Bob) 01711111111"));   // the office number's last ten characters
+    EXPECT_TRUE(has("ID Unavailable"));
+    EXPECT_TRUE(has("0019995550000"));
+    // Sent and unsent boxes name the recipient.
+    w.ChooseTab(2);
+    EXPECT_EQ("(Ann) 01722222222", w.Text(0, 4));
+    // The preview: time, priority, number (as stored) and text.
+    w.ChooseTab(1);
+    const std::string preview = w.Item(IDC_INBOX_PREVIEW);
+    EXPECT_EQ("Time   : 2024-03-03 12:00:00     Priority : Normal\r\nNumber : 0019995550000\r\n"
+              "Message : Your parcel is on its way.\r\n",
+              preview);
+    EXPECT_TRUE(w.Shot("inbox_preview"));
+}
+
+// A purge of the modem's and the card's messages, or a new user's list, leaves no row naming a
+// message that went.
+TEST(InboxForm, RowsFollowPurgesAndANewUsersList)
+{
+    InboxWindow w;
+    w.ChooseTab(1);
+    ASSERT_EQ(4, w.Rows());
+    g_smsList.PurgeDeviceMessages();
+    w.form->ResetSlots();
+    EXPECT_EQ(2, w.Rows());
+    g_smsList.RemoveAll();
+    w.form->ResetState();
+    EXPECT_EQ(0, w.Rows());
+    EXPECT_EQ("0", w.Item(IDC_INBOX_COUNT));
+}
+
+TEST(InboxForm, UnreadCountersByCategory)
+{
+    InboxWindow w;
+    g_smsList.AddTail(Message(2, 0, "1", "2024-01-01 00:00:00", "page", 0, 2, 1));
+    g_smsList.AddTail(Message(2, 0, "2", "2024-01-01 00:00:00", "odd priority", 0, 4, 0));
+    g_smsList.AddTail(Message(2, 3, "3", "2024-01-01 00:00:00", "unread spam", 0, 0, 0));
+    w.form->FillList(1);
+    EXPECT_EQ(4, w.form->m_unreadTotal);   // the odd priority counts in the total only
+    EXPECT_EQ(1, w.form->m_unreadNormal);
+    EXPECT_EQ(1, w.form->m_unreadUrgent);
+    EXPECT_EQ(1, w.form->m_unreadPage);
+    EXPECT_EQ(0, w.form->m_unreadEmergency);
+    EXPECT_EQ(0, w.form->m_unreadInteractive);
+    // Another box counts nothing.
+    w.ChooseTab(4);
+    EXPECT_EQ(0, w.form->m_unreadTotal);
+    // The inbox filled while the spam box is shown: the counters, but the list keeps the spam
+    // box's rows under the spam box's buttons.
+    w.form->FillList(1);
+    EXPECT_EQ(4, w.form->m_unreadTotal);
+    EXPECT_EQ(2, w.Rows());
+    EXPECT_EQ("WIN a free cruise now", w.Text(0, 5));
+}
+
+TEST(InboxForm, SortingAndCheckAll)
+{
+    InboxWindow w;
+    w.ChooseTab(1);
+    // Start: by time, newest first.
+    EXPECT_EQ((std::vector<std::string>{"2024-03-03 12:00:00", "2024-03-02 18:40:12", "2024-03-01 09:15:00",
+                                        "2024-02-27 07:00:00"}),
+              w.Column(3));
+    // Read state: a click on another column keeps the direction (descending): unread first;
+    // a second click turns it, read first.
+    auto unreadFirst = [&](bool expected) {
+        std::vector<std::string> texts = w.Column(5);
+        std::vector<std::string> head(texts.begin(), texts.begin() + 2);
+        std::sort(head.begin(), head.end());
+        const std::vector<std::string> unread = {"Are we still on for tonight?", "Saved on the card."};
+        return (head == unread) == expected;
+    };
+    w.ClickHeader(1);
+    EXPECT_TRUE(unreadFirst(true));
+    w.ClickHeader(1);
+    EXPECT_TRUE(unreadFirst(false));
+    // Text columns sort without regard to case.
+    w.ClickHeader(5);
+    EXPECT_EQ("Are we still on for tonight?", w.Column(5).front());
+    // Column 0 checks every row, then unchecks them.
+    w.ClickHeader(0);
+    for (int i = 0; i < w.Rows(); ++i)
+        EXPECT_TRUE(w.Checked(i));
+    w.ClickHeader(0);
+    for (int i = 0; i < w.Rows(); ++i)
+        EXPECT_FALSE(w.Checked(i));
+}
+
+TEST(InboxForm, ReceptionRefreshesTheShownBox)
+{
+    InboxWindow w;
+    w.ChooseTab(5);
+    ASSERT_EQ(1, w.Rows());
+    const uint8_t stamp[8] = {0xE8, 0x07, 3, 6, 10, 0, 0, 0};
+    const uint8_t text[161] = {0};
+    w.form->OnVoiceMailNotice(4, stamp, reinterpret_cast<const BYTE *>("0100"), 4, text);
+    EXPECT_EQ(2, w.Rows());
+    // The modem's storage use counts the modem's inbox.
+    EXPECT_EQ(1, w.form->GetDeviceInboxCount());
+    EXPECT_EQ(99, w.form->GetDeviceInboxFreePercent());
+}
+
+// ---- pickers ----------------------------------------------------------------------------
+
+// An owner with the message text edit (1092) as the compose form has it, at a chosen place.
+struct ComposeOwner {
+    CWnd frame;
+    HWND body = nullptr;
+    explicit ComposeOwner(int x = 300)
+    {
+        frame.CreateEx(0, AfxRegisterWndClass(0), "Compose", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, x, 40, 512,
+                       300, nullptr, nullptr);
+        body = ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10, 300, 100,
+                                 frame.m_hWnd, reinterpret_cast<HMENU>(1092), nullptr, nullptr);
+        Pump();
+    }
+    ~ComposeOwner() { frame.DestroyWindow(); }
+    std::string Body() const
+    {
+        char buf[512] = {};
+        ::GetWindowTextA(body, buf, sizeof buf);
+        return buf;
+    }
+};
+
+std::string ItemText(HWND list, int i)
+{
+    char buf[256] = {};
+    LVITEMA item = {};
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+bool ShotOf(HWND wnd, const char *name)
+{
+    Pump();
+    ::RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r;
+    ::GetWindowRect(wnd, &r);
+    return SaveScreenArea(r, LUMO_SHOT_DIR, name);
+}
+
+void Select(HWND list, int i)
+{
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+}
+
+TEST(Pickers, TemplatesFromBuiltInsInsertAndHideNeverDestroy)
+{
+    TempFolder folder;
+    CPickerDlg::SetFolder(folder.Path().c_str());
+    ComposeOwner owner(500);
+    std::unique_ptr<CTemplatesDlg> dlg(new CTemplatesDlg(&owner.frame));
+    ASSERT_TRUE(dlg->Create());
+    dlg->ShowWindow(SW_SHOW);
+    Pump();
+    HWND list = ::GetDlgItem(dlg->m_hWnd, 1030);
+    ASSERT_EQ(10, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ("Please call", ItemText(list, 0));
+    // Placed left of the owner's window, tops level.
+    RECT mine, main;
+    ::GetWindowRect(dlg->m_hWnd, &mine);
+    ::GetWindowRect(owner.frame.m_hWnd, &main);
+    EXPECT_EQ(main.left, mine.right);
+    EXPECT_EQ(main.top, mine.top);
+    EXPECT_TRUE(ShotOf(dlg->m_hWnd, "picker_templates"));
+
+    // Insert replaces the message text's selection.
+    ::SetWindowTextA(owner.body, "Hi XX!");
+    ::SendMessageA(owner.body, EM_SETSEL, 3, 5);
+    Select(list, 6);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1153, BN_CLICKED), 0);
+    EXPECT_EQ("Hi Thank you!", owner.Body());
+
+    // OK saves and hides; the program's clean-up (EndDialog) and Escape hide too.
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(dlg->m_hWnd));
+    EXPECT_EQ(picker::FormatEntries(picker::BuiltIns(picker::Kind::Templates)),
+              ReadBytes(folder.File("template.dat")));
+    dlg->ShowWindow(SW_SHOW);
+    dlg->EndDialog(IDCANCEL);
+    EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
+    EXPECT_FALSE(::IsWindowVisible(dlg->m_hWnd));
+    dlg->ShowWindow(SW_SHOW);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
+
+    // Added then left unedited: the new entry goes again. Deleting asks first.
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), 0);
+    Pump();
+    ASSERT_EQ(11, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    HWND edit = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(nullptr, edit);
+    ::SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_EQ(10, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    g_boxes.clear();
+    Select(list, 9);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);
+    EXPECT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(9, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+
+    // Destroyed for good: the file holds the nine; reading and saving it again keeps it so.
+    dlg->DestroyPicker();
+    const std::string nine = ReadBytes(folder.File("template.dat"));
+    std::vector<std::string> entries;
+    ASSERT_TRUE(picker::LoadEntries(folder.File("template.dat"), &entries));
+    EXPECT_EQ(9u, entries.size());
+    std::unique_ptr<CTemplatesDlg> again(new CTemplatesDlg(&owner.frame));
+    ASSERT_TRUE(again->Create());
+    again->DestroyPicker();
+    EXPECT_EQ(nine, ReadBytes(folder.File("template.dat")));
+    CPickerDlg::SetFolder("");
+}
+
+TEST(Pickers, EmoticonsFromAnEmptyFileAndPlacementRightOfAMainWindowAtTheLeftEdge)
+{
+    TempFolder folder;
+    CPickerDlg::SetFolder(folder.Path().c_str());
+    {
+        WriteBytes(folder.File("emoticon.dat"), "");
+        ComposeOwner owner(0);
+        CEmoticonDlg dlg(&owner.frame);
+        ASSERT_TRUE(dlg.Create());
+        dlg.ShowWindow(SW_SHOW);
+        Pump();
+        HWND list = ::GetDlgItem(dlg.m_hWnd, 1030);
+        EXPECT_EQ(0, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        RECT mine, main;
+        ::GetWindowRect(dlg.m_hWnd, &mine);
+        ::GetWindowRect(owner.frame.m_hWnd, &main);
+        EXPECT_EQ(main.right, mine.left);
+        // Edit, delete and insert with no selection do nothing.
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1153, BN_CLICKED), 0);
+        EXPECT_EQ("", owner.Body());
+    }
+    EXPECT_EQ("", ReadBytes(folder.File("emoticon.dat")));
+    {
+        ::DeleteFileA(folder.File("emoticon.dat").c_str());
+        ComposeOwner owner;
+        CEmoticonDlg dlg(&owner.frame);
+        ASSERT_TRUE(dlg.Create());
+        dlg.ShowWindow(SW_SHOW);
+        Pump();
+        HWND list = ::GetDlgItem(dlg.m_hWnd, 1030);
+        ASSERT_EQ(15, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        // The emoticon with a leading blank goes in whole.
+        Select(list, 8);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1153, BN_CLICKED), 0);
+        EXPECT_EQ(" ~:-(", owner.Body());
+        EXPECT_TRUE(ShotOf(dlg.m_hWnd, "picker_emoticons"));
+    }
+    CPickerDlg::SetFolder("");
+}
+
+TEST(Pickers, SpecialCharactersIntoTheMessageOrTheirOwnEdit)
+{
+    ComposeOwner owner;
+    CSpecialCharDlg dlg(&owner.frame);
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    Pump();
+    HWND list = ::GetDlgItem(dlg.m_hWnd, 1095);
+    ASSERT_EQ(32, ::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    auto pick = [&](const char *c) {
+        const LRESULT i = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c));
+        ASSERT_GE(i, 0) << c;
+        ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1095, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    };
+    pick("!");
+    EXPECT_EQ("!", owner.Body());
+    // The second target gathers characters in the dialog's edit until Insert.
+    ::SendDlgItemMessageA(dlg.m_hWnd, 1096, CB_SETCURSEL, 1, 0);
+    pick("(");
+    pick(")");
+    char buf[32] = {};
+    ::GetDlgItemTextA(dlg.m_hWnd, 1097, buf, sizeof buf);
+    EXPECT_STREQ("()", buf);
+    EXPECT_EQ("!", owner.Body());
+    EXPECT_TRUE(ShotOf(dlg.m_hWnd, "picker_special_chars"));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1153, BN_CLICKED), 0);
+    EXPECT_EQ("!()", owner.Body());
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The Voice Call form's host.
+#include "voicecall_host.h"
+
+#include <cstring>
+
+#include "app_user.h"
+#include "call_log_dlg.h"
+#include "card_state.h"
+#include "device_link.h"
+#include "device_protocol.h"
+#include "form_trace.h"
+#include "form_voicecall.h"
+#include "ioman.h"
+#include "mainfrm.h"
+#include "message_box.h"
+
+namespace {
+
+// The main window's timer that forgets a number typed while idle (handled in mainfrm_startup.cpp).
+constexpr UINT_PTR kTimerDialKeys = 5376;
+constexpr UINT kDialKeysMs = 10000;
+
+CMainFrame *MainFrame()
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
+}
+
+class CAppVoiceCallHost : public IVoiceCallHost {
+public:
+    bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
+    DeviceStatusRecord LastStatus() override { return g_ioman.StatusRecord(); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override { return g_ioman.QueueRequest(packet); }
+    bool IsCardReady() override { return g_cardReady.load() != 0; }
+    dialrules::DialContext DialContext() override
+    {
+        dialrules::DialContext c;
+        if (CMainFrame *frame = MainFrame()) {
+            c.activationNeeded = frame->m_bActivationNeeded != 0;
+            c.emergencyCount = frame->m_nEmergencyCount;
+            for (const auto &slot : frame->m_szEmergency)
+                c.emergency.emplace_back(slot, strnlen(slot, sizeof slot));
+        }
+        c.keepPlus = (g_userConfig.m_call.Option & 0x40) != 0;
+        c.intlCallCode.assign(g_userConfig.m_call.intcall_code,
+                              strnlen(g_userConfig.m_call.intcall_code, sizeof g_userConfig.m_call.intcall_code));
+        c.programLocked = (g_userConfig.m_lock.Option & 0x01) != 0;
+        return c;
+    }
+    bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, MainFrame()); }
+    int ShowMessageId(unsigned id, unsigned flags) override { return ShowMessage(UINT(id), flags); }
+    int ShowMessageText(const char *text, unsigned flags) override { return ShowMessage(text, flags); }
+    VoiceCallFrameState FrameState() override
+    {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return VoiceCallFrameState{&m_spare.dial, &m_spare.ticks, &m_spare.last, &m_spare.idle, &m_spare.time};
+        return VoiceCallFrameState{&frame->m_bDialTextInUse, &frame->m_nAfterCallTicks, &frame->m_bShowLastCall,
+                                   &frame->m_bShowIdleCallText, &frame->m_lastCallTime};
+    }
+    bool FormsEnabled() override
+    {
+        CMainFrame *frame = MainFrame();
+        return frame != nullptr && frame->m_bFormsEnabled != 0;
+    }
+    // The count of incoming calls is kept with the device event flags; until they count, every
+    // answer runs the answering gate.
+    int IncomingCallCount() override { return 0; }
+    bool CallWaiting() override { return g_callWaiting.load() != 0; }
+    void ClearCallWaiting() override { g_callWaiting.store(0); }
+    void StartDialKeyTimer() override
+    {
+        if (CMainFrame *frame = MainFrame())
+            frame->SetTimer(kTimerDialKeys, kDialKeysMs, nullptr);
+    }
+    void SetCompactSize() override
+    {
+        if (CMainFrame *frame = MainFrame())
+            frame->SetCompactSize();
+    }
+    // The phone book's add dialog and number picker come with the phone-book form.
+    void SaveToPhoneBook(const CString &number) override
+    {
+        TraceFormCall("CFormVoiceCall::OnSaveNumber %s", number.GetString());
+    }
+    bool PickFromPhoneBook(CString &) override
+    {
+        TraceFormCall("CFormVoiceCall::OnPickNumber");
+        return false;
+    }
+    bool PickFromCallHistory(CString &result) override
+    {
+        CCallLogDlg dlg;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        result = dlg.m_strResult;
+        return true;
+    }
+    CFormVoiceCall *ShowForm() override
+    {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr || !frame->ShowVoiceCallForm(FALSE))
+            return nullptr;
+        return dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    }
+
+private:
+    // Fields to write while there is no main window.
+    struct {
+        int dial = 0, ticks = 0, last = 0;
+        BYTE idle = 1;
+        CString time;
+    } m_spare;
+};
+
+}  // namespace
+
+void InstallVoiceCallHost()
+{
+    static CAppVoiceCallHost host;
+    CFormVoiceCall::SetHost(&host);
+}
