@@ -77,7 +77,6 @@ BEGIN_MESSAGE_MAP(CFormInternet, RCFormView)
     ON_BN_CLICKED(kDeleteProfile, CFormInternet::OnDeleteProfile)
     ON_MESSAGE(WM_NOTIFY, CFormInternet::OnNotifyMessage)
     ON_MESSAGE(WM_CONTEXTMENU, CFormInternet::OnContextMenuMessage)
-    ON_WM_ENABLE()
 END_MESSAGE_MAP()
 
 CFormInternet::CFormInternet() : RCFormView(IDD_FORM_INTERNET) {}
@@ -392,10 +391,15 @@ LRESULT CFormInternet::OnContextMenuMessage(WPARAM, LPARAM lParam)
     return 0;
 }
 
-void CFormInternet::OnEnable(BOOL bEnable)
+void CFormInternet::ReapplyControlStates()
 {
-    RCFormView::OnEnable(bEnable);
-    if (bEnable && HasRasConnection()) SetAutoConnectEnabled(false);
+    // Edit, Delete and Connect need a chosen profile (Connect also serves a running connection);
+    // the automatic connection cannot change while connected.
+    const bool chosen = SelectedRow() >= 0;
+    for (int id : {kEditProfile, kDeleteProfile, int(IDC_CONNECT)})
+        if (HWND w = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(w, chosen);
+    UpdateProfileCommands();
+    if (HasRasConnection()) SetAutoConnectEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------

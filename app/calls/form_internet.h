@@ -54,6 +54,9 @@ public:
 class CFormInternet : public RCFormView {
     DECLARE_DYNCREATE(CFormInternet)
 public:
+    /** @brief Edit, Delete and Connect follow the chosen profile; the automatic connection is
+     *  locked while connected. */
+    void ReapplyControlStates() override;
     static constexpr int kFormId = 0x2000;
     static constexpr int kAutoConnectAttempts = 5;
     // Online periods outside these bounds are not logged nor shown.
@@ -144,7 +147,6 @@ protected:
 
     afx_msg LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnContextMenuMessage(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnEnable(BOOL bEnable);
 
     DECLARE_MESSAGE_MAP()
 };

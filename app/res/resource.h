@@ -257,6 +257,14 @@
 #define IDC_PB_SELECT_HOME          1032
 #define IDC_PB_SELECT_OFFICE        1033
 
+// ---- Commands, device arrival and shut-down ------------------------------------------------------
+#define IDS_MENU_CONNECT            42      // the connect command's text without a connection
+#define IDS_MENU_DISCONNECT         43      // ... with one
+#define IDS_HANGUP_ASK              44      // before a data connection is hung up
+#define IDS_EXIT_ASK                158     // the exit question
+#define IDS_END_CALL_ASK            208     // before a voice call is ended
+#define IDD_EXIT                    353     // the exit dialog
+#define IDC_EXIT_POWER_DOWN         1052    // its check box: power the modem down
 // ---- Messages: inbox form (IDD_FORM_INBOX), reception and the compose form's pickers ----------
 #define IDD_EMOTICONS               186
 #define IDD_SPECIAL_CHARS           208

@@ -152,6 +152,8 @@ public:
     bool IsUserDataLoaded() const { return m_userDataLoaded; }
     /** @brief The link has (re)started: the login cycle may ask for the modem's user again. */
     void OnLinkStarted() { m_loginRetries = 0; }
+    /** @brief The login cycle asked the modem for its user kMaxLoginRetries times in a row in vain. */
+    bool LoginRetriesExhausted() const { return m_loginRetries >= kMaxLoginRetries; }
 
     // Settings sent to the modem
     void SendStartupQueries(bool cardReady);

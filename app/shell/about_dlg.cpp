@@ -3,6 +3,17 @@
 
 #include "lumo_app.h"
 #include "resource.h"
+#include "web_open.h"
+
+BEGIN_MESSAGE_MAP(CWebLink, CXTHyperLink)
+    ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+void CWebLink::OnLButtonUp(UINT, CPoint)
+{
+    // A file, a folder or a command line in the address is never started.
+    OpenWebAddress(::GetAncestor(m_hWnd, GA_ROOT), GetURL(), SW_SHOW);
+}
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
 

@@ -4,12 +4,20 @@
 #include "afxwin.h"
 #include "toolkit/hyperlink.h"
 
+/** @brief A link of the About box: a click opens its address only when it is a web address,
+ *  through the same check as the toolbar's home-page button (OpenWebAddress). */
+class CWebLink : public CXTHyperLink {
+protected:
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
 class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
 
-    CXTHyperLink m_techLink;       // technical support
-    CXTHyperLink m_operatorLink;   // the operator's service
+    CWebLink m_techLink;       // technical support
+    CWebLink m_operatorLink;   // the operator's service
 
 protected:
     void DoDataExchange(CDataExchange *pDX) override;

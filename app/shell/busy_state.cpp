@@ -30,6 +30,7 @@ void CBusyState::Begin(int kind)
     // Every begin re-arms the time-out, one second more for each open operation.
     m_window.ArmBusyTimer(info.timeoutMs + unsigned(m_count) * 1000u);
     if (m_count == 1) {
+        ++m_operation;
         m_kind = kind;
         m_window.OpenProgress(info.textId, kind == kBusyDial, info.timeoutMs);
     }
@@ -71,6 +72,14 @@ void CBusyState::Cancel()
         m_window.CloseProgress();
         m_window.KillBusyTimer();
     }
+}
+
+bool CBusyState::CancelOperation(unsigned operation)
+{
+    if (operation != m_operation || m_kind == kBusyNone)
+        return false;
+    Cancel();
+    return true;
 }
 
 void CBusyState::Reset()

@@ -59,6 +59,11 @@ public:
     void OnTimeout();
     /** @brief The progress dialog's Cancel. */
     void Cancel();
+    /** @brief A Cancel that names its operation (Operation() when its dialog opened): it acts
+     *  only while that operation still runs, never on a later one. TRUE when it acted. */
+    bool CancelOperation(unsigned operation);
+    /** @brief The number of the running operation (a new one each time the state leaves idle). */
+    unsigned Operation() const { return m_operation; }
     /** @brief The device link was lost: back to idle without messages. */
     void Reset();
     /** @brief The link starts again: the count of open operations starts from 0. */
@@ -73,6 +78,7 @@ private:
     IBusyWindow& m_window;
     int m_kind = kBusyNone;
     int m_count = 0;
+    unsigned m_operation = 0;
     // The start-up connection timed out before the status poll ran: the late end of that
     // operation still starts the poll.
     bool m_pollAfterLateEnd = false;

@@ -262,17 +262,6 @@ BOOL CLumoApp::PreTranslateMessage(MSG *pMsg)
     // The first key or mouse press while the splash is shown only hides it.
     if (CSplashWnd::PreTranslateAppMessage(pMsg))
         return TRUE;
-#ifdef LUMO_TEST_KEYS
-    // Test builds only: left Shift + left Ctrl + left Alt with C fakes an incoming call, with I or
-    // U clears or sets the card-ready state. The shipped program has no such path.
-    if (pMsg->message == WM_KEYDOWN && (::GetKeyState(VK_LSHIFT) & 0x8000) &&
-        (::GetKeyState(VK_LCONTROL) & 0x8000) && (::GetKeyState(VK_LMENU) & 0x8000)) {
-        if (pMsg->wParam == 'C' && m_pMainWnd != nullptr) {
-            m_pMainWnd->SendMessage(g_wmLumoCmd, kEvIncomingCall, 0);
-            return TRUE;
-        }
-    }
-#endif
     return CWinApp::PreTranslateMessage(pMsg);
 }
 
@@ -284,6 +273,11 @@ int CLumoApp::ExitInstance()
 
 void CLumoApp::WinHelp(DWORD_PTR, UINT)
 {
+    // The main window's help command: the same check, the same message.
+    if (CMainFrame *pFrame = dynamic_cast<CMainFrame *>(m_pMainWnd)) {
+        pFrame->OnHelp();
+        return;
+    }
     CString path = GetHelpFilePath();
     if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         ShowMessage("Help file not found.", MB_OK);

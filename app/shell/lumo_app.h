@@ -21,8 +21,9 @@ public:
     ~CLumoApp() override;
 
     BOOL InitInstance() override;
-    BOOL PreTranslateMessage(MSG *pMsg) override;
     int ExitInstance() override;
+    // The first key or mouse press while the splash is shown only hides it.
+    BOOL PreTranslateMessage(MSG *pMsg) override;
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
     /** @brief Logs the user in; FALSE ends the program. */

@@ -62,8 +62,6 @@ const PaneLayout kPanes[] = {
     {160, 100, "Time."},
 };
 
-CLumoApp *LumoApp() { return dynamic_cast<CLumoApp *>(AfxGetApp()); }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
@@ -72,10 +70,57 @@ BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
     ON_WM_SIZE()
     ON_WM_GETMINMAXINFO()
     ON_WM_TIMER()
+    ON_WM_CLOSE()
+    ON_WM_QUERYENDSESSION()
+    ON_MESSAGE(WM_ENDSESSION, OnEndSessionMsg)
+    ON_WM_DEVICECHANGE()
+    ON_WM_NCLBUTTONDBLCLK()
+    ON_WM_SYSCOMMAND()
     ON_COMMAND(ID_RESTORE_WINDOW, OnRestore)
     ON_COMMAND(IDM_EXIT, OnAppExit)
     ON_COMMAND(ID_TB_SETTINGS, OnSettings)
     ON_COMMAND(ID_VIEW_SETTINGS, OnSettings)
+    // Commands of the menu bar, the toolbar and the tray menu, and their update handlers.
+    ON_COMMAND(ID_TB_INTERNET, OnViewInternet)
+    ON_COMMAND(ID_VIEW_INTERNET, OnViewInternet)
+    ON_COMMAND(ID_TB_VOICECALL, OnViewVoiceCall)
+    ON_COMMAND(ID_VIEW_VOICECALL, OnViewVoiceCall)
+    ON_COMMAND(ID_TB_SMS, OnViewSms)
+    ON_COMMAND(ID_VIEW_SMS, OnViewSms)
+    ON_COMMAND(ID_TB_PHONEBOOK, OnViewPhoneBook)
+    ON_COMMAND(ID_VIEW_PHONEBOOK, OnViewPhoneBook)
+    ON_COMMAND(ID_TB_LOG, OnViewLog)
+    ON_COMMAND(ID_VIEW_LOG, OnViewLog)
+    ON_COMMAND(ID_MENU_WEB, OnViewWeb)
+    ON_COMMAND(ID_VIEW_WEB, OnViewWeb)
+    ON_COMMAND(ID_TB_ANIMATION, OnViewMail)
+    ON_COMMAND(ID_MENU_MAIL, OnViewMail)
+    ON_COMMAND(ID_VIEW_MAIL, OnViewMail)
+    ON_COMMAND(ID_MENU_IMPORT_CONTACTS, OnImportContacts)
+    ON_COMMAND(ID_MENU_EXPORT_CONTACTS, OnExportContacts)
+    ON_COMMAND(ID_MENU_CONNECT, OnConnectCommand)
+    ON_COMMAND_RANGE(ID_EMERGENCY_1, ID_EMERGENCY_3, OnDialEmergency)
+    ON_COMMAND(IDM_HELP_GUIDE, OnHelp)
+    ON_UPDATE_COMMAND_UI(ID_TB_INTERNET, OnUpdateViewInternet)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_INTERNET, OnUpdateViewInternet)
+    ON_UPDATE_COMMAND_UI(ID_TB_VOICECALL, OnUpdateViewVoiceCall)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_VOICECALL, OnUpdateViewVoiceCall)
+    ON_UPDATE_COMMAND_UI(ID_TB_SMS, OnUpdateViewSms)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_SMS, OnUpdateViewSms)
+    ON_UPDATE_COMMAND_UI(ID_TB_PHONEBOOK, OnUpdateViewPhoneBook)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_PHONEBOOK, OnUpdateViewPhoneBook)
+    ON_UPDATE_COMMAND_UI(ID_TB_LOG, OnUpdateViewLog)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_LOG, OnUpdateViewLog)
+    ON_UPDATE_COMMAND_UI(ID_TB_SETTINGS, OnUpdateSettings)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_SETTINGS, OnUpdateSettings)
+    ON_UPDATE_COMMAND_UI(ID_MENU_WEB, OnUpdateViewWeb)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_WEB, OnUpdateViewWeb)
+    ON_UPDATE_COMMAND_UI(ID_MENU_MAIL, OnUpdateViewMail)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_MAIL, OnUpdateViewMail)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MENU_IMPORT_CONTACTS, ID_MENU_EXPORT_CONTACTS, OnUpdateContacts)
+    ON_UPDATE_COMMAND_UI(ID_RESTORE_WINDOW, OnUpdateRestore)
+    ON_UPDATE_COMMAND_UI(ID_MENU_CONNECT, OnUpdateConnect)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_EMERGENCY_1, ID_EMERGENCY_3, OnUpdateEmergency)
     ON_REGISTERED_MESSAGE(g_wmLumoCmd, OnLumoCmdMsg)
     ON_MESSAGE(XTP_WM_CREATECONTROL, OnCreateControl)
     ON_MESSAGE(XTP_WM_UNINITCOMMANDSPOPUP, OnUninitCommandsPopup)
@@ -481,12 +526,6 @@ void CMainFrame::OnRestore()
         sms->ShowPage(TRUE);
 }
 
-void CMainFrame::OnAppExit()
-{
-    // The exit questions belong to the close request.
-    SendMessage(WM_CLOSE);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The device link
 
@@ -536,27 +575,6 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         break;
     }
     Default();
-}
-
-void CMainFrame::OnDestroy()
-{
-    // The link sends nothing more to this window and reads nothing more of it.
-    if (Link().GetMainWindow() == m_hWnd)
-        Link().SetMainWindow(nullptr);
-    if (&Link().Host() == &m_linkHost)
-        Link().SetHost(nullptr);
-    RemoveSmsFormHost(this);
-    UnregisterUsbDeviceNotification();
-    // The popups go with the window.
-    while (!m_popupList.IsEmpty())
-        delete static_cast<CXTPPopupControl *>(m_popupList.RemoveHead());
-    m_currentPopup = nullptr;
-    m_trayIcon.StopAnimation();
-    m_trayIcon.HideIcon();
-    if (CLumoApp *pApp = LumoApp())
-        pApp->SaveAllData();
-    m_framework.Destroy();
-    CXTPMDIFrameWnd::OnDestroy();
 }
 
 // ---------------------------------------------------------------------------------------------

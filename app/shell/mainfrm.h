@@ -84,6 +84,10 @@ public:
     static constexpr UINT kTrayAlertMs = 30000;
     static constexpr UINT kWmDeletePopup = WM_APP + 0x4C3;
 
+    // The login cycle starts again this long after the modem reported no user in all its rounds.
+    static constexpr UINT_PTR kTimerNoUserRetry = 8448;
+    static UINT s_nNoUserRetryMs;
+
     // The busy time-out (timer 4608) runs this many times faster; tests shorten it, the
     // program keeps 1.
     static UINT s_nBusyTimeDivisor;
@@ -178,6 +182,7 @@ public:
     void OnCardRejected();
     void OnDeviceUserReported();
     void OnUserRegistered(BOOL bAccepted);
+    void OnNoUserRetryTimer();
     void OnChainTimer(UINT_PTR nIDEvent);
     /** @brief Stops every alert sound (wave, the MIDI tune, an MP3 ring). */
     void StopAlertSounds();
@@ -189,6 +194,42 @@ public:
     CPtrList &GetPopupList() { return m_popupList; }
     CXTPPopupControl *GetCurrentPopup() const { return m_currentPopup; }
     cSound &Sound() { return m_sound; }
+
+    // ---- Commands and form switching (mainfrm_commands.cpp) ----------------------------------
+    // Pseudo form ids: the operator's web page and the mail program are "current" after their
+    // commands.
+    static constexpr int kFormWeb = 0x9000;
+    static constexpr int kFormMail = 0xA000;
+    void OnViewInternet();
+    void OnViewSms();
+    void OnViewPhoneBook();
+    void OnViewLog();
+    void OnViewWeb();
+    void OnViewMail();
+    void OnImportContacts();
+    void OnExportContacts();
+    void OnConnectCommand();
+    void OnDialEmergency(UINT nID);
+    /** @brief The user guide, or "Help file not found.". */
+    void OnHelp();
+    /** @brief Whether the modem is in a voice call (link up, phone state 4, sub-state 1). */
+    BOOL InVoiceCall();
+    /** @brief Whether a data call runs (link up, phone state 4, sub-state 2 to 4). */
+    BOOL InDataCall();
+
+    // ---- Arrival, removal and power (mainfrm_device.cpp) -------------------------------------
+    /** @brief The modem's USB hardware identifier ("VID_xxxx&PID_xxxx", upper case). */
+    static const char *ModemHardwareId();
+    /** @brief The link stops, the display is zeroed but for the clock and the byte counters. */
+    void StopLinkAndClearStatus();
+
+    // ---- Shut-down (mainfrm_exit.cpp) ----------------------------------------------------------
+    /** @brief Global option bit of GeneralSettings: close without the exit question (also on suspend). */
+    static constexpr BYTE kNoExitQuestion = 0x01;
+    /** @brief The exit dialog's answer, for tests: null runs the dialog. Returns IDOK or IDCANCEL
+     *  and sets *pPowerDown. */
+    using ExitDialogHook = int (*)(BOOL *pPowerDown);
+    static ExitDialogHook s_pfnExitDialogHook;
 
     // ---- Fields read and written by several parts of the program ------------------------------
     int m_bExtendedSize = 0;
@@ -217,6 +258,7 @@ public:
     char m_szEmergency[answer::ServiceInfo::kNumbers][answer::ServiceInfo::kNumberSize] = {};
     BYTE m_bShowIdleCallText = 1;
     int m_bExitConfirmed = 0;
+    int m_bNoUserTold = 0;        // the user was told that the modem reports no user
     BYTE m_bOpenCardPage = 0;
     UINT m_nMp3DeviceId = 0;      // the MCI device of an MP3 ring; 0 when none is open
     int m_nOsClass = 0;
@@ -329,6 +371,54 @@ protected:
     BOOL PopupLockGate();
     /** @brief The first popup of the list that is a call popup (its panel's id below 10), or null. */
     CXTPPopupControl *FirstCallPopup();
+
+    // Commands.
+    /** @brief The steps every form switch shares: back from the notification area when hidden. */
+    void ShowFromTrayForForm();
+    /** @brief Selects the tab of the form with the id (when it has a window). */
+    void ActivateForm(int nFormId);
+    /** @brief A form command's gate; on refusal the window becomes compact. */
+    BOOL FormGate(int nLockType);
+    BOOL IsUsable() const;
+    /** @brief The settings sheet ended with OK: compact, sounds reset, the current form again. */
+    void OnSettingsAccepted();
+    // What the commands ask of forms whose own work provides it (mainfrm_form_calls.cpp).
+    void VoiceCallEndCall(CFormVoiceCall *pForm);
+    void VoiceCallDial(CFormVoiceCall *pForm, LPCTSTR lpszNumber);
+    void PhoneBookImportCsv(CFormPhoneBook *pForm);
+    void PhoneBookExportCsv(CFormPhoneBook *pForm);
+    void SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber);
+    int SmsCurrentTab(CFormSMS *pForm);
+    void SmsSelectBox(CFormSMS *pForm, int nBox);
+    void ResetSoundPlayer();
+    afx_msg void OnUpdateViewInternet(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewVoiceCall(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewSms(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewPhoneBook(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewLog(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateSettings(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewWeb(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateViewMail(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateContacts(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateRestore(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateConnect(CCmdUI *pCmdUI);
+    afx_msg void OnUpdateEmergency(CCmdUI *pCmdUI);
+    afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+
+    // Arrival, removal and power.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+    void OnDeviceRemoved();
+
+    // Shut-down.
+    afx_msg void OnClose();
+    afx_msg BOOL OnQueryEndSession();
+    afx_msg LRESULT OnEndSessionMsg(WPARAM wParam, LPARAM lParam);
+    /** @brief The data connection's question (message 44); TRUE to go on (hung up or none). */
+    BOOL AskHangUpDataConnection();
+    /** @brief Saves the window's placement as "Settings"/"WindowPos" (hidden, compact height). */
+    void SaveWindowPlacement();
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();

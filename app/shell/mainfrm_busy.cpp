@@ -57,9 +57,13 @@ void CMainFrame::CancelBusy()
     SyncBusyFields();
 }
 
-LRESULT CMainFrame::OnCancelBusyMsg(WPARAM, LPARAM)
+LRESULT CMainFrame::OnCancelBusyMsg(WPARAM wParam, LPARAM)
 {
-    CancelBusy();
+    // Posted by a dialog's Cancel with the number of its operation: one that ended meanwhile
+    // (and perhaps another that began) is not touched.
+    TraceFormCall("CMainFrame::CancelBusy %#x", static_cast<unsigned>(m_busy.Kind()));
+    m_busy.CancelOperation(static_cast<unsigned>(wParam));
+    SyncBusyFields();
     return 0;
 }
 
@@ -112,6 +116,7 @@ bool CMainFrame::BusyWindow::OpenProgress(unsigned textId, bool cancellable, uns
         delete dlg;
         return false;
     }
+    dlg->SetOperation(m_frame.m_busy.Operation());
     m_frame.m_pProgressDlg = dlg;
     // Painted at once: the window may be kept busy for a while right after this.
     dlg->ShowWindow(SW_SHOW);

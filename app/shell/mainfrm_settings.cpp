@@ -55,6 +55,7 @@ void CMainFrame::OnSettings()
     const bool cardPage = m_bOpenCardPage != 0;
     m_bOpenCardPage = 0;
     CSettings sheet(caption, this, g_userConfig, host, cardPage);
-    sheet.DoModal();
+    if (sheet.DoModal() == IDOK)
+        OnSettingsAccepted();
     m_bOpenCardPage = 0;
 }

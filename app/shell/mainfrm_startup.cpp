@@ -88,6 +88,9 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
     case kTimerArrival:
         Link().Start(FALSE);
         break;
+    case kTimerNoUserRetry:
+        OnNoUserRetryTimer();
+        break;
     case kTimerTrayAlert:
         KillTimer(nIDEvent);
         UpdateTrayIcon();

@@ -54,11 +54,13 @@ void CTranProgressDlg::OnCancel()
 {
     if (!m_bCancellable)
         return;
-    // The main window cancels once this handler has returned: cancelling releases this dialog.
+    // The main window cancels once this handler has returned (cancelling releases this dialog),
+    // and only the operation this dialog shows.
     const HWND frame = m_pMainFrame != nullptr ? m_pMainFrame->m_hWnd : nullptr;
+    const unsigned operation = m_nOperation;
     EndDialog(IDCANCEL);
     if (frame != nullptr && ::IsWindow(frame))
-        ::PostMessageA(frame, CMainFrame::kWmCancelBusy, 0, 0);
+        ::PostMessageA(frame, CMainFrame::kWmCancelBusy, static_cast<WPARAM>(operation), 0);
 }
 
 void CTranProgressDlg::OnTimer(UINT_PTR nIDEvent)

@@ -16,6 +16,8 @@ public:
     BOOL Create();
     using CDialog::Create;
 
+    /** @brief The busy operation this dialog shows; its Cancel names it. */
+    void SetOperation(unsigned nOperation) { m_nOperation = nOperation; }
     int GetElapsedSeconds() const { return m_nElapsed; }
     BOOL IsCancellable() const { return m_bCancellable; }
     CProgressCtrl &GetProgressCtrl() { return m_progress; }
@@ -33,6 +35,7 @@ protected:
     afx_msg void OnDestroy();
 
     int m_nElapsed = 0;
+    unsigned m_nOperation = 0;
     CString m_strText;
     int m_bCancellable;
     CMainFrame *m_pMainFrame;

@@ -25,3 +25,8 @@
 // this edition).
 #define LUMO_COMPANY_KEY "Norvane"
 #define LUMO_OPERATOR_NAME "MERO"
+
+// The modem's USB hardware identifier, as it stands in its device-interface names.
+#ifndef LUMO_MODEM_HARDWARE_ID
+#define LUMO_MODEM_HARDWARE_ID "VID_F3A7&PID_5521"
+#endif

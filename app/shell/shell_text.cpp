@@ -25,3 +25,19 @@ CString FormatMainTitle(const CString &appName, const CString &deviceTextA, cons
         title.Format("%s - [%s:%s]", appName.GetString(), deviceTextA.GetString(), userName.GetString());
     return title;
 }
+
+CString DeviceInterfaceHardwareId(LPCTSTR name)
+{
+    CString id;
+    if (name == nullptr)
+        return id;
+    const CString all(name);
+    if (all.GetLength() < 5)
+        return id;
+    const int hash = all.Find('#');
+    const int start = hash >= 0 ? hash + 1 : 0;
+    const int end = all.Find('#', start);
+    id = end >= 0 ? all.Mid(start, end - start) : all.Mid(start);
+    id.MakeUpper();
+    return id;
+}

@@ -16,3 +16,10 @@ bool IsDialDigits(LPCTSTR text);
  */
 CString FormatMainTitle(const CString &appName, const CString &deviceTextA, const CString &userName,
                         bool modemLocked);
+
+/**
+ * @brief The hardware part of a device-interface name, upper-cased: from the character after the
+ * first '#' (the start without one) up to the next '#' (the end without one); empty for a name
+ * shorter than 5 characters. "\\?\USB#Vid_1a2b&Pid_0001#5&1#{guid}" gives "VID_1A2B&PID_0001".
+ */
+CString DeviceInterfaceHardwareId(LPCTSTR name);

@@ -112,13 +112,23 @@ RCTabItem *RCTabWnd::AddView(LPCTSTR lpszCaption, CRuntimeClass *pViewClass, CCr
     const UINT id = kFirstViewId + static_cast<UINT>(GetCount());
 
     BOOL created = FALSE;
-    if (CView *view = DYNAMIC_DOWNCAST(CView, wnd))
+    CView *view = DYNAMIC_DOWNCAST(CView, wnd);
+    RCTabWnd *tab = view == nullptr ? DYNAMIC_DOWNCAST(RCTabWnd, wnd) : nullptr;
+    if (view == nullptr && tab == nullptr) {
+        delete wnd;
+        return nullptr;
+    }
+    AfxBeginCreateWatch(wnd);
+    if (view != nullptr)
         created = view->Create(nullptr, nullptr, style, rc, this, id, pContext);
-    else if (RCTabWnd *tab = DYNAMIC_DOWNCAST(RCTabWnd, wnd))
+    else
         created = tab->Create(nullptr, nullptr, style, rc, this, id, pContext);
+    const BOOL hadWindow = AfxEndCreateWatch(wnd);
     if (!created) {
-        // A view deletes itself with its window; one that never got a window is ours to delete.
-        if (wnd->m_hWnd == nullptr)
+        // A view that had a window went with it and deleted itself; one that never got a window
+        // is ours to delete. Either way nothing of it is read again. (A tab window that had a
+        // window is no view and does not delete itself.)
+        if (!hadWindow || tab != nullptr)
             delete wnd;
         return nullptr;
     }
@@ -339,6 +349,8 @@ void RCFormView::OnEnable(BOOL bEnable)
 {
     Default();
     ::EnumChildWindows(m_hWnd, &EnableChildProc, static_cast<LPARAM>(bEnable));
+    if (bEnable)
+        ReapplyControlStates();
 }
 
 BOOL CALLBACK EnableChildProc(HWND hWnd, LPARAM lParam)

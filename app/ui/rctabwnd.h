@@ -85,11 +85,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-/** @brief Base of the tab forms: enabling or disabling the form does the same to every control on it. */
+/**
+ * @brief Base of the tab forms: enabling or disabling the form does the same to every control on
+ * it; once the controls are enabled again, the form re-applies its own states
+ * (ReapplyControlStates), so that a control it keeps disabled on purpose stays so.
+ */
 class RCFormView : public CFormView {
     DECLARE_DYNAMIC(RCFormView)
 public:
     explicit RCFormView(UINT nIDTemplate);
+
+    /** @brief Called after every control of the form was enabled: the form disables again what
+     *  its own state keeps disabled. The base does nothing. */
+    virtual void ReapplyControlStates() {}
 
 protected:
     afx_msg void OnEnable(BOOL bEnable);

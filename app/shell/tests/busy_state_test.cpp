@@ -143,6 +143,30 @@ TEST(BusyState, OnlyTheDialCanBeCancelled)
     EXPECT_TRUE(w.formsEnabled);
 }
 
+// A Cancel posted by the dialog of one dial that arrives after that dial ended leaves the next
+// operation alone.
+TEST(BusyState, ALateCancelNeverEndsTheNextOperation)
+{
+    RecordingWindow w;
+    CBusyState busy(w);
+    busy.Begin(kBusyDial);
+    const unsigned dial = busy.Operation();
+    busy.End();                       // the dial ended on its own; its Cancel is still on its way
+    busy.Begin(kBusyBookWrite);       // the next operation
+    EXPECT_FALSE(busy.CancelOperation(dial));
+    EXPECT_EQ(busy.Kind(), kBusyBookWrite);
+    EXPECT_EQ(busy.Count(), 1);
+    EXPECT_EQ(w.hangUps, 0);
+    busy.End();
+
+    busy.Begin(kBusyDial);
+    EXPECT_NE(busy.Operation(), dial);
+    EXPECT_TRUE(busy.CancelOperation(busy.Operation()));
+    EXPECT_EQ(busy.Kind(), kBusyNone);
+    EXPECT_EQ(w.hangUps, 1);
+    EXPECT_FALSE(busy.CancelOperation(busy.Operation())) << "nothing left to cancel";
+}
+
 TEST(BusyState, WithoutADialogTheCountStillWorks)
 {
     RecordingWindow w;

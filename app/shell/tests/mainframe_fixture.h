@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "app_user.h"
 #include "form_trace.h"
 #include "mainfrm.h"
 #include "screen_shot.h"
@@ -161,6 +162,52 @@ inline bool SaveScreenshot(HWND window, const std::string &folder, const std::st
                            const RECT *area = nullptr)
 {
     return SaveWindowShot(window, folder, name, area, 1500);
+}
+
+// Message boxes answered with Cancel, recorded.
+inline int CancelBox(LPCTSTR text, UINT)
+{
+    Boxes().push_back(text != nullptr ? text : "");
+    return IDCANCEL;
+}
+
+// A text of the language library.
+inline std::string LoadText(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return std::string(s);
+}
+
+// The framework set up for a test program: its registry key, a data folder of its own in the
+// temporary folder (the modem's user report logs in there), the common controls.
+inline void SetUpTestApp(CWinApp &app, const char *tag)
+{
+    AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+    app.SetRegistryKey("NorvaneTest");
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    std::string data = std::string(tmp) + tag + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(data.c_str(), nullptr);
+    g_userConfig.UseDataFolder(data.c_str());
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+// After the link came up: the start-up chain runs up to its connecting state, which the test
+// ends at once (no user logs in to end it), and the status poll stays off, so that the status a
+// test sets stays as it is. False when the chain did not get there.
+inline bool SettleStartupChain(CMainFrame *frame)
+{
+    if (!PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 20000))
+        return false;
+    Pump(100);
+    frame->CancelBusy();
+    frame->KillTimer(CMainFrame::kTimerConnecting);
+    frame->KillTimer(CMainFrame::kTimerStatusPoll);
+    frame->m_bConnecting = 0;
+    Pump(300);
+    return true;
 }
 
 inline LRESULT SendEvent(CWnd *frame, UINT code, const void *record)

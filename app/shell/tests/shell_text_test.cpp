@@ -30,3 +30,23 @@ TEST(FormatMainTitle, Variants)
 }
 
 }  // namespace
+
+TEST(DeviceInterfaceHardwareId, Table)
+{
+    struct {
+        const char *name;
+        const char *want;
+    } cases[] = {
+        {"\\\\?\\USB#VID_F3A7&PID_5521#6&2b0e&0&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", "VID_F3A7&PID_5521"},
+        {"\\\\?\\usb#vid_f3a7&pid_5521#6&2b0e", "VID_F3A7&PID_5521"},   // lower case matches
+        {"\\\\?\\USB#VID_F3A7&PID_5521", "VID_F3A7&PID_5521"},          // no second '#'
+        {"VID_F3A7&PID_5521", "VID_F3A7&PID_5521"},                     // no '#' at all
+        {"a#b#", ""},                                                    // under 5 characters: nothing
+        {"ab#cd", "CD"},
+        {"abcd", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (auto &c : cases)
+        EXPECT_STREQ(DeviceInterfaceHardwareId(c.name), c.want) << (c.name != nullptr ? c.name : "(null)");
+}

@@ -16,11 +16,14 @@
 #include "device_link.h"
 #include "ioman.h"
 #include "lumo_app.h"
+#include "about_dlg.h"
 #include "mainframe_fixture.h"
+#include "resource.h"
 #include "sim_client.h"
 #include "temp_folder.h"
 #include "toolkit/skin.h"
 #include "ui_watch.h"
+#include "web_open.h"
 
 using namespace mainframe_test;
 
@@ -222,6 +225,59 @@ TEST_F(UserSessionTest, WhatTheModemReportsIsInTheRegistryAfterTheExit)
     }
     EXPECT_TRUE(Exists(user_ + "\\pbook.dat"));
     EXPECT_TRUE(Exists(user_ + "\\sms.dat"));
+}
+
+// The exit with the modem powered down: request 14 goes out, the window closes on the modem's
+// answer, and the user's data is written on the way.
+TEST_F(UserSessionTest, TheExitWithPowerDownWritesTheUsersDataOnceTheModemAnswers)
+{
+    StartWithModem();
+    ASSERT_TRUE(g_app.DoLogin());
+    LogInWithModem();
+    DeleteFileA((user_ + "\\pbook.dat").c_str());
+    DeleteFileA((user_ + "\\sms.dat").c_str());
+    frame->m_bFormsEnabled = 1;
+    CMainFrame::s_pfnExitDialogHook = [](BOOL *pPowerDown) {
+        *pPowerDown = TRUE;
+        return static_cast<int>(IDOK);
+    };
+    const HWND window = frame->m_hWnd;
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 10000)) << "closed on answer 14";
+    CMainFrame::s_pfnExitDialogHook = nullptr;
+    if (!IsWindow(window))
+        frame = nullptr;
+    EXPECT_GE(sim.Received(14), 1u) << "the power-down request";
+    EXPECT_TRUE(Exists(user_ + "\\pbook.dat"));
+    EXPECT_TRUE(Exists(user_ + "\\sms.dat"));
+    BYTE *data = nullptr;
+    UINT size = 0;
+    EXPECT_TRUE(g_app.GetProfileBinary("Settings", "WindowPos", &data, &size));
+    EXPECT_EQ(sizeof(WINDOWPLACEMENT), size);
+    delete[] data;
+}
+
+// The About box's links open web addresses only, through the same check as the home-page button.
+TEST_F(UserSessionTest, TheAboutLinksOpenOnlyWebAddresses)
+{
+    static std::vector<std::string> opened;
+    opened.clear();
+    g_pfnShellOpen = [](HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT) {
+        opened.push_back(file != nullptr ? file : "");
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+    };
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_ABOUTBOX, nullptr));
+    dlg.m_operatorLink.SendMessage(WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(std::vector<std::string>{"http://www.mero.example/"}, opened);
+    for (const char *address : {"C:\\Windows\\notepad.exe", "file:///C:/Windows/notepad.exe", "cmd /c calc"}) {
+        opened.clear();
+        dlg.m_techLink.SetURL(address);
+        dlg.m_techLink.SendMessage(WM_LBUTTONUP, 0, 0);
+        EXPECT_TRUE(opened.empty()) << address;
+    }
+    dlg.DestroyWindow();
+    g_pfnShellOpen = &::ShellExecuteA;
 }
 
 TEST_F(UserSessionTest, AChangeOfUserSavesTheOldUsersDataFirst)

@@ -329,3 +329,62 @@ TEST(LayoutTree, ARootOfNoKindFailsTheCreationAndActivatesNothing)
     EXPECT_EQ(nullptr, f.frame.GetActiveView());
     EXPECT_EQ(nullptr, f.frame.framework.FindById(0x2000)->m_pWnd);
 }
+
+namespace {
+
+// Forms whose creation fails: before their window exists (no template) and after (a control of
+// an unknown class). Each counts its deletions.
+int g_brokenDeleted = 0;
+class BrokenForm : public RCFormView {
+    DECLARE_DYNCREATE(BrokenForm)
+public:
+    BrokenForm() : RCFormView(102) {}
+    ~BrokenForm() override { ++g_brokenDeleted; }
+};
+IMPLEMENT_DYNCREATE(BrokenForm, RCFormView)
+class MissingForm : public RCFormView {
+    DECLARE_DYNCREATE(MissingForm)
+public:
+    MissingForm() : RCFormView(199) {}
+    ~MissingForm() override { ++g_brokenDeleted; }
+};
+IMPLEMENT_DYNCREATE(MissingForm, RCFormView)
+
+// A form that keeps control 1004 disabled on purpose.
+class KeepsOneDisabledForm : public RCFormView {
+    DECLARE_DYNCREATE(KeepsOneDisabledForm)
+public:
+    KeepsOneDisabledForm() : RCFormView(IDD_TEST_FORM) {}
+    void ReapplyControlStates() override { ::EnableWindow(::GetDlgItem(m_hWnd, 1004), FALSE); }
+};
+IMPLEMENT_DYNCREATE(KeepsOneDisabledForm, RCFormView)
+
+}  // namespace
+
+TEST(LayoutTree, AFormThatCannotBeMadeIsDeletedOnceAndNotTouchedAgain)
+{
+    Frame f;
+    RCTabWnd *tab = f.Tab();
+    ASSERT_NE(nullptr, tab);
+    const int before = tab->GetCount();
+    for (CRuntimeClass *cls : {RUNTIME_CLASS(BrokenForm), RUNTIME_CLASS(MissingForm)}) {
+        g_brokenDeleted = 0;
+        EXPECT_EQ(nullptr, tab->AddView("broken", cls, nullptr)) << cls->m_lpszClassName;
+        EXPECT_EQ(1, g_brokenDeleted) << cls->m_lpszClassName << ": deleted once, by itself or by the tab window";
+    }
+    EXPECT_EQ(before, tab->GetCount()) << "no tab for a form that does not exist";
+}
+
+TEST(LayoutTree, EnablingAFormAgainKeepsWhatTheFormDisabledOnPurpose)
+{
+    Frame f;
+    RCTabWnd *tab = f.Tab();
+    ASSERT_NE(nullptr, tab->AddView("keeps", RUNTIME_CLASS(KeepsOneDisabledForm), nullptr));
+    CWnd *form = tab->GetView(tab->GetCount() - 1);
+    ASSERT_NE(nullptr, form);
+    form->EnableWindow(FALSE);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form->m_hWnd, 1003)));
+    form->EnableWindow(TRUE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(form->m_hWnd, 1003)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form->m_hWnd, 1004))) << "the form's own state is applied again";
+}

@@ -96,6 +96,15 @@ void CXTPControl::SetEnabled(BOOL bEnabled)
         m_pParent->OnControlsChanged();
 }
 
+void CXTPControl::SetChecked(BOOL bChecked)
+{
+    if (m_bChecked == (bChecked != FALSE))
+        return;
+    m_bChecked = bChecked != FALSE;
+    if (m_pParent != nullptr)
+        m_pParent->OnControlsChanged();
+}
+
 void CXTPControl::OnExecute()
 {
     CFrameWnd *frame = m_pParent != nullptr ? m_pParent->GetSite() : nullptr;
@@ -289,6 +298,7 @@ BEGIN_MESSAGE_MAP(CXTPToolBar, CXTPCommandBar)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CXTPToolBar::CXTPToolBar() = default;
@@ -422,8 +432,55 @@ void CXTPToolBar::OnControlsChanged()
         }
         ::SendMessageA(m_hToolBar, TB_HIDEBUTTON, static_cast<WPARAM>(c->GetID()), MAKELPARAM(!c->IsVisible(), 0));
         ::SendMessageA(m_hToolBar, TB_ENABLEBUTTON, static_cast<WPARAM>(c->GetID()), MAKELPARAM(c->GetEnabled(), 0));
+        ::SendMessageA(m_hToolBar, TB_CHECKBUTTON, static_cast<WPARAM>(c->GetID()), MAKELPARAM(c->GetChecked(), 0));
     }
     Layout();
+}
+
+namespace {
+
+// A toolbar control's CCmdUI: the control follows what the update handler sets.
+class CControlCmdUI : public CCmdUI {
+public:
+    explicit CControlCmdUI(CXTPControl *pControl) : m_pControl(pControl) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        m_pControl->SetEnabled(bOn);
+    }
+    void SetCheck(int nCheck) override
+    {
+        CCmdUI::SetCheck(nCheck);
+        m_pControl->SetChecked(nCheck != 0);
+    }
+    void SetText(LPCTSTR lpszText) override
+    {
+        CCmdUI::SetText(lpszText);
+        if (m_pControl->GetCaption() != m_strText)
+            m_pControl->SetCaption(m_strText);
+    }
+
+private:
+    CXTPControl *m_pControl;
+};
+
+}  // namespace
+
+LRESULT CXTPToolBar::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    CFrameWnd *frame = GetSite();
+    if (frame == nullptr)
+        return 0;
+    for (int i = 0; i < m_controls.GetCount(); ++i) {
+        CXTPControl *c = m_controls.GetAt(i);
+        if (c == nullptr || c->GetID() == 0 || DYNAMIC_DOWNCAST(CXTPControlCustom, c) != nullptr)
+            continue;
+        CControlCmdUI ui(c);
+        ui.m_nID = static_cast<UINT>(c->GetID());
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.DoUpdate(frame);
+    }
+    return 0;
 }
 
 void CXTPToolBar::Layout()

@@ -5,6 +5,12 @@
 
 #include "afx/winapp.h"
 
+// The framework's help commands.
+#define ID_HELP_FINDER 0xE143
+#define ID_CONTEXT_HELP 0xE145
+#define ID_HELP 0xE146
+#define ID_DEFAULT_HELP 0xE147
+
 // Frame style flags kept by the frame, not given to the window.
 #define FWS_ADDTOTITLE 0x00008000L
 
@@ -22,7 +28,7 @@ public:
     virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd *pParentWnd = nullptr, CCreateContext *pContext = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT &cs) override;
-    BOOL OnCmdMsg(UINT nID, int nCode) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra = nullptr) override;
     BOOL PreTranslateMessage(MSG *pMsg) override;
 
     /** @brief Makes the client area's windows while the frame is created; the base creates the
@@ -45,6 +51,13 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnClose();
+    /** @brief A menu is about to open: its items run their update handlers. */
+    afx_msg LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
+    /** @brief Idle time: the window menu's items and the bars (WM_IDLEUPDATECMDUI to every
+     *  descendant) run their update handlers. */
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    /** @brief The framework's help commands (finder, context help, default help): the application's help. */
+    afx_msg void OnHelpCommand(UINT nID);
     void PostNcDestroy() override;
 
     HACCEL m_hAccelTable = nullptr;

@@ -88,6 +88,16 @@ protected:                                                                      
 #define ON_REGISTERED_MESSAGE(nMessageVariable, memberFxn)                                 \
     {0, 0, 0, 0, &(nMessageVariable), AFX_MSG_THUNK(*r = T->memberFxn(w, l))},
 
+// Update handlers: `afx_msg void OnUpdateX(CCmdUI *pCmdUI)` enables, checks and relabels the
+// menu items and command-bar buttons of command id (or of a range of ids).
+#define CN_UPDATE_COMMAND_UI 0xFFFF
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                \
+    {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(id),         \
+     nullptr, AFX_MSG_THUNK(T->memberFxn(reinterpret_cast<CCmdUI *>(l)))},
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                  \
+    {WM_COMMAND, CN_UPDATE_COMMAND_UI, static_cast<UINT>(id), static_cast<UINT>(idLast),     \
+     nullptr, AFX_MSG_THUNK(T->memberFxn(reinterpret_cast<CCmdUI *>(l)))},
+
 #define ON_WM_CREATE()                                                                     \
     {WM_CREATE, 0, 0, 0, nullptr,                                                          \
      AFX_MSG_THUNK(*r = T->OnCreate(reinterpret_cast<LPCREATESTRUCT>(l)))},
@@ -143,9 +153,15 @@ protected:                                                                      
      AFX_MSG_THUNK(T->OnNcLButtonDblClk(static_cast<UINT>(w),                              \
                                         CPoint(static_cast<short>(LOWORD(l)),              \
                                                static_cast<short>(HIWORD(l)))))},
+#define ON_WM_DEVICECHANGE()                                                               \
+    {WM_DEVICECHANGE, 0, 0, 0, nullptr,                                                    \
+     AFX_MSG_THUNK(*r = T->OnDeviceChange(static_cast<UINT>(w), static_cast<DWORD_PTR>(l)))},
+#define ON_WM_QUERYENDSESSION()                                                            \
+    {WM_QUERYENDSESSION, 0, 0, 0, nullptr, AFX_MSG_THUNK(*r = T->OnQueryEndSession())},
 // Messages of the frame layout protocol.
 #define WM_SIZEPARENT 0x0361        // lParam: AFX_SIZEPARENTPARAMS*; a bar takes its space from it
 #define WM_INITIALUPDATE 0x0364     // sent to every view once the frame has been created
+#define WM_IDLEUPDATECMDUI 0x0363   // sent at idle time: bars and menus run their update handlers
 
 // Ids of the frame's standard children.
 #define AFX_IDW_STATUS_BAR 0xE801
@@ -166,12 +182,47 @@ struct CPoint : public POINT {
     CPoint(int ix, int iy) { x = ix; y = iy; }
 };
 
+/**
+ * @brief The state of one user-interface item of a command (a menu item, a bar's button), as its
+ * update handler sets it. The base remembers what was asked; menus and bars derive their own.
+ */
+class CCmdUI {
+public:
+    virtual ~CCmdUI() = default;
+    virtual void Enable(BOOL bOn = TRUE) { m_bEnabled = bOn; m_bEnableChanged = TRUE; }
+    /** @brief 0 unchecked, 1 checked. */
+    virtual void SetCheck(int nCheck = 1) { m_nCheck = nCheck; }
+    virtual void SetText(LPCTSTR lpszText) { m_strText = lpszText != nullptr ? lpszText : ""; }
+    /** @brief Asks pTarget's update handler of m_nID; FALSE when there is none. */
+    BOOL DoUpdate(class CCmdTarget *pTarget);
+
+    UINT m_nID = 0;
+    UINT m_nIndex = 0;                 // position of the item in its menu or bar
+    HMENU m_hMenu = nullptr;           // the menu of a menu item, else null
+    BOOL m_bEnabled = TRUE;
+    BOOL m_bEnableChanged = FALSE;
+    int m_nCheck = 0;
+    CString m_strText;
+};
+
+/** @brief A menu item's CCmdUI: the item (by position) follows what the handler sets. */
+class CMenuCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL bOn = TRUE) override;
+    void SetCheck(int nCheck = 1) override;
+    void SetText(LPCTSTR lpszText) override;
+};
+
+/** @brief Runs the update handlers of pTarget for every command item of a menu and its submenus. */
+void AfxUpdateMenuItems(HMENU hMenu, class CCmdTarget *pTarget, BOOL bDeep);
+
 /** @brief An object that receives commands through its message map. */
 class CCmdTarget : public CObject {
     DECLARE_DYNAMIC(CCmdTarget)
 public:
-    /** @brief Offers a command or notification (nCode) with its id to the message map. */
-    virtual BOOL OnCmdMsg(UINT nID, int nCode);
+    /** @brief Offers a command or notification (nCode) with its id to the message map; an update
+     *  (CN_UPDATE_COMMAND_UI) carries its CCmdUI in pExtra. */
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra = nullptr);
 
     static const AFX_MSGMAP *GetThisMessageMap();
     virtual const AFX_MSGMAP *GetMessageMap() const;
@@ -328,6 +379,12 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 void AfxHookWindowCreate(CWnd *pWnd);
 /** @brief Ends the creation hook; FALSE when no window was attached. */
 BOOL AfxUnhookWindowCreate();
+/** @brief Watches whether a window gets attached to pWnd while it is being created on this
+ *  thread. After a failed creation, AfxEndCreateWatch tells the caller whether the object had a
+ *  window (and so went with it: a view or frame deleted itself) without reading the object. */
+void AfxBeginCreateWatch(CWnd *pWnd);
+/** @brief Ends the watch; TRUE when a window was attached to pWnd meanwhile. */
+BOOL AfxEndCreateWatch(CWnd *pWnd);
 /** @brief Registers a window class for CWnd objects and returns its name. */
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
                             HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);

@@ -9,6 +9,11 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_CLOSE()
+    ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+    ON_COMMAND_RANGE(ID_HELP_FINDER, ID_HELP_FINDER, OnHelpCommand)
+    ON_COMMAND_RANGE(ID_CONTEXT_HELP, ID_CONTEXT_HELP, OnHelpCommand)
+    ON_COMMAND_RANGE(ID_DEFAULT_HELP, ID_DEFAULT_HELP, OnHelpCommand)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -78,12 +83,15 @@ CWnd *CFrameWnd::CreateView(CCreateContext *pContext, UINT nID)
     if (pView == nullptr)
         return nullptr;
     RECT rc = {0, 0, 0, 0};
+    AfxBeginCreateWatch(pView);
     if (!pView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rc, this, nID, pContext)) {
-        // A view that never got a window is not deleted by its window: do it here.
-        if (pView->m_hWnd == nullptr)
+        // A view that got a window went with it (and deleted itself); one that never got one is
+        // ours to delete. Either way it is not read again.
+        if (!AfxEndCreateWatch(pView))
             delete pView;
         return nullptr;
     }
+    AfxEndCreateWatch(pView);
     return pView;
 }
 
@@ -117,12 +125,31 @@ void CFrameWnd::OnSize(UINT nType, int, int)
         RecalcLayout();
 }
 
-BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode)
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra)
 {
-    if (CWnd::OnCmdMsg(nID, nCode))
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra))
         return TRUE;
     CWinApp *pApp = AfxGetApp();
-    return pApp != nullptr && pApp->OnCmdMsg(nID, nCode);
+    return pApp != nullptr && pApp->OnCmdMsg(nID, nCode, pExtra);
+}
+
+LRESULT CFrameWnd::OnInitMenuPopup(WPARAM wParam, LPARAM)
+{
+    AfxUpdateMenuItems(reinterpret_cast<HMENU>(wParam), this, FALSE);
+    return Default();
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam)
+{
+    AfxUpdateMenuItems(::GetMenu(m_hWnd), this, TRUE);
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, lParam, TRUE);
+    return 0;
+}
+
+void CFrameWnd::OnHelpCommand(UINT nID)
+{
+    if (CWinApp *pApp = AfxGetApp())
+        pApp->WinHelp(0, nID == ID_CONTEXT_HELP ? HELP_CONTEXT : HELP_FINDER);
 }
 
 BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam)

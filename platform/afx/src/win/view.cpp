@@ -115,11 +115,10 @@ BOOL CFormView::Create(LPCTSTR, LPCTSTR, DWORD dwStyle, const RECT &rect, CWnd *
                                           pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
                                           &AfxFormDlgProc, 0);
     AfxUnhookWindowCreate();
-    if (h == nullptr) {
-        if (m_hWnd != nullptr)
-            Detach();
+    // A dialog that failed after it was attached (a control that could not be made) was
+    // destroyed again, and this view went with it: nothing of it is read any more.
+    if (h == nullptr)
         return FALSE;
-    }
     ::SetWindowLongPtrA(h, GWLP_ID, static_cast<LONG_PTR>(nID));
     ::SetWindowPos(h, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);

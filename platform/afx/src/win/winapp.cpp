@@ -137,8 +137,12 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
 
-BOOL CWinApp::OnIdle(LONG)
+BOOL CWinApp::OnIdle(LONG lCount)
 {
+    // Once each time the queue runs empty: the main window's menus and bars follow the state.
+    if (lCount == 0 && m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr &&
+        ::IsWindowVisible(m_pMainWnd->m_hWnd))
+        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
     AfxDeleteTempMap();
     return FALSE;
 }

@@ -49,11 +49,68 @@ BOOL CCmdTarget::DispatchFromMap(UINT nMsg, WPARAM wParam, LPARAM lParam, LRESUL
     return FALSE;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode)
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void *pExtra)
 {
     LRESULT ignored;
-    // A command never comes with a control handle; a notification always names its code.
-    return DispatchFromMap(WM_COMMAND, MAKEWPARAM(nID, nCode), nCode == 0 ? 0 : 1, &ignored);
+    // A command never comes with a control handle; a notification always names its code; an
+    // update carries its CCmdUI.
+    LPARAM l = nCode == 0 ? 0 : 1;
+    if (pExtra != nullptr)
+        l = reinterpret_cast<LPARAM>(pExtra);
+    return DispatchFromMap(WM_COMMAND, MAKEWPARAM(nID, static_cast<WORD>(nCode)), l, &ignored);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Update handlers
+
+BOOL CCmdUI::DoUpdate(CCmdTarget *pTarget)
+{
+    return pTarget != nullptr && m_nID != 0 && pTarget->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+}
+
+void CMenuCmdUI::Enable(BOOL bOn)
+{
+    CCmdUI::Enable(bOn);
+    ::EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
+}
+
+void CMenuCmdUI::SetCheck(int nCheck)
+{
+    CCmdUI::SetCheck(nCheck);
+    ::CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (nCheck != 0 ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CMenuCmdUI::SetText(LPCTSTR lpszText)
+{
+    CCmdUI::SetText(lpszText);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<LPSTR>(m_strText.GetString());
+    ::SetMenuItemInfoA(m_hMenu, m_nIndex, TRUE, &info);
+}
+
+void AfxUpdateMenuItems(HMENU hMenu, CCmdTarget *pTarget, BOOL bDeep)
+{
+    if (hMenu == nullptr || pTarget == nullptr)
+        return;
+    const int count = ::GetMenuItemCount(hMenu);
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = ::GetSubMenu(hMenu, i);
+        if (sub != nullptr) {
+            if (bDeep)
+                AfxUpdateMenuItems(sub, pTarget, bDeep);
+            continue;
+        }
+        const UINT id = ::GetMenuItemID(hMenu, i);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue;   // a separator
+        CMenuCmdUI ui;
+        ui.m_nID = id;
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.m_hMenu = hMenu;
+        ui.DoUpdate(pTarget);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,6 +140,10 @@ thread_local CurrentMessage t_current = {nullptr, 0, 0, 0};
 // Window creation hook.
 thread_local HHOOK t_createHook = nullptr;
 thread_local CWnd *t_pWndInit = nullptr;
+
+// The object a creation watch is on, and whether a window was attached to it meanwhile.
+thread_local CWnd *t_pWatched = nullptr;
+thread_local bool t_watchedAttached = false;
 
 void MapAdd(HWND h, CWnd *p)
 {
@@ -166,6 +227,8 @@ LRESULT CALLBACK AfxCbtHookProc(int nCode, WPARAM wParam, LPARAM lParam)
         HWND hWnd = reinterpret_cast<HWND>(wParam);
         CWnd *pWnd = t_pWndInit;
         t_pWndInit = nullptr;
+        if (pWnd == t_pWatched)
+            t_watchedAttached = true;
         pWnd->Attach(hWnd);
         WNDPROC old = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
@@ -193,6 +256,20 @@ BOOL AfxUnhookWindowCreate()
         return FALSE;
     }
     return TRUE;
+}
+
+void AfxBeginCreateWatch(CWnd *pWnd)
+{
+    t_pWatched = pWnd;
+    t_watchedAttached = false;
+}
+
+BOOL AfxEndCreateWatch(CWnd *pWnd)
+{
+    const bool attached = t_pWatched == pWnd && t_watchedAttached;
+    t_pWatched = nullptr;
+    t_watchedAttached = false;
+    return attached ? TRUE : FALSE;
 }
 
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)

@@ -38,6 +38,8 @@ public:
     void SetVisible(BOOL bVisible);
     BOOL GetEnabled() const { return m_bEnabled; }
     void SetEnabled(BOOL bEnabled);
+    BOOL GetChecked() const { return m_bChecked; }
+    void SetChecked(BOOL bChecked);
     CXTPCommandBar *GetParent() const { return m_pParent; }
     /** @brief The submenu of a menu-bar entry, or null. */
     HMENU GetPopup() const { return m_hPopup; }
@@ -54,6 +56,7 @@ protected:
     CString m_strCaption;
     BOOL m_bHidden = FALSE;
     BOOL m_bEnabled = TRUE;
+    BOOL m_bChecked = FALSE;
     CXTPCommandBar *m_pParent = nullptr;
     HMENU m_hPopup = nullptr;
 };
@@ -215,6 +218,8 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
+    /** @brief Idle time: every button's update handler in the frame enables, checks and relabels it. */
+    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     /** @brief The enabled, visible control whose hosted window lies under a point of the bar, or null. */
     CXTPControlCustom *HostedControlAt(POINT ptClient) const;
