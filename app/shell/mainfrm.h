@@ -33,7 +33,7 @@ class CFormSMS;
 class CFormVoiceCall;
 class CTranProgressDlg;
 struct StatusView;
-struct PopupItemSpec;
+struct PopupItemLayout;
 
 /** @brief The registered window message "LUMO CMD MSG": the device link's events. */
 extern const UINT g_wmLumoCmd;
@@ -366,7 +366,7 @@ protected:
     /** @brief Tray icon shown and animated, timer 4352 set (the alert options' bit 0x01). */
     void StartTrayAlert();
     /** @brief Builds a popup of the items, makes it the current one, places and shows it. */
-    CXTPPopupControl *ShowPopup(const std::vector<PopupItemSpec> &items);
+    CXTPPopupControl *ShowPopup(const std::vector<PopupItemLayout> &items);
     /** @brief The message lock gate of a popup click; TRUE when the click may go on. */
     BOOL PopupLockGate();
     /** @brief The first popup of the list that is a call popup (its panel's id below 10), or null. */

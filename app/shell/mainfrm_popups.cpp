@@ -42,7 +42,7 @@ void CMainFrame::StartTrayAlert()
     SetTimer(kTimerTrayAlert, kTrayAlertMs);
 }
 
-CXTPPopupControl *CMainFrame::ShowPopup(const std::vector<PopupItemSpec> &items)
+CXTPPopupControl *CMainFrame::ShowPopup(const std::vector<PopupItemLayout> &items)
 {
     CXTPPopupControl *popup = new CXTPPopupControl;
     popup->SetPopupSize(SIZE{kPopupWidth, kPopupHeight});
@@ -51,19 +51,19 @@ CXTPPopupControl *CMainFrame::ShowPopup(const std::vector<PopupItemSpec> &items)
     popup->SetAnimateDelay(kPopupAnimateMs);
     popup->SetPopupAnimation(xtpPopupAnimationFade);   // a slide where there are no layered windows
     popup->AllowMove(TRUE);
-    for (const PopupItemSpec &spec : items) {
-        const RECT rc = {spec.rect.left, spec.rect.top, spec.rect.right, spec.rect.bottom};
+    for (const PopupItemLayout &layout : items) {
+        const RECT rc = {layout.rect.left, layout.rect.top, layout.rect.right, layout.rect.bottom};
         CXTPPopupItem *item = nullptr;
-        switch (spec.kind) {
+        switch (layout.kind) {
         case PopupItemKind::Background:
         case PopupItemKind::Panel:
-            item = new CXTPPopupItem(&rc, nullptr, spec.backColor, spec.borderColor);
+            item = new CXTPPopupItem(&rc, nullptr, layout.backColor, layout.borderColor);
             break;
         case PopupItemKind::Title:
-            item = new CXTPPopupItem(&rc, spec.text.c_str());
+            item = new CXTPPopupItem(&rc, layout.text.c_str());
             item->SetBold(TRUE);
             item->SetTextAlignment(DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            item->SetTextColor(spec.textColor);
+            item->SetTextColor(layout.textColor);
             break;
         case PopupItemKind::CloseButton:
             item = new CXTPPopupItem(&rc);
@@ -72,15 +72,15 @@ CXTPPopupControl *CMainFrame::ShowPopup(const std::vector<PopupItemSpec> &items)
                                                              0, LR_CREATEDIBSECTION)));
             break;
         case PopupItemKind::Text:
-            item = new CXTPPopupItem(&rc, spec.text.c_str());
-            item->SetTextColor(spec.textColor);
+            item = new CXTPPopupItem(&rc, layout.text.c_str());
+            item->SetTextColor(layout.textColor);
             item->SetTextAlignment(DT_CENTER | DT_WORDBREAK);
             item->SetHyperLink(FALSE);
             break;
         }
-        item->SetID(spec.id);
+        item->SetID(layout.id);
         popup->AddItem(item);
-        if (spec.kind == PopupItemKind::Text)
+        if (layout.kind == PopupItemKind::Text)
             item->CalculateHeight();
     }
     m_currentPopup = popup;

@@ -12,20 +12,20 @@ constexpr uint32_t kWhite = PopupRgb(255, 255, 255);
 constexpr uint32_t kYellow = PopupRgb(255, 255, 0);
 constexpr uint32_t kAlarm = PopupRgb(255, 50, 0);
 
-PopupItemSpec Background(uint32_t back, uint32_t border)
+PopupItemLayout Background(uint32_t back, uint32_t border)
 {
     return {PopupItemKind::Background, {0, 0, kPopupWidth, kPopupHeight}, "", 0, back, border, 0};
 }
-PopupItemSpec Panel(uint32_t back, int id)
+PopupItemLayout Panel(uint32_t back, int id)
 {
     return {PopupItemKind::Panel, {5, 25, 165, 125}, "", 0, back, kYellow, id};
 }
-PopupItemSpec Line(int top, int bottom, const std::string &text, int id, uint32_t color = kYellow)
+PopupItemLayout Line(int top, int bottom, const std::string &text, int id, uint32_t color = kYellow)
 {
     return {PopupItemKind::Text, {0, top, kPopupWidth, bottom}, text, color, 0, 0, id};
 }
-PopupItemSpec Title(const std::string &text) { return {PopupItemKind::Title, {5, 0, 170, 25}, text, kWhite, 0, 0, 0}; }
-PopupItemSpec Close(int id) { return {PopupItemKind::CloseButton, {151, 6, 164, 19}, "", 0, 0, 0, id}; }
+PopupItemLayout Title(const std::string &text) { return {PopupItemKind::Title, {5, 0, 170, 25}, text, kWhite, 0, 0, 0}; }
+PopupItemLayout Close(int id) { return {PopupItemKind::CloseButton, {151, 6, 164, 19}, "", 0, 0, 0, id}; }
 
 std::string Trim(const std::string &s)
 {
@@ -60,10 +60,10 @@ std::string CallerDescription(const std::string &name, int kind)
     return text;
 }
 
-std::vector<PopupItemSpec> CallPopupItems(const std::string &stateLine, const std::string &description,
+std::vector<PopupItemLayout> CallPopupItems(const std::string &stateLine, const std::string &description,
                                           const std::string &number, const std::string &title)
 {
-    std::vector<PopupItemSpec> items;
+    std::vector<PopupItemLayout> items;
     items.push_back(Background(PopupRgb(30, 120, 30), kYellow));
     items.push_back(Panel(PopupRgb(70, 130, 70), kCallPanel));
     items.push_back(Line(50, 90, stateLine, kCallState));
@@ -74,7 +74,7 @@ std::vector<PopupItemSpec> CallPopupItems(const std::string &stateLine, const st
     return items;
 }
 
-std::vector<PopupItemSpec> SmsPopupItems(const SmsCounts &c, const std::string &totalText,
+std::vector<PopupItemLayout> SmsPopupItems(const SmsCounts &c, const std::string &totalText,
                                          const std::string &plainLine, const std::string &title)
 {
     struct Category {
@@ -96,7 +96,7 @@ std::vector<PopupItemSpec> SmsPopupItems(const SmsCounts &c, const std::string &
     };
 
     const bool alarm = c.urgent > 0 || c.emergency > 0;
-    std::vector<PopupItemSpec> items;
+    std::vector<PopupItemLayout> items;
     items.push_back(alarm ? Background(kAlarm, kAlarm) : Background(PopupRgb(211, 162, 44), kYellow));
     items.push_back(Panel(PopupRgb(163, 147, 92), kSmsPanel));
     const bool onlyNormal = c.urgent <= 0 && c.emergency <= 0 && c.page <= 0 && c.interactive <= 0;
@@ -124,10 +124,10 @@ std::vector<PopupItemSpec> SmsPopupItems(const SmsCounts &c, const std::string &
     return items;
 }
 
-std::vector<PopupItemSpec> VoiceMailPopupItems(const std::string &countText, const std::string &noticeLine,
+std::vector<PopupItemLayout> VoiceMailPopupItems(const std::string &countText, const std::string &noticeLine,
                                                const std::string &title)
 {
-    std::vector<PopupItemSpec> items;
+    std::vector<PopupItemLayout> items;
     items.push_back(Background(PopupRgb(30, 120, 120), kYellow));
     items.push_back(Panel(PopupRgb(70, 130, 130), kVoicePanel));
     items.push_back(Line(70, 90, noticeLine, kVoiceNotice));

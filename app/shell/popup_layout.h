@@ -42,7 +42,7 @@ struct PopupRect {
 enum class PopupItemKind { Background, Panel, Text, Title, CloseButton };
 
 /** @brief One item of a popup, in popup coordinates. */
-struct PopupItemSpec {
+struct PopupItemLayout {
     PopupItemKind kind;
     PopupRect rect;
     std::string text;
@@ -68,18 +68,18 @@ struct SmsCounts {
 std::string CallerDescription(const std::string &name, int kind);
 
 /** @brief The items of the incoming-call popup; the caller line only for a non-empty number. */
-std::vector<PopupItemSpec> CallPopupItems(const std::string &stateLine, const std::string &description,
+std::vector<PopupItemLayout> CallPopupItems(const std::string &stateLine, const std::string &description,
                                           const std::string &number, const std::string &title);
 
 /**
  * @brief The items of the message popup: the plain line and the total when only normal
  * messages came, else a line per category present (urgent, emergency, page, interactive, normal).
  */
-std::vector<PopupItemSpec> SmsPopupItems(const SmsCounts &counts, const std::string &totalText,
+std::vector<PopupItemLayout> SmsPopupItems(const SmsCounts &counts, const std::string &totalText,
                                          const std::string &plainLine, const std::string &title);
 
 /** @brief The items of the voice-mail popup; the count line only for a non-empty count text. */
-std::vector<PopupItemSpec> VoiceMailPopupItems(const std::string &countText, const std::string &noticeLine,
+std::vector<PopupItemLayout> VoiceMailPopupItems(const std::string &countText, const std::string &noticeLine,
                                                const std::string &title);
 
 /**

@@ -331,7 +331,7 @@ TEST(Popups, MessagePopupLines)
         EXPECT_EQ(row.back, items[0].backColor);
         EXPECT_EQ(14, items[1].id);
         for (size_t i = 0; i < row.lines.size(); ++i) {
-            const PopupItemSpec &it = items[2 + i];
+            const PopupItemLayout &it = items[2 + i];
             EXPECT_EQ(row.lines[i].text, it.text);
             EXPECT_EQ((PopupRect{0, row.lines[i].top, 170, row.lines[i].bottom}), it.rect) << it.text;
             EXPECT_EQ(row.lines[i].id, it.id) << it.text;
