@@ -3,10 +3,12 @@
 // own number, tells its selected tab and selects a box of the Inbox; the sound player resets.
 // Each tells the form-call record that it ran; where its form does not carry the operation yet,
 // the nearest thing the window can do itself is done here.
+#include "csv_commands.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
+#include "ioman.h"
 #include "mainfrm.h"
 
 void CMainFrame::VoiceCallEndCall(CFormVoiceCall *pForm)
@@ -21,21 +23,48 @@ void CMainFrame::VoiceCallDial(CFormVoiceCall *pForm, LPCTSTR lpszNumber)
     pForm->Dial(lpszNumber);
 }
 
-void CMainFrame::PhoneBookImportCsv(CFormPhoneBook *) { TraceFormCall("CFormPhoneBook::OnImportCsv"); }
+void CMainFrame::PhoneBookImportCsv(CFormPhoneBook *pForm)
+{
+    TraceFormCall("CFormPhoneBook::OnImportCsv");
+    // Groups an import makes go to the card, so that the next connect keeps their names.
+    const GroupNameWriter writeName = [this](int index, const CString &name) {
+        return index >= 0 && index <= 0xFF && Link().IsLinkUp() &&
+               Link().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
+    };
+    if (ImportPhoneBookCsvCommand(this, writeName) && pForm != nullptr && pForm->m_hWnd != nullptr)
+        pForm->RefreshView();
+}
 
-void CMainFrame::PhoneBookExportCsv(CFormPhoneBook *) { TraceFormCall("CFormPhoneBook::OnExportCsv"); }
+void CMainFrame::PhoneBookExportCsv(CFormPhoneBook *)
+{
+    TraceFormCall("CFormPhoneBook::OnExportCsv");
+    ExportPhoneBookCsvCommand(this);
+}
 
-void CMainFrame::SmsShowOwnNumber(CFormSMS *, LPCTSTR lpszNumber)
+void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
 {
     TraceFormCall("CFormSMS::ShowOwnNumber %s", lpszNumber);
+    // The call-back number every message carries.
+    if (pForm == nullptr)
+        return;
+    pForm->m_callback = lpszNumber;
+    if (pForm->m_hWnd != nullptr)
+        pForm->SetDlgItemText(1020, lpszNumber);
 }
 
 int CMainFrame::SmsCurrentTab(CFormSMS *) { return 0; }
 
-void CMainFrame::SmsSelectBox(CFormSMS *, int nBox)
+void CMainFrame::SmsSelectBox(CFormSMS *pForm, int nBox)
 {
     TraceFormCall("CFormSMS::SelectBox %d", nBox);
-    ActivateForm(kFormInbox);
+    if (pForm != nullptr && pForm->m_hWnd != nullptr)
+        pForm->SelectBox(nBox);
+    else
+        ActivateForm(kFormInbox);
 }
 
-void CMainFrame::ResetSoundPlayer() { TraceFormCall("cSound::Reset"); }
+void CMainFrame::ResetSoundPlayer()
+{
+    TraceFormCall("cSound::Reset");
+    m_sound.Reset();
+}

@@ -8,7 +8,9 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "device_protocol.h"
+#include "form_phonebook.h"
 #include "form_trace.h"
+#include "phonebook_add_dlg.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -78,10 +80,19 @@ public:
         if (CMainFrame *frame = MainFrame())
             frame->SetCompactSize();
     }
-    // The phone book's add dialog comes with the phone-book form.
+    // The phone book's add dialog, on the PC with the number filled in.
     void SaveToPhoneBook(const CString &number) override
     {
         TraceFormCall("CFormVoiceCall::OnSaveNumber %s", number.GetString());
+        CPhoneBookAddDlg dlg;
+        dlg.m_storage = 0;
+        dlg.m_mobile = number;
+        if (dlg.DoModal() != IDOK)
+            return;
+        if (CMainFrame *frame = MainFrame())
+            if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
+                if (book->m_hWnd != nullptr)
+                    book->RefreshView();
     }
     bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }
     bool PickFromCallHistory(CString &result) override
