@@ -27,13 +27,16 @@ run_ctest() {   # dir label
 }
 run_ctest host host
 run_ctest win64 win64
-# The win32 tree's programs see 32-bit Windows in a 32-bit prefix of their own (needs wine32).
-if [ -x /usr/lib/wine/wine ]; then
+# The win32 tree's programs see 32-bit Windows in a 32-bit prefix of their own (needs wine32,
+# and a kernel that runs 32-bit programs: some machines have wine32 installed but cannot start it).
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   prefix32="$bdir/win32/wine"
   [ -f "$prefix32/system.reg" ] || WINEARCH=win32 WINEPREFIX="$prefix32" /usr/lib/wine/wine wineboot -i >/dev/null 2>&1
   WINEPREFIX="$prefix32" $WINESERVER -p
   WINEPREFIX="$prefix32" run_ctest win32 win32
   WINEPREFIX="$prefix32" $WINESERVER -k 2>/dev/null || true
+else
+  echo "win32: not run, this machine cannot start 32-bit programs (/usr/lib/wine/wine)"
 fi
 echo
 echo "$passed passed, $failed failed"

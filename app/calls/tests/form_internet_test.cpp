@@ -543,10 +543,7 @@ TEST_F(InternetForm, ProfileDialog)
     // The dialog, filled from a profile, as the user sees it; OK keeps the hidden settings.
     CNetworkDlg dlg(m_form);
     dlg.m_profile = ConnectionProfile{"Work", "user1", "#777", "1", "10.0.0.9", "0", "", "", "2", "8.8.8.8", "", "pw"};
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        HWND dialog = FindDialogOf(0, "Connection profile");
-        if (dialog == nullptr) return;
+    DriveNextDialog([](HWND dialog) {
         RECT r;
         GetWindowRect(dialog, &r);
         SaveScreenArea(r, LUMO_SHOT_DIR, "network_profile_dialog");
