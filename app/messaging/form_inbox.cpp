@@ -728,7 +728,14 @@ CFormSMS *CFormInbox::PrepareCompose()
 
 void CFormInbox::ShowCompose(CFormSMS *pForm, bool bFocusBody)
 {
-    pForm->UpdateData(FALSE);
+    // The page's edits take the members' texts. A change of the recipient edit reads the whole
+    // page back into the members (the form's own handling): the texts are kept aside first.
+    const CString recipient = pForm->m_recipient;
+    const CString body = pForm->m_body;
+    pForm->m_recipientEdit.SetWindowText(recipient);
+    pForm->m_bodyEdit.SetWindowText(body);
+    pForm->m_recipient = recipient;
+    pForm->m_body = body;
     pForm->OnBodyChange();
     if (IMessagingHost *host = MessagingHost())
         host->ShowComposeForm();

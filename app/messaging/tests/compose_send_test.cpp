@@ -496,6 +496,11 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
         Pump(100);
     };
 
+    // The message view follows the compose form's tab: a box shows the inbox form.
+    form->SelectBox(2);
+    frame->OnViewSms();
+    EXPECT_EQ(frame->m_nCurrentFormId, CFormInbox::kFormId);
+
     Write({"0170999"}, "old text");
     command(1, IDC_INBOX_REPLY);
     EXPECT_EQ(form->RecipientLines(), std::vector<CString>{CString("0170555")});
