@@ -6,14 +6,31 @@
 #include <algorithm>
 
 #include "call_log.h"
+#include "card_state.h"
 #include "form_trace.h"
+#include "person.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormInbox, CFormView)
 
 BEGIN_MESSAGE_MAP(CFormInbox, CFormView)
     ON_MESSAGE(WM_NOTIFY, CFormInbox::OnNotifyMessage)
-    ON_COMMAND(IDC_INBOX_DELETE, CFormInbox::OnDeleteCommand)
+    ON_MESSAGE(WM_CONTEXTMENU, CFormInbox::OnContextMenuMessage)
+    ON_COMMAND(IDC_INBOX_REPLY, CFormInbox::OnReply)
+    ON_COMMAND(IDC_INBOX_FORWARD, CFormInbox::OnForward)
+    ON_COMMAND(IDC_INBOX_SAVE_NUMBER, CFormInbox::OnSaveNumber)
+    ON_COMMAND(IDC_INBOX_CALL_BACK, CFormInbox::OnCallBack)
+    ON_COMMAND(IDC_INBOX_MARK_UNREAD, CFormInbox::OnMarkUnread)
+    ON_COMMAND(IDC_INBOX_EDIT, CFormInbox::OnEdit)
+    ON_COMMAND(IDC_INBOX_RESEND, CFormInbox::OnResend)
+    ON_COMMAND(IDC_INBOX_RESTORE, CFormInbox::OnRestoreToInbox)
+    ON_COMMAND(IDC_INBOX_DELETE, CFormInbox::OnDelete)
+    ON_COMMAND(ID_INBOX_MOVE_PC, CFormInbox::OnMoveToPc)
+    ON_COMMAND(ID_INBOX_MOVE_DEVICE, CFormInbox::OnMoveToModem)
+    ON_COMMAND(ID_INBOX_MOVE_CARD, CFormInbox::OnMoveToCard)
+    ON_COMMAND(ID_INBOX_COPY_PC, CFormInbox::OnCopyToPc)
+    ON_COMMAND(ID_INBOX_COPY_DEVICE, CFormInbox::OnCopyToModem)
+    ON_COMMAND(ID_INBOX_COPY_CARD, CFormInbox::OnCopyToCard)
 END_MESSAGE_MAP()
 
 namespace {
@@ -501,11 +518,6 @@ void CFormInbox::OnListKeyDown(WORD vkey)
         SendMessage(WM_COMMAND, MAKEWPARAM(IDC_INBOX_DELETE, BN_CLICKED), 0);
 }
 
-void CFormInbox::OnDeleteCommand()
-{
-    // The inbox commands (delete, move, copy...) act on the chosen rows; they come with the
-    // message commands.
-}
 
 LRESULT CFormInbox::OnNotifyMessage(WPARAM, LPARAM lParam)
 {
@@ -531,8 +543,559 @@ LRESULT CFormInbox::OnNotifyMessage(WPARAM, LPARAM lParam)
     case LVN_KEYDOWN:
         OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN *>(lParam)->wVKey);
         break;
+    case NM_CLICK:
+        OnOpenMessage(reinterpret_cast<const NMITEMACTIVATE *>(lParam)->iItem);
+        break;
+    case NM_DBLCLK:
+        OnDblClk();
+        break;
     default:
         break;
     }
+    return 0;
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr LPCTSTR kJustOne = "Please select just one item";
+constexpr LPCTSTR kNotDigits = "The phone number should be digits";
+
+bool IsNumberText(const CString &text)
+{
+    if (text.IsEmpty())
+        return false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || c == '#' || c == '*' || c == '+'))
+            return false;
+    }
+    return true;
+}
+
+// The last n characters of a text longer than n.
+CString LastChars(const CString &text, int n)
+{
+    return text.GetLength() > n ? text.Right(n) : text;
+}
+
+// A contact line as the compose form's recipient list has it.
+CString ContactLine(const CString &number, const CString &name)
+{
+    return number + " (" + name + " )";
+}
+
+} // namespace
+
+int CFormInbox::Tell(LPCTSTR lpszText, UINT nFlags)
+{
+    if (IMessagingHost *host = MessagingHost())
+        return host->Message(lpszText, nFlags);
+    return AfxMessageBox(lpszText, nFlags);
+}
+
+int CFormInbox::Tell(UINT nID, LPCTSTR lpszFallback, UINT nFlags) { return Tell(LoadText(nID, lpszFallback), nFlags); }
+
+void CFormInbox::MoveRefused() { Tell(IDS_INBOX_NOT_SAVED, "The message could not be saved there. It stays where it was."); }
+
+std::vector<int> CFormInbox::CheckedRows() const
+{
+    std::vector<int> rows;
+    if (m_list.m_hWnd == nullptr)
+        return rows;
+    const int count = m_list.GetItemCount();
+    for (int i = 0; i < count; ++i)
+        if (m_list.GetCheck(i))
+            rows.push_back(i);
+    return rows;
+}
+
+int CFormInbox::SelectedRow() const
+{
+    if (m_list.m_hWnd == nullptr)
+        return -1;
+    return static_cast<int>(::SendMessageA(m_list.m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+POSITION CFormInbox::RowMessage(int nRow) const
+{
+    return nRow >= 0 ? reinterpret_cast<POSITION>(m_list.GetItemData(nRow)) : nullptr;
+}
+
+std::vector<int> CFormInbox::TargetRows(bool *pChecked) const
+{
+    std::vector<int> rows = CheckedRows();
+    if (pChecked != nullptr)
+        *pChecked = !rows.empty();
+    if (rows.empty()) {
+        const int row = SelectedRow();
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+int CFormInbox::OneTargetRow()
+{
+    const std::vector<int> checked = CheckedRows();
+    if (checked.size() > 1) {
+        Tell(kJustOne);
+        return -1;
+    }
+    const int row = checked.empty() ? SelectedRow() : checked.front();
+    if (row < 0 || RowMessage(row) == nullptr) {
+        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        return -1;
+    }
+    return row;
+}
+
+// The number is the record's own (not the row's text, where a contact's name may hold anything).
+CString CFormInbox::CheckedNumber(int nRow)
+{
+    const POSITION pos = RowMessage(nRow);
+    const CString number = pos != nullptr ? NumberOf(g_smsList.GetAt(pos), GetCurrentTab()) : CString();
+    if (!IsNumberText(number)) {
+        Tell(kNotDigits);
+        return CString();
+    }
+    return number;
+}
+
+CString CFormInbox::ReplyEntry(const CString &number)
+{
+    // Matching compares the last ten characters (nine of a long home number); the line keeps
+    // the whole number, so that a reply reaches the sender.
+    const CString cut = LastChars(number, 10);
+    CString entry = number;
+    bool found = false;
+    for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr && !found;) {
+        const CPerson &p = g_phoneBook.GetNext(pos);
+        const CString numbers[3] = {LastChars(p.m_mobile, 10),
+                                    p.m_home.GetLength() > 10 ? p.m_home.Right(9) : p.m_home,
+                                    LastChars(p.m_office, 10)};
+        for (const CString &n : numbers) {
+            if (!n.IsEmpty() && cut.Find(n) >= 0) {
+                entry = ContactLine(number, p.m_name);
+                found = true;
+                break;
+            }
+        }
+    }
+    entry.Replace("-", "");
+    return entry;
+}
+
+std::vector<CString> CFormInbox::UnsentEntries(const CString &numbers, bool bNames)
+{
+    std::vector<CString> entries;
+    int start = 0;
+    while (start <= numbers.GetLength()) {
+        int end = numbers.Find(';', start);
+        if (end < 0)
+            end = numbers.GetLength();
+        CString piece = numbers.Mid(start, end - start);
+        piece.Trim();
+        start = end + 1;
+        if (piece.IsEmpty())
+            continue;
+        CString entry = piece;
+        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr && bNames && entry == piece;) {
+            const CPerson &p = g_phoneBook.GetNext(pos);
+            for (const CString *n : {&p.m_mobile, &p.m_home, &p.m_office}) {
+                if (!n->IsEmpty() && piece.Find(*n) >= 0) {
+                    entry = ContactLine(*n, p.m_name);
+                    break;
+                }
+            }
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+CFormSMS *CFormInbox::PrepareCompose()
+{
+    IMessagingHost *host = MessagingHost();
+    CFormSMS *form = host != nullptr ? host->ComposeForm() : nullptr;
+    if (form == nullptr || form->m_hWnd == nullptr)
+        return nullptr;
+    // Tab 0: the page, with its pickers back as they were.
+    form->SelectBox(0);
+    return form;
+}
+
+void CFormInbox::ShowCompose(CFormSMS *pForm, bool bFocusBody)
+{
+    // The page's edits take the members' texts. A change of the recipient edit reads the whole
+    // page back into the members (the form's own handling): the texts are kept aside first.
+    const CString recipient = pForm->m_recipient;
+    const CString body = pForm->m_body;
+    pForm->m_recipientEdit.SetWindowText(recipient);
+    pForm->m_bodyEdit.SetWindowText(body);
+    pForm->m_recipient = recipient;
+    pForm->m_body = body;
+    pForm->OnBodyChange();
+    if (IMessagingHost *host = MessagingHost())
+        host->ShowComposeForm();
+    if (bFocusBody && pForm->m_bodyEdit.m_hWnd != nullptr) {
+        const int end = ::GetWindowTextLengthA(pForm->m_bodyEdit.m_hWnd);
+        pForm->m_bodyEdit.SetFocus();
+        pForm->m_bodyEdit.SendMessage(EM_SETSEL, end, end);
+        pForm->m_bodyEdit.SendMessage(EM_SCROLLCARET, 0, 0);
+    }
+}
+
+void CFormInbox::OnReply()
+{
+    if (!g_cardReady.load())
+        return;
+    const std::vector<int> rows = TargetRows();
+    if (rows.empty()) {
+        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        return;
+    }
+    // Every number is checked before the compose form is touched.
+    std::vector<CString> entries;
+    for (int row : rows) {
+        const CString number = CheckedNumber(row);
+        if (number.IsEmpty())
+            return;
+        entries.push_back(ReplyEntry(number));
+    }
+    CFormSMS *form = PrepareCompose();
+    if (form == nullptr)
+        return;
+    form->m_recipientList.ResetContent();
+    for (const CString &e : entries)
+        form->AddRecipientLine(e);
+    form->m_recipient.Empty();
+    form->m_body.Empty();
+    ShowCompose(form, false);
+}
+
+void CFormInbox::OnForward()
+{
+    if (!g_cardReady.load())
+        return;
+    const int row = OneTargetRow();
+    if (row < 0)
+        return;
+    const CString text = g_smsList.GetAt(RowMessage(row)).body;
+    if (text.IsEmpty())
+        return;
+    CFormSMS *form = PrepareCompose();
+    if (form == nullptr)
+        return;
+    form->m_body = text;
+    form->m_recipient.Empty();
+    form->m_recipientList.ResetContent();
+    ShowCompose(form, true);
+}
+
+void CFormInbox::OnSaveNumber()
+{
+    if (!g_cardReady.load())
+        return;
+    const int row = OneTargetRow();
+    if (row < 0)
+        return;
+    const CString number = CheckedNumber(row);
+    if (number.IsEmpty())
+        return;
+    if (IMessagingHost *host = MessagingHost())
+        host->SaveNumber(number);
+}
+
+void CFormInbox::OnCallBack()
+{
+    if (!g_cardReady.load())
+        return;
+    const int row = OneTargetRow();
+    if (row < 0)
+        return;
+    IMessagingHost *host = MessagingHost();
+    if (host != nullptr && host->InDataCall()) {
+        Tell(IDS_LOG_DATA_CALL_ON, "A data connection is on; end it before making a call.");
+        return;
+    }
+    const CString number = CheckedNumber(row);
+    if (number.IsEmpty() || host == nullptr)
+        return;
+    host->CallNumber(number);
+}
+
+void CFormInbox::SetRowReadImage(int nRow, bool bRead)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = nRow;
+    item.iSubItem = 1;
+    item.iImage = bRead ? kImgRead : kImgUnread;
+    m_list.SetItem(&item);
+}
+
+void CFormInbox::OnOpenMessage(int nRow)
+{
+    if (nRow < 0 || m_list.m_hWnd == nullptr)
+        return;
+    const int tab = GetCurrentTab();
+    const POSITION pos = RowMessage(nRow);
+    if (pos == nullptr || (tab != 1 && tab != 4 && tab != 5))
+        return;
+    if (SetMessageRead(pos, true))
+        SetRowReadImage(nRow, true);
+}
+
+void CFormInbox::OnMarkUnread()
+{
+    if (!g_cardReady.load())
+        return;
+    bool checked = false;
+    std::vector<int> rows = TargetRows(&checked);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (SetMessageRead(RowMessage(*it), false))
+            SetRowReadImage(*it, false);
+    if (checked)
+        for (int row : rows)
+            m_list.SetCheck(row, FALSE);
+}
+
+void CFormInbox::OnEdit()
+{
+    if (!g_cardReady.load())
+        return;
+    const int row = OneTargetRow();
+    if (row < 0)
+        return;
+    const CSMSMsg msg = g_smsList.GetAt(RowMessage(row));
+    CFormSMS *form = PrepareCompose();
+    if (form == nullptr)
+        return;
+    form->m_body = msg.body;
+    form->m_recipientList.ResetContent();
+    for (const CString &e : UnsentEntries(msg.to_number, true))
+        form->AddRecipientLine(e);
+    form->m_recipient.Empty();
+    ShowCompose(form, true);
+}
+
+void CFormInbox::OnResend()
+{
+    if (!g_cardReady.load())
+        return;
+    const int row = OneTargetRow();
+    if (row < 0)
+        return;
+    const CSMSMsg msg = g_smsList.GetAt(RowMessage(row));
+    CFormSMS *form = PrepareCompose();
+    if (form == nullptr)
+        return;
+    form->m_body = msg.body;
+    form->m_recipientList.ResetContent();
+    for (const CString &e : UnsentEntries(msg.to_number, false))
+        form->AddRecipientLine(e);
+    form->m_recipient.Empty();
+    ShowCompose(form, true);
+    form->OnSend();
+}
+
+void CFormInbox::RemoveRow(int nRow, bool bSelect)
+{
+    m_list.DeleteItem(nRow);
+    const int count = m_list.GetItemCount();
+    if (count == 0)
+        return;
+    const int next = nRow < count ? nRow : count - 1;
+    const UINT state = bSelect ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_FOCUSED;
+    m_list.SetItemState(next, state, state);
+    m_list.SetFocus();
+}
+
+void CFormInbox::OnRestoreToInbox()
+{
+    if (!g_cardReady.load())
+        return;
+    const std::vector<int> rows = TargetRows();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (RestoreToInbox(RowMessage(*it)) != Transfer::kSkipped)
+            RemoveRow(*it, true);
+    }
+}
+
+void CFormInbox::OnDelete()
+{
+    if (!g_cardReady.load())
+        return;
+    bool checked = false;
+    const std::vector<int> rows = TargetRows(&checked);
+    if (rows.empty())
+        return;
+    if (Tell(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?", MB_OKCANCEL | MB_ICONQUESTION) !=
+        IDOK)
+        return;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        // A row whose delete could not be asked for (the link is down) stays.
+        if (DeleteMessage(RowMessage(*it)))
+            RemoveRow(*it, false);
+    }
+    CString count;
+    count.Format("%d", m_list.GetItemCount());
+    SetDlgItemText(IDC_INBOX_COUNT, count);
+    SetDlgItemText(IDC_INBOX_PREVIEW, "");
+}
+
+void CFormInbox::MoveMessages(int nTarget) { TransferMessages(nTarget, true); }
+
+void CFormInbox::CopyMessages(int nTarget) { TransferMessages(nTarget, false); }
+
+void CFormInbox::TransferMessages(int nTarget, bool bMove)
+{
+    const int tab = GetCurrentTab();
+    const int box = BoxOfTab(tab);
+    if (box < 0)
+        return;
+    const std::vector<int> rows = TargetRows();
+    if (rows.empty())
+        return;
+    int count = 0;
+    for (int row : rows) {
+        const POSITION pos = RowMessage(row);
+        count += pos != nullptr && g_smsList.GetAt(pos).storage != nTarget ? 1 : 0;
+    }
+    count = std::max(count, 1);
+    if (nTarget != sms::kPc) {
+        // The modem and the card keep the inbox, sent and unsent boxes only.
+        if (box >= kCardBoxes)
+            return;
+        if (!HasRoom(nTarget, box, count)) {
+            if (nTarget == sms::kModem)
+                Tell(IDS_INBOX_MODEM_FULL, "The modem's message box has no room for these messages.");
+            else
+                Tell(IDS_INBOX_CARD_FULL, "The RUIM card's message box has no room for these messages.");
+            return;
+        }
+    }
+    bool notSaved = false;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        notSaved |= TransferMessage(RowMessage(*it), nTarget, bMove) == Transfer::kNotSaved;
+    FillList(tab);
+    if (notSaved)
+        MoveRefused();
+}
+
+void CFormInbox::OnDblClk()
+{
+    switch (GetCurrentTab()) {
+    case 1:
+        OnReply();
+        break;
+    case 2:
+        OnForward();
+        break;
+    case 3:
+        OnEdit();
+        break;
+    default:
+        break;
+    }
+}
+
+HMENU CFormInbox::BuildContextMenu(int nTab, int nStorage, bool bLinkUp, HMENU *hLoaded)
+{
+    *hLoaded = nullptr;
+    if (nTab < 1 || nTab >= kTabs)
+        return nullptr;
+    HMENU loaded = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_INBOX_MENU));
+    HMENU menu = loaded != nullptr ? ::GetSubMenu(loaded, nTab - 1) : nullptr;
+    if (menu == nullptr) {
+        if (loaded != nullptr)
+            ::DestroyMenu(loaded);
+        return nullptr;
+    }
+    // Without the link nothing reaches the modem or the card.
+    if (!bLinkUp)
+        for (UINT id : {UINT(ID_INBOX_MOVE_DEVICE), UINT(ID_INBOX_COPY_DEVICE), UINT(ID_INBOX_MOVE_CARD),
+                        UINT(ID_INBOX_COPY_CARD), UINT(IDC_INBOX_MARK_UNREAD), UINT(IDC_INBOX_RESEND),
+                        UINT(IDC_INBOX_RESTORE)})
+            ::RemoveMenu(menu, id, MF_BYCOMMAND);
+    // Nothing moves or copies to where it is.
+    const UINT own[3][2] = {{ID_INBOX_MOVE_DEVICE, ID_INBOX_COPY_DEVICE},
+                            {ID_INBOX_MOVE_CARD, ID_INBOX_COPY_CARD},
+                            {ID_INBOX_MOVE_PC, ID_INBOX_COPY_PC}};
+    const int own_index = nStorage == sms::kPcPending ? sms::kPc : nStorage;
+    if (own_index >= 0 && own_index <= 2) {
+        ::RemoveMenu(menu, own[own_index][0], MF_BYCOMMAND);
+        ::RemoveMenu(menu, own[own_index][1], MF_BYCOMMAND);
+    }
+    *hLoaded = loaded;
+    return menu;
+}
+
+bool CFormInbox::ShowContextMenu(POINT ptScreen)
+{
+    if (m_list.m_hWnd == nullptr)
+        return false;
+    RECT rc;
+    ::GetWindowRect(m_list.m_hWnd, &rc);
+    const int row = SelectedRow();
+    const POSITION pos = RowMessage(row);
+    if (!::PtInRect(&rc, ptScreen) || pos == nullptr)
+        return false;
+    IMessagingHost *host = MessagingHost();
+    HMENU loaded = nullptr;
+    HMENU menu = BuildContextMenu(GetCurrentTab(), g_smsList.GetAt(pos).storage, host != nullptr && host->IsLinkUp(),
+                                  &loaded);
+    if (menu == nullptr)
+        return false;
+    // The items' pictures, where the language library has one of a menu mark's size.
+    static const struct {
+        UINT id;
+        UINT bitmap;
+    } pictures[] = {{IDC_INBOX_REPLY, 240}, {IDC_INBOX_FORWARD, 241}, {IDC_INBOX_CALL_BACK, 230},
+                    {IDC_INBOX_MARK_UNREAD, 251}, {IDC_INBOX_DELETE, 239}, {IDC_INBOX_SAVE_NUMBER, 250},
+                    {ID_INBOX_COPY_PC, 252}, {ID_INBOX_COPY_DEVICE, 230}, {ID_INBOX_COPY_CARD, 188},
+                    {ID_INBOX_MOVE_PC, 252}, {ID_INBOX_MOVE_DEVICE, 230}, {ID_INBOX_MOVE_CARD, 188}};
+    std::vector<HBITMAP> bitmaps;
+    for (const auto &p : pictures) {
+        if (::GetMenuState(menu, p.id, MF_BYCOMMAND) == static_cast<UINT>(-1))
+            continue;
+        HBITMAP bmp = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(p.bitmap));
+        if (bmp == nullptr)
+            continue;
+        BITMAP info = {};
+        ::GetObjectA(bmp, sizeof info, &info);
+        if (info.bmWidth > ::GetSystemMetrics(SM_CXMENUCHECK) || info.bmHeight > ::GetSystemMetrics(SM_CYMENUCHECK)) {
+            ::DeleteObject(bmp);
+            continue;
+        }
+        ::SetMenuItemBitmaps(menu, p.id, MF_BYCOMMAND, bmp, bmp);
+        bitmaps.push_back(bmp);
+    }
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(loaded);
+    for (HBITMAP b : bitmaps)
+        ::DeleteObject(b);
+    return true;
+}
+
+LRESULT CFormInbox::OnContextMenuMessage(WPARAM wParam, LPARAM lParam)
+{
+    if (m_list.m_hWnd == nullptr || reinterpret_cast<HWND>(wParam) != m_list.m_hWnd)
+        return 0;
+    POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (lParam == -1) {
+        // From the keyboard: at the selected row.
+        RECT rc = {};
+        const int row = SelectedRow();
+        if (row < 0)
+            return 0;
+        rc.left = LVIR_BOUNDS;
+        ::SendMessageA(m_list.m_hWnd, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+        pt = {rc.left + 8, rc.bottom};
+        ::ClientToScreen(m_list.m_hWnd, &pt);
+    }
+    ShowContextMenu(pt);
     return 0;
 }

@@ -1,13 +1,18 @@
 // CFormInbox: the inbox tab form (id 0xB000). It shows the messages of g_smsList box by box
 // (inbox, sent, unsent, spam, voice-mail notices; every storage), with the contact names, a
 // preview of the chosen message and the unread counters by category. It is also the message
-// reception (CSmsReception): the main window hands it the modem's message answers.
+// reception (CSmsReception): the main window hands it the modem's message answers. Its commands
+// (buttons, double click, the Delete key, the context menu) act on the checked rows, or on the
+// selected row when none is checked; the rows' item data are positions in g_smsList.
 #pragma once
 
 #include "afxwin.h"
 
 #include <toolkit/listctrl.h>
 
+#include <vector>
+
+#include "form_sms.h"
 #include "messaging_host.h"
 #include "sms_reception.h"
 
@@ -57,6 +62,44 @@ public:
      *  filled again so that no row names a message of the old list. */
     void ResetState();
 
+    // Commands. All but move and copy do nothing while the card is not ready.
+    /** @brief The compose form with each target's number (and its contact's name) as recipients. */
+    afx_msg void OnReply();
+    /** @brief The compose form with the message's text and no recipient. */
+    afx_msg void OnForward();
+    /** @brief The phone book's add dialog with the message's number. */
+    afx_msg void OnSaveNumber();
+    /** @brief The Voice Call form dials the message's number (not during a data call). */
+    afx_msg void OnCallBack();
+    afx_msg void OnMarkUnread();
+    /** @brief An unsent message back into the compose form, one recipient line per number. */
+    afx_msg void OnEdit();
+    /** @brief As OnEdit, then sent at once. */
+    afx_msg void OnResend();
+    afx_msg void OnRestoreToInbox();
+    /** @brief Asks, then deletes (a modem or card message leaves with the modem's answer). */
+    afx_msg void OnDelete();
+    /** @brief Moves or copies the targets to storage 0 (modem), 1 (card) or 2 (PC). A message
+     *  that could not be sent to the modem stays as it was, and the user is told. */
+    void MoveMessages(int nTarget);
+    void CopyMessages(int nTarget);
+    /** @brief A click on a row: an unread inbox, spam or voice-mail message becomes read. */
+    void OnOpenMessage(int nRow);
+    /** @brief A double click: reply (inbox), forward (sent), edit (unsent). */
+    void OnDblClk();
+    /**
+     * @brief The context menu of the shown box at a screen point inside the list, for the
+     * selected row; false (no menu) elsewhere or without a selected row.
+     */
+    bool ShowContextMenu(POINT ptScreen);
+    /** @brief The menu ShowContextMenu opens (the submenu of a tab's box, without the commands
+     *  the link state and the row's storage rule out); destroy @p hLoaded after use. */
+    static HMENU BuildContextMenu(int nTab, int nStorage, bool bLinkUp, HMENU *hLoaded);
+    /** @brief A reply's recipient line: the number, with " (name )" when a contact has it. */
+    static CString ReplyEntry(const CString &number);
+    /** @brief The recipient lines of an unsent message's numbers (joined by ';'). */
+    static std::vector<CString> UnsentEntries(const CString &numbers, bool bNames);
+
     int m_sortColumn = 3;
     BOOL m_sortAscending = FALSE;
     BYTE m_checkAll = 0;
@@ -65,7 +108,13 @@ protected:
     void OnInitialUpdate() override;
     void DoDataExchange(CDataExchange *pDX) override;
     afx_msg LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnDeleteCommand();
+    afx_msg LRESULT OnContextMenuMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnMoveToPc() { MoveMessages(sms::kPc); }
+    afx_msg void OnMoveToModem() { MoveMessages(sms::kModem); }
+    afx_msg void OnMoveToCard() { MoveMessages(sms::kCard); }
+    afx_msg void OnCopyToPc() { CopyMessages(sms::kPc); }
+    afx_msg void OnCopyToModem() { CopyMessages(sms::kModem); }
+    afx_msg void OnCopyToCard() { CopyMessages(sms::kCard); }
     /** @brief The Delete key on the list. */
     void OnListKeyDown(WORD vkey);
 
@@ -76,6 +125,7 @@ private:
     bool QueueRequest(const std::vector<uint8_t> &packet) override;
     SmsReceptionSettings Settings() override;
     int CurrentTab() override { return GetCurrentTab(); }
+    void MoveRefused() override;
 
     void OnItemChanged(const NMLISTVIEW *nm);
     void OnHeaderClick(int nCol);
@@ -83,6 +133,27 @@ private:
     void FitTextColumn();
     /** Refills the shown box, or empties the list on the compose tab. */
     void RefreshRows();
+
+    // The rows a command acts on.
+    std::vector<int> CheckedRows() const;
+    int SelectedRow() const;
+    POSITION RowMessage(int nRow) const;
+    /** The checked rows, or the selected one; empty with neither. */
+    std::vector<int> TargetRows(bool *pChecked = nullptr) const;
+    /** The first checked row, else the selected one; -1 (the user told) with neither or with
+     *  more than one checked row. */
+    int OneTargetRow();
+    /** The row's correspondent number, checked; empty (the user told) when it is no number. */
+    CString CheckedNumber(int nRow);
+    /** The compose form on its page, or null. */
+    CFormSMS *PrepareCompose();
+    void ShowCompose(CFormSMS *pForm, bool bFocusBody);
+    void TransferMessages(int nTarget, bool bMove);
+    void SetRowReadImage(int nRow, bool bRead);
+    /** Deletes a row; the row that takes its place (or the new last one) gets the focus. */
+    void RemoveRow(int nRow, bool bSelect);
+    int Tell(LPCTSTR lpszText, UINT nFlags = MB_OK);
+    int Tell(UINT nID, LPCTSTR lpszFallback, UINT nFlags = MB_OK);
 
     CTabCtrl m_tabBoxes;
     CXTListCtrl m_list;

@@ -6,6 +6,7 @@
 #include "card_state.h"
 #include "form_trace.h"
 #include "person.h"
+#include "picker_dlgs.h"
 #include "resource.h"
 #include "sms_dialogs.h"
 #include "sms_records.h"
@@ -174,9 +175,15 @@ void CFormSMS::OnDestroy()
     m_recipientEdit.m_pFormat = nullptr;
     delete m_numberFormat;
     m_numberFormat = nullptr;
+    // Closing a picker only hides it: it ends here, and the form deletes it.
     for (CDialog** d : {&m_templatesDlg, &m_specialCharDlg, &m_emoticonDlg}) {
-        if (*d != nullptr && (*d)->GetSafeHwnd() != nullptr)
+        if (CPickerDlg* picker = dynamic_cast<CPickerDlg*>(*d)) {
+            if (picker->GetSafeHwnd() != nullptr)
+                picker->DestroyPicker();
+            delete picker;
+        } else if (*d != nullptr && (*d)->GetSafeHwnd() != nullptr) {
             (*d)->DestroyWindow();
+        }
         *d = nullptr;
     }
     if (m_progressDlg != nullptr) {
@@ -427,6 +434,12 @@ void CFormSMS::SelectBox(int nTab)
     ShowPage(FALSE);
     if (s_pHost != nullptr)
         s_pHost->ShowInboxBox(nTab);
+}
+
+int CFormSMS::CurrentTab() const
+{
+    const int tab = m_tabBoxes.GetSafeHwnd() != nullptr ? m_tabBoxes.GetCurSel() : 0;
+    return tab < 0 ? 0 : tab;
 }
 
 int CFormSMS::ShowPage(BOOL bShow)

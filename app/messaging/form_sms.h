@@ -50,8 +50,8 @@ public:
 
     // The floating dialogs of the page (bits of m_hiddenDialogs and kinds of the picker seam).
     enum Picker { kTemplates = 0x01, kSpecialChars = 0x02, kEmoticons = 0x04 };
-    /** Makes a picker as a modeless window owned by the form (it deletes itself when its window
-     *  is destroyed; the form destroys it with itself); set by the pickers' owner. */
+    /** Makes a picker as a modeless window owned by the form, or null; set by the program. The
+     *  form keeps the picker (closing it only hides it) and ends and deletes it with itself. */
     using PickerFactory = CDialog* (*)(int nKind, CFormSMS* pOwner);
     static PickerFactory s_pickerFactory;
     /** Runs the phone-book search in recipient mode (it appends the chosen lines itself);
@@ -104,6 +104,8 @@ public:
     void OnBodyChange();
     /** @brief Selects a tab: 0 the compose page, 1-5 the inbox form's boxes. */
     void SelectBox(int nTab);
+    /** @brief The selected tab (0 the compose page, 1-5 a box; 0 without a window). */
+    int CurrentTab() const;
     /** @brief Hides (FALSE) or shows again (TRUE) the compose page's floating dialogs. */
     int ShowPage(BOOL bShow);
     /** @brief Empties the page. */

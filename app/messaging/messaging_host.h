@@ -1,6 +1,8 @@
 // What the message forms need of the program around them (installed by the shell before the
-// main window is made): the device link's request ring, the user's SMS settings and folder, and
-// the way to the compose page. Without a host nothing is queued and the defaults apply.
+// main window is made): the device link's request ring, the user's SMS settings and folder, the
+// way to the compose page, and what the inbox's commands reach (the compose form, the Voice Call
+// form, the phone book's add dialog, message boxes). Without a host nothing is queued and the
+// defaults apply.
 #pragma once
 
 #include "afxwin.h"
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "sms_reception.h"
+
+class CFormSMS;
 
 class IMessagingHost {
 public:
@@ -21,6 +25,21 @@ public:
     virtual CString UserFolder() = 0;
     /** The inbox's tab 0 was chosen: show the compose page. */
     virtual void ShowComposePage() = 0;
+
+    /** The device link is up. */
+    virtual bool IsLinkUp() = 0;
+    /** A data call runs (a voice call cannot be placed). */
+    virtual bool InDataCall() = 0;
+    /** The compose form of the main window, or null. */
+    virtual CFormSMS *ComposeForm() = 0;
+    /** Brings the message forms to the front (the compose form when its tab 0 is selected). */
+    virtual void ShowComposeForm() = 0;
+    /** Shows the Voice Call form and dials the number there (with its own checks). */
+    virtual void CallNumber(const CString &number) = 0;
+    /** Opens the phone book's add dialog for a new contact with this mobile number. */
+    virtual void SaveNumber(const CString &number) = 0;
+    /** A message box of the program; the button pressed. */
+    virtual int Message(LPCTSTR text, UINT flags) = 0;
 };
 
 void SetMessagingHost(IMessagingHost *host);

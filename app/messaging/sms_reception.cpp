@@ -5,6 +5,7 @@
 #include "sms_reception.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -127,6 +128,8 @@ void CSmsReception::ResetSlots()
     m_announced.erase(std::remove_if(m_announced.begin(), m_announced.end(),
                                      [](const Announced& a) { return a.storage != kPc; }),
                       m_announced.end());
+    // No save answer comes any more: every source of a move stays where it is.
+    m_moves.clear();
     UpdateBatch();
 }
 
@@ -141,6 +144,7 @@ void CSmsReception::ResetState()
     m_lastSlot = 0;
     m_newPcList.RemoveAll();
     m_announced.clear();
+    m_moves.clear();
     m_newPending = 0;
     m_newBatch = 0;
     m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
@@ -161,6 +165,8 @@ void CSmsReception::ForgetMessage(POSITION pos)
         if (m_newPcList.GetNext(at) == pos)
             m_newPcList.RemoveAt(here);
     }
+    m_moves.erase(std::remove_if(m_moves.begin(), m_moves.end(), [pos](const Move& m) { return m.source == pos; }),
+                  m_moves.end());
 }
 
 void CSmsReception::RemoveMessage(POSITION pos)
@@ -447,6 +453,8 @@ void CSmsReception::OnSaveResult(const BYTE* pPacket)
     sms::SmsSaveResult r;
     if (!sms::ParseSaveResult(pPacket, sms::kSaveResultSize, &r))
         return;
+    // A moved message changes over once the modem kept it, not before.
+    EndMove(r.reference, r.status == 0 && InTable(r.storage, r.box, r.slot));
     if (InTable(r.storage, r.box, r.slot)) {
         const POSITION pos = g_smsList.FindByReference(static_cast<LONG>(r.reference));
         POSITION& entry = m_slotTable[r.storage][r.box][r.slot];
@@ -578,4 +586,200 @@ int CSmsReception::GetCardInboxFreePercent() const
     if (capacity == 0)
         return 0;
     return (capacity - GetCardInboxCount()) * 100 / capacity;
+}
+
+// --- the inbox's commands ----------------------------------------------------------------
+
+bool CSmsReception::IsFiled(POSITION pos) const
+{
+    const CSMSMsg& m = g_smsList.GetAt(pos);
+    return InTable(m.storage, m.box, m.slot) && m_slotTable[m.storage][m.box][m.slot] == pos;
+}
+
+// Milliseconds of a steady clock, past every reference in use: the save answer names the
+// message it is for by this alone.
+uint32_t CSmsReception::NewReference() const
+{
+    static uint32_t last = 0;
+    uint32_t ref = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+    if (ref <= last)
+        ref = last + 1;
+    while (ref == 0 || g_smsList.FindByReference(static_cast<LONG>(ref)) != nullptr)
+        ++ref;
+    last = ref;
+    return ref;
+}
+
+bool CSmsReception::SetMessageRead(POSITION pos, bool bRead)
+{
+    if (pos == nullptr)
+        return false;
+    CSMSMsg& m = g_smsList.GetAt(pos);
+    if ((m.read != 0) == bRead)
+        return false;
+    m.read = bRead ? 1 : 0;
+    g_smsList.CountUnread();
+    if (m.storage == kModem || m.storage == kCard) {
+        sms::SmsSlotRequest q;
+        q.storage = m.storage;
+        q.box = m.box;
+        q.slot = m.slot;
+        Queue(sms::BuildReadStatus(q, bRead ? 1 : 0));
+    }
+    return true;
+}
+
+bool CSmsReception::DeleteMessage(POSITION pos)
+{
+    if (pos == nullptr)
+        return false;
+    const CSMSMsg& m = g_smsList.GetAt(pos);
+    if (m.IsOnPc() || !IsFiled(pos)) {
+        // Removing keeps the pending list sound (CSMSList::RemoveAt).
+        RemoveMessage(pos);
+        g_smsList.CountUnread();
+        return true;
+    }
+    // The delete answer removes it, and counts the unread messages again.
+    sms::SmsSlotRequest q;
+    q.storage = m.storage;
+    q.box = m.box;
+    q.slot = m.slot;
+    return Queue(sms::BuildSlotRequest(kReqDeleteSms, q));
+}
+
+bool CSmsReception::CopyMessageToDevice(POSITION pos)
+{
+    if (pos == nullptr)
+        return false;
+    CSMSMsg& m = g_smsList.GetAt(pos);
+    if (m.storage != kModem && m.storage != kCard)
+        return true;
+    sms::SmsSaveHead head;
+    head.reference = NewReference();
+    head.storage = m.storage;
+    head.box = m.box;
+    head.read = static_cast<uint8_t>(m.read & 0xFF);
+    m.reference = static_cast<LONG>(head.reference);
+    // The records hold 32 characters of each number and 160 of the text.
+    std::string text = m.body.str();
+    if (text.size() > sms::kTextWidth)
+        text.resize(sms::kTextWidth);
+    return Queue(sms::BuildSaveHeader(head, m.RecipientRecord())) && Queue(sms::BuildSaveBody(head, text));
+}
+
+bool CSmsReception::HasRoom(int nTarget, int nBox, int nCount) const
+{
+    if (nTarget == kPc)
+        return true;
+    if ((nTarget != kModem && nTarget != kCard) || nBox < 0 || nBox >= kBoxes)
+        return false;
+    const int limit = nTarget == kModem ? kSlots : m_boxCapacity[nBox];
+    return nCount + m_boxCount[nTarget][nBox] <= limit;
+}
+
+bool CSmsReception::IsMoving(POSITION pos) const
+{
+    return std::any_of(m_moves.begin(), m_moves.end(), [pos](const Move& m) { return m.source == pos; });
+}
+
+CSmsReception::Transfer CSmsReception::TransferMessage(POSITION pos, int nTarget, bool bMove)
+{
+    if (pos == nullptr || (nTarget != kModem && nTarget != kCard && nTarget != kPc) || IsMoving(pos))
+        return Transfer::kSkipped;
+    const CSMSMsg source = g_smsList.GetAt(pos);
+    const bool toDevice = nTarget != kPc;
+    if (source.storage == nTarget || (toDevice && source.box >= kBoxes))
+        return Transfer::kSkipped;
+    if (!toDevice) {
+        // The PC keeps its copy at once.
+        CSMSMsg copy = source;
+        copy.storage = static_cast<BYTE>(nTarget);
+        copy.reference = 0;
+        g_smsList.AddTail(copy);
+        if (bMove)
+            DeleteMessage(pos);
+        g_smsList.CountUnread();
+        return Transfer::kDone;
+    }
+    if (!bMove) {
+        CSMSMsg copy = source;
+        copy.storage = static_cast<BYTE>(nTarget);
+        const POSITION at = g_smsList.AddTail(copy);
+        if (!CopyMessageToDevice(at)) {
+            // Nothing reached the modem: no copy that the next save would drop unseen.
+            g_smsList.RemoveAt(at);
+            return Transfer::kNotSaved;
+        }
+        // Followed only to tell the user when the modem refuses it.
+        m_moves.push_back({static_cast<uint32_t>(g_smsList.GetAt(at).reference), nullptr, nTarget});
+        g_smsList.CountUnread();
+        return Transfer::kWaiting;
+    }
+    // A move stores the message there and changes the record itself once the modem kept it:
+    // until then it stays where it is, shown and counted once.
+    sms::SmsSaveHead head;
+    head.reference = NewReference();
+    head.storage = static_cast<uint8_t>(nTarget);
+    head.box = source.box;
+    head.read = static_cast<uint8_t>(source.read & 0xFF);
+    std::string text = source.body.str();
+    if (text.size() > sms::kTextWidth)
+        text.resize(sms::kTextWidth);
+    if (!Queue(sms::BuildSaveHeader(head, source.RecipientRecord())) || !Queue(sms::BuildSaveBody(head, text)))
+        return Transfer::kNotSaved;
+    m_moves.push_back({head.reference, pos, nTarget});
+    return Transfer::kWaiting;
+}
+
+void CSmsReception::EndMove(uint32_t reference, bool kept)
+{
+    const auto it = std::find_if(m_moves.begin(), m_moves.end(), [reference](const Move& m) {
+        return m.reference == reference;
+    });
+    if (it == m_moves.end())
+        return;
+    const Move move = *it;
+    m_moves.erase(it);
+    if (!kept) {
+        if (m_host != nullptr)
+            m_host->MoveRefused();
+        return;
+    }
+    if (move.source == nullptr)
+        return;   // a copy: filed as any saved message
+    // The record becomes the kept message (the answer files it by the reference); a modem or
+    // card original is deleted there.
+    CSMSMsg& m = g_smsList.GetAt(move.source);
+    if ((m.storage == kModem || m.storage == kCard) && IsFiled(move.source)) {
+        sms::SmsSlotRequest q;
+        q.storage = m.storage;
+        q.box = m.box;
+        q.slot = m.slot;
+        m_slotTable[m.storage][m.box][m.slot] = nullptr;
+        if (m_boxCount[m.storage][m.box] > 0)
+            --m_boxCount[m.storage][m.box];
+        Queue(sms::BuildSlotRequest(kReqDeleteSms, q));
+    }
+    m.storage = static_cast<BYTE>(move.target);
+    m.reference = static_cast<LONG>(move.reference);
+    g_smsList.BuildPendingList();
+}
+
+CSmsReception::Transfer CSmsReception::RestoreToInbox(POSITION pos)
+{
+    if (pos == nullptr)
+        return Transfer::kSkipped;
+    CSMSMsg& m = g_smsList.GetAt(pos);
+    if (m.box != sms::kSpam)
+        return Transfer::kSkipped;
+    m.box = sms::kInbox;
+    g_smsList.CountUnread();
+    if (Settings().saveLocation == SmsReceptionSettings::kSaveOnPc || !m.IsOnPc())
+        return Transfer::kDone;
+    // Into the modem's inbox; kept on the PC when the modem cannot take it.
+    const Transfer t = TransferMessage(pos, kModem, true);
+    return t == Transfer::kNotSaved ? Transfer::kDone : t;
 }

@@ -65,6 +65,8 @@ public:
     virtual int CurrentTab() = 0;
     /** Refills the message list for a tab (1-5). */
     virtual void FillList(int tab) = 0;
+    /** The modem or the card refused to keep a moved or copied message: it stayed where it was. */
+    virtual void MoveRefused() {}
 };
 
 class CSmsReception {
@@ -133,6 +135,40 @@ public:
     /** @brief Sets a table entry (sending keeps the slot of a sent message); false when out of range. */
     bool SetSlotEntry(int nStorage, int nBox, int nSlot, POSITION pos);
 
+    // The inbox's commands on one message. They keep g_smsList, its unread count, the slot
+    // table and the modem in step; a modem or card message changes in the list when the modem
+    // answers (save 99, delete 102).
+
+    /** What became of a copy or a move. */
+    enum class Transfer {
+        kDone,      ///< finished (a PC target)
+        kWaiting,   ///< the copy is being stored; a moved message leaves once the modem kept it
+        kNotSaved,  ///< nothing could be sent to the modem: the message stays as it was
+        kSkipped,   ///< already there, in a box the target lacks, or already being moved
+    };
+    /** @brief Marks a message read or unread; a modem or card message also on the modem
+     *  (request 104, while the link is up). False when it already was. */
+    bool SetMessageRead(POSITION pos, bool bRead);
+    /** @brief Deletes a message: a PC one (or one not filed in a slot) at once, a modem or card
+     *  one with request 102, whose answer removes it. False when that request was not queued. */
+    bool DeleteMessage(POSITION pos);
+    /** @brief Stores the message at @p pos, which names its target storage and box, on the
+     *  modem or the card: a new reference goes into it, then requests 98 and 99 (numbers cut to
+     *  32 characters, the text to 160). True for a PC message; false when not queued. */
+    bool CopyMessageToDevice(POSITION pos);
+    /** @brief Copies or moves a message to storage 0 (modem), 1 (card) or 2 (PC). A move to
+     *  the modem or the card changes the message only once the modem kept it (a modem or card
+     *  original is then deleted there); refused, it stays where it was and the host is told. */
+    Transfer TransferMessage(POSITION pos, int nTarget, bool bMove);
+    /** @brief A spam message back to the inbox: on the PC, or, unless new messages are kept
+     *  on the PC, moved into the modem's inbox (the PC record stays until the modem kept it). */
+    Transfer RestoreToInbox(POSITION pos);
+    /** @brief Whether @p nCount more messages fit box @p nBox of storage @p nTarget (the PC
+     *  always; the modem 200 a box; the card its capacity; no other box of the modem or card). */
+    bool HasRoom(int nTarget, int nBox, int nCount) const;
+    /** @brief True while a move of this message waits for the modem's answer. */
+    bool IsMoving(POSITION pos) const;
+
     /** @brief "%02d-%02d-%02d %02d:%02d:%02d" of a time stamp. */
     static CString TimeText(const SmsTimeStamp& stamp);
     /** @brief A received text: cut at 160 characters and at the first zero; line ends CR LF. */
@@ -177,6 +213,18 @@ private:
     SmsReceptionSettings Settings() const;
     void ApplySpamFilter(POSITION pos, int storage, int box, int slot);
     void CountInCategory(const CSMSMsg& m);
+    bool IsFiled(POSITION pos) const;
+    uint32_t NewReference() const;
+    /** A move's save was kept (true) or refused: the message changes over, or stays. */
+    void EndMove(uint32_t reference, bool kept);
+
+    /** A move (or a copy: no source) to the modem or the card waiting for its save's answer. */
+    struct Move {
+        uint32_t reference;
+        POSITION source;
+        int target;
+    };
+    std::vector<Move> m_moves;
 
     std::vector<Announced> m_announced;
     unsigned m_batchSerial = 0;

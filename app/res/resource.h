@@ -280,6 +280,19 @@
 #define IDC_INBOX_MARK_UNREAD       1070
 #define IDC_INBOX_RESEND            1101
 #define IDC_INBOX_RESTORE           1102
+// The inbox's context menu (five submenus, tabs 1-5); its move and copy commands share the ids
+// of the phone book's.
+#define IDR_INBOX_MENU              162
+#define ID_INBOX_COPY_PC            ID_PB_COPY_PC
+#define ID_INBOX_COPY_DEVICE        ID_PB_COPY_DEVICE
+#define ID_INBOX_COPY_CARD          ID_PB_COPY_CARD
+#define ID_INBOX_MOVE_PC            ID_PB_MOVE_PC
+#define ID_INBOX_MOVE_DEVICE        ID_PB_MOVE_DEVICE
+#define ID_INBOX_MOVE_CARD          ID_PB_MOVE_CARD
+#define IDS_INBOX_NO_ROW            2600    // a command found no message to act on
+#define IDS_INBOX_MODEM_FULL        2601    // move or copy: the modem's box has no room
+#define IDS_INBOX_CARD_FULL         2602    // ... the card's box
+#define IDS_INBOX_NOT_SAVED         2603    // a moved or copied message was not kept there
 #define IDC_PICKER_ADD              1020
 #define IDC_PICKER_DELETE           1024
 #define IDC_PICKER_EDIT             1027

@@ -52,7 +52,7 @@ void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
         pForm->SetDlgItemText(1020, lpszNumber);
 }
 
-int CMainFrame::SmsCurrentTab(CFormSMS *) { return 0; }
+int CMainFrame::SmsCurrentTab(CFormSMS *pForm) { return pForm != nullptr ? pForm->CurrentTab() : 0; }
 
 void CMainFrame::SmsSelectBox(CFormSMS *pForm, int nBox)
 {

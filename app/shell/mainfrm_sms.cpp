@@ -2,12 +2,14 @@
 #include "mainfrm_sms.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "app_user.h"
 #include "form_inbox.h"
 #include "form_sms.h"
 #include "ioman.h"
 #include "mainfrm.h"
+#include "picker_dlgs.h"
 #include "search_dlg.h"
 
 // A friend of the main window: it reaches the inbox form.
@@ -68,6 +70,27 @@ BOOL RunRecipientSearch(CFormSMS* pForm, const CString& strSearch)
     return SearchRecipients(pForm, strSearch, [pForm](const CString& line) { pForm->AddRecipientLine(line); }) ? TRUE
                                                                                                               : FALSE;
 }
+// The compose form's pickers: made hidden on first use; the form shows, keeps and ends them.
+CDialog* MakePicker(int nKind, CFormSMS* pOwner)
+{
+    std::unique_ptr<CPickerDlg> picker;
+    switch (nKind) {
+    case CFormSMS::kTemplates:
+        picker.reset(new CTemplatesDlg(pOwner));
+        break;
+    case CFormSMS::kSpecialChars:
+        picker.reset(new CSpecialCharDlg(pOwner));
+        break;
+    case CFormSMS::kEmoticons:
+        picker.reset(new CEmoticonDlg(pOwner));
+        break;
+    default:
+        return nullptr;
+    }
+    if (!picker->Create())
+        return nullptr;
+    return picker.release();
+}
 } // namespace
 
 void InstallSmsFormHost(CMainFrame* pFrame)
@@ -75,6 +98,7 @@ void InstallSmsFormHost(CMainFrame* pFrame)
     g_smsHost.m_frame = pFrame;
     CFormSMS::SetHost(&g_smsHost);
     CFormSMS::s_searchRunner = &RunRecipientSearch;
+    CFormSMS::s_pickerFactory = &MakePicker;
 }
 
 void RemoveSmsFormHost(CMainFrame* pFrame)

@@ -6,8 +6,15 @@
 
 #include "app_user.h"
 #include "device_link.h"
+#include "form_phonebook.h"
+#include "form_sms.h"
+#include "form_trace.h"
+#include "form_voicecall.h"
 #include "ioman.h"
+#include "mainfrm.h"
+#include "message_box.h"
 #include "messaging_host.h"
+#include "phonebook_add_dlg.h"
 #include "resource.h"
 
 namespace {
@@ -17,6 +24,12 @@ template <size_t N>
 std::string FieldText(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
+}
+
+CMainFrame *MainFrame()
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
 }
 
 class CAppSmsHost : public IMessagingHost {
@@ -43,6 +56,54 @@ public:
     {
         if (CWnd *main = AfxGetMainWnd())
             main->PostMessage(WM_COMMAND, ID_VIEW_SMS, 0);
+    }
+
+    bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
+    bool InDataCall() override
+    {
+        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
+    }
+    CFormSMS *ComposeForm() override
+    {
+        CMainFrame *frame = MainFrame();
+        return frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+    }
+    void ShowComposeForm() override
+    {
+        if (CMainFrame *frame = MainFrame())
+            frame->OnViewSms();
+    }
+    // The Voice Call form dials; its lock gates and checks apply there.
+    void CallNumber(const CString &number) override
+    {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        frame->OnViewVoiceCall();
+        if (CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
+            TraceFormCall("CFormVoiceCall::Dial %s", number.GetString());
+            voice->Dial(number);
+        }
+    }
+    // The phone book's add dialog for a new contact on the PC; the phone-book form shows it.
+    void SaveNumber(const CString &number) override
+    {
+        TraceFormCall("CFormInbox::OnSaveNumber %s", number.GetString());
+        CPhoneBookAddDlg dlg;
+        dlg.m_storage = 0;
+        dlg.m_mobile = number;
+        if (dlg.DoModal() != IDOK)
+            return;
+        if (CMainFrame *frame = MainFrame())
+            if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
+                if (book->m_hWnd != nullptr)
+                    book->RefreshView();
+    }
+    int Message(LPCTSTR text, UINT flags) override
+    {
+        return CMainFrame::s_pfnMessageHook != nullptr ? CMainFrame::s_pfnMessageHook(text, flags)
+                                                        : ShowMessage(text, flags);
     }
 };
 

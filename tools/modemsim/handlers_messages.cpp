@@ -201,36 +201,37 @@ void OnSaveHeader(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 }
 
 // Request 99: the body; the message goes into a free slot. Status 1: the box is full or
-// unknown; 2: no header came for this reference.
+// unknown; 2: no header came for this reference. A save refused by "sms-fail" stores nothing.
 void OnSaveBody(ModemState& s, const uint8_t* p, size_t n, Answers& out)
 {
     Boxes(s);
     SmsSaveHead h;
     std::string text;
     SmsSaveResult r;
-    r.status = 2;
+    uint8_t status = 2;
+    int slot = -1;
+    PendingSave save;
     if (ParseSaveBody(p, n, &h, &text)) {
         r.storage = h.storage;
         r.box = h.box;
         r.reference = h.reference;
         auto it = Boxes().pendingSaves.find(h.reference);
         if (it != Boxes().pendingSaves.end()) {
-            const int slot = (h.storage == kModem || h.storage == kCard) ? Boxes().FreeSlot(h.storage, h.box) : -1;
-            if (slot < 0) {
-                r.status = 1;
-            } else {
-                SimMessage& m = *Boxes().At(h.storage, h.box, static_cast<uint16_t>(slot));
-                m.used = true;
-                m.read = it->second.read;
-                m.record = it->second.record;
-                m.text = text;
-                r.slot = static_cast<uint16_t>(slot);
-                r.status = 0;
-            }
+            save = it->second;
+            slot = (h.storage == kModem || h.storage == kCard) ? Boxes().FreeSlot(h.storage, h.box) : -1;
+            status = slot < 0 ? 1 : 0;
             Boxes().pendingSaves.erase(it);
         }
     }
-    r.status = Boxes().Status(kReqSaveSmsBody, r.status);
+    r.status = Boxes().Status(kReqSaveSmsBody, status);
+    if (r.status == 0 && slot >= 0) {
+        SimMessage& m = *Boxes().At(h.storage, h.box, static_cast<uint16_t>(slot));
+        m.used = true;
+        m.read = save.read;
+        m.record = save.record;
+        m.text = text;
+        r.slot = static_cast<uint16_t>(slot);
+    }
     out.Add(BuildSaveResult(r));
 }
 

@@ -1,7 +1,8 @@
 // The compose form in the main window, sending through the device link to the modem simulator:
 // a long message to two recipients step by step, a cancel with a late outcome, the progress
 // time-out, a refused save, and a deferred message handed over once by the one-second timer.
-// Screenshots of the compose form and of the progress dialog.
+// The program's own pickers, and the inbox's reply, forward, call back and resend reaching the
+// compose and Voice Call forms. Screenshots of the compose form and of the progress dialog.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_link.h"
+#include "form_inbox.h"
 #include "form_sms.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
@@ -17,6 +19,7 @@
 #include "resource.h"
 #include "sim_client.h"
 #include "sms_dialogs.h"
+#include "sms_host.h"
 #include "sms_list.h"
 #include "ui_watch.h"
 
@@ -45,6 +48,7 @@ struct AppSetUp {
 class TestFrame : public CMainFrame {
 public:
     using CMainFrame::SmsForm;
+    using CMainFrame::InboxForm;
 };
 
 std::string ShotDir() { return LUMO_SHOT_DIR; }
@@ -428,6 +432,7 @@ CDialog* MakeTestPicker(int, CFormSMS* owner)
 
 TEST_F(ComposeSendTest, LeavingThePageHidesItsPickersAndComingBackShowsThem)
 {
+    const CFormSMS::PickerFactory programs = CFormSMS::s_pickerFactory;
     CFormSMS::s_pickerFactory = &MakeTestPicker;
     form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
     HWND picker = FindDialogOf(0, "Deferred Delivery");
@@ -439,5 +444,79 @@ TEST_F(ComposeSendTest, LeavingThePageHidesItsPickersAndComingBackShowsThem)
     // A second click shows the same picker, not a new one.
     form->SendMessage(WM_COMMAND, MAKEWPARAM(1064, BN_CLICKED), 0);
     EXPECT_EQ(FindDialogOf(0, "Deferred Delivery"), picker);
-    CFormSMS::s_pickerFactory = nullptr;
+    CFormSMS::s_pickerFactory = programs;
+}
+
+TEST_F(ComposeSendTest, TheProgramsComposeFormOpensItsPickers)
+{
+    const struct {
+        UINT button;
+        const char* caption;
+    } pickers[] = {{1064, "Templates"}, {1058, "Special Character"}, {1063, "Emotion"}};
+    for (const auto& p : pickers) {
+        SCOPED_TRACE(p.caption);
+        form->SendMessage(WM_COMMAND, MAKEWPARAM(p.button, BN_CLICKED), 0);
+        Pump(50);
+        HWND picker = FindDialogOf(0, p.caption);
+        ASSERT_NE(nullptr, picker);
+        EXPECT_TRUE(::IsWindowVisible(picker));
+        // OK hides it; the next click shows the same window again.
+        ::SendMessageA(picker, WM_COMMAND, IDOK, 0);
+        EXPECT_FALSE(::IsWindowVisible(picker));
+        form->SendMessage(WM_COMMAND, MAKEWPARAM(p.button, BN_CLICKED), 0);
+        EXPECT_EQ(picker, FindDialogOf(0, p.caption));
+        EXPECT_TRUE(::IsWindowVisible(picker));
+    }
+}
+
+TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
+{
+    InstallSmsHost();
+    CSMSMsg in;
+    in.storage = 2;
+    in.box = 0;
+    in.from_number = "0170555";
+    in.time_text = "2024-03-02 10:00:00";
+    in.body = "Hi there";
+    in.read = 1;
+    g_smsList.AddTail(in);
+    CSMSMsg unsent = in;
+    unsent.box = 2;
+    unsent.from_number.Empty();
+    unsent.to_number = "0170111;0170222";
+    unsent.body = "again";
+    g_smsList.AddTail(unsent);
+    CFormInbox* inbox = frame->InboxForm();
+    ASSERT_NE(nullptr, inbox);
+    ASSERT_NE(nullptr, inbox->m_hWnd);
+    auto command = [&](int tab, UINT id) {
+        inbox->SelectTab(tab);
+        inbox->FillList(tab);
+        inbox->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        Pump(100);
+    };
+
+    // The message view follows the compose form's tab: a box shows the inbox form.
+    form->SelectBox(2);
+    frame->OnViewSms();
+    EXPECT_EQ(frame->m_nCurrentFormId, CFormInbox::kFormId);
+
+    Write({"0170999"}, "old text");
+    command(1, IDC_INBOX_REPLY);
+    EXPECT_EQ(form->RecipientLines(), std::vector<CString>{CString("0170555")});
+    EXPECT_EQ(BodyText(), "");
+    EXPECT_EQ(form->CurrentTab(), 0);
+    EXPECT_EQ(frame->m_nCurrentFormId, CFormSMS::kFormId);
+
+    command(1, IDC_INBOX_FORWARD);
+    EXPECT_TRUE(form->RecipientLines().empty());
+    EXPECT_EQ(BodyText(), "Hi there");
+
+    command(1, IDC_INBOX_CALL_BACK);
+    EXPECT_TRUE(Called("CFormVoiceCall::Dial 0170555"));
+
+    command(3, IDC_INBOX_RESEND);
+    EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{CString("0170111"), CString("0170222")}));
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending && LogCount("96 ") == 2; }, 30000));
+    EXPECT_EQ(LogCount("95 "), 2u);
 }

@@ -1,7 +1,8 @@
 // The inbox form and the compose form's pickers on real windows under Wine: each box with its
 // rows, names, columns and preview; the unread counters by category; sorting and check-all;
 // reception refreshing the shown box; the pickers' lists, files, insertion, placement and
-// closing that only hides. Screenshots of each box and picker.
+// closing that only hides; the inbox's commands with a host that records what they queue and
+// say, and the context menu of each box. Screenshots of each box, picker and the menu.
 #include "afxwin.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "card_state.h"
 #include "form_inbox.h"
 #include "list_view_probe.h"
+#include "messaging_host.h"
 #include "person.h"
 #include "picker_dlgs.h"
 #include "resource.h"
@@ -499,3 +502,331 @@ TEST(Pickers, SpecialCharactersIntoTheMessageOrTheirOwnEdit)
 }
 
 } // namespace
+
+// ---- the inbox's commands -----------------------------------------------------------------
+
+namespace {
+
+// A program around the inbox: records the requests and the messages; the link up or down.
+struct RecordingHost : IMessagingHost {
+    bool linkUp = true;
+    uint8_t saveLocation = 2;
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<std::string> told;
+    int answer = IDOK;
+
+    RecordingHost() { SetMessagingHost(this); }
+    ~RecordingHost() override { SetMessagingHost(nullptr); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override
+    {
+        if (linkUp)
+            packets.push_back(packet);
+        return linkUp;
+    }
+    SmsReceptionSettings SmsSettings() override
+    {
+        SmsReceptionSettings s;
+        s.saveLocation = saveLocation;
+        return s;
+    }
+    CString UserFolder() override { return CString(); }
+    void ShowComposePage() override {}
+    bool IsLinkUp() override { return linkUp; }
+    bool InDataCall() override { return false; }
+    CFormSMS *ComposeForm() override { return nullptr; }
+    void ShowComposeForm() override {}
+    void CallNumber(const CString &) override {}
+    void SaveNumber(const CString &) override {}
+    int Message(LPCTSTR text, UINT) override
+    {
+        told.push_back(text);
+        return answer;
+    }
+    // "code storage box" of each request, with the status a read-status request sets.
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> out;
+        for (const auto &p : packets) {
+            const int code = p[2] | p[3] << 8;
+            const size_t at = code == 98 || code == 99 ? 8 : 4;   // saves: after the reference
+            std::string line = std::to_string(code) + " " + std::to_string(p[at]) + " " + std::to_string(p[at + 1]);
+            if (code == 104)
+                line += " status " + std::to_string(p[8]);
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+struct CardReady {
+    CardReady() { g_cardReady.store(1); }
+    ~CardReady() { g_cardReady.store(0); }
+};
+
+POSITION RowData(HWND list, int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<POSITION>(item.lParam);
+}
+
+void SelectOnly(HWND list, int row)
+{
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    Select(list, row);
+}
+
+int RowOf(InboxWindow &w, const std::string &text)
+{
+    for (int i = 0; i < w.Rows(); ++i)
+        if (w.Text(i, 5) == text)
+            return i;
+    return -1;
+}
+
+void Command(InboxWindow &w, UINT id)
+{
+    w.form->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Pump();
+}
+
+std::vector<UINT> MenuIds(HMENU menu)
+{
+    std::vector<UINT> ids;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        const UINT id = ::GetMenuItemID(menu, i);
+        if (id != 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(InboxCommands, ReadStateGoesToTheModemForItsMessages)
+{
+    InboxWindow w;
+    RecordingHost host;
+    CardReady card;
+    w.ChooseTab(1);
+    g_smsList.CountUnread();
+    const int unread = g_unreadSmsCount;
+    const int modemRow = RowOf(w, "Welcome to your modem.");
+    ASSERT_GE(modemRow, 0);
+    SelectOnly(w.List(), modemRow);
+    Command(w, IDC_INBOX_MARK_UNREAD);
+    EXPECT_EQ(unread + 1, g_unreadSmsCount);
+    // A click on the row reads it again.
+    NMITEMACTIVATE click = {};
+    click.hdr = {w.List(), CFormInbox::kListId, static_cast<UINT>(NM_CLICK)};
+    click.iItem = modemRow;
+    w.form->SendMessage(WM_NOTIFY, CFormInbox::kListId, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(unread, g_unreadSmsCount);
+    EXPECT_EQ((std::vector<std::string>{"104 0 0 status 0", "104 0 0 status 1"}), host.Sent());
+    // A PC message changes on the PC only; checked rows are unchecked afterwards.
+    const int pcRow = RowOf(w, "Your parcel is on its way.");
+    ListView_SetCheckState(w.List(), pcRow, TRUE);
+    Command(w, IDC_INBOX_MARK_UNREAD);
+    EXPECT_EQ(unread + 1, g_unreadSmsCount);
+    EXPECT_FALSE(w.Checked(pcRow));
+    EXPECT_EQ(2u, host.packets.size());
+}
+
+TEST(InboxCommands, GuardsTellWhatIsWrongAndChangeNothing)
+{
+    InboxWindow w;
+    RecordingHost host;
+    CardReady card;
+    w.ChooseTab(1);
+    ListView_SetCheckState(w.List(), 0, TRUE);
+    ListView_SetCheckState(w.List(), 1, TRUE);
+    Command(w, IDC_INBOX_FORWARD);
+    Command(w, IDC_INBOX_CALL_BACK);
+    ListView_SetCheckState(w.List(), 0, FALSE);
+    ListView_SetCheckState(w.List(), 1, FALSE);
+    // A message without a sender's number.
+    SelectOnly(w.List(), RowOf(w, "Saved on the card."));
+    Command(w, IDC_INBOX_REPLY);
+    Command(w, IDC_INBOX_SAVE_NUMBER);
+    EXPECT_EQ((std::vector<std::string>{"Please select just one item", "Please select just one item",
+                                        "The phone number should be digits", "The phone number should be digits"}),
+              host.told);
+    // Without a ready card the commands do nothing at all.
+    g_cardReady.store(0);
+    Command(w, IDC_INBOX_REPLY);
+    EXPECT_EQ(4u, host.told.size());
+    EXPECT_TRUE(host.packets.empty());
+}
+
+TEST(InboxCommands, DeleteAsksThenRemovesPcMessagesAtOnceAndAsksTheModemForItsOwn)
+{
+    InboxWindow w;
+    RecordingHost host;
+    CardReady card;
+    w.ChooseTab(1);
+    SelectOnly(w.List(), RowOf(w, "Your parcel is on its way."));
+    host.answer = IDCANCEL;
+    Command(w, IDC_INBOX_DELETE);
+    EXPECT_EQ(4, w.Rows());
+    host.answer = IDOK;
+    // The Delete key in the list.
+    NMLVKEYDOWN key = {};
+    key.hdr = {w.List(), CFormInbox::kListId, static_cast<UINT>(LVN_KEYDOWN)};
+    key.wVKey = VK_DELETE;
+    w.form->SendMessage(WM_NOTIFY, CFormInbox::kListId, reinterpret_cast<LPARAM>(&key));
+    Pump();
+    EXPECT_EQ(3, w.Rows());
+    EXPECT_EQ("3", w.Item(IDC_INBOX_COUNT));
+    EXPECT_EQ(-1, RowOf(w, "Your parcel is on its way."));
+    EXPECT_EQ(9, g_smsList.GetCount());
+    EXPECT_EQ(2u, host.told.size());
+    // The modem's message is filed in its slot: the modem deletes it, its answer removes it.
+    const int modemRow = RowOf(w, "Welcome to your modem.");
+    w.form->SetSlotEntry(0, 0, 0, RowData(w.List(), modemRow));
+    SelectOnly(w.List(), modemRow);
+    Command(w, IDC_INBOX_DELETE);
+    EXPECT_EQ((std::vector<std::string>{"102 0 0"}), host.Sent());
+    EXPECT_EQ(9, g_smsList.GetCount());
+    EXPECT_EQ(2, w.Rows());
+    // The link down: the request cannot go, the row stays.
+    host.linkUp = false;
+    const int cardRow = RowOf(w, "Saved on the card.");
+    w.form->SetSlotEntry(1, 0, 0, RowData(w.List(), cardRow));
+    SelectOnly(w.List(), cardRow);
+    Command(w, IDC_INBOX_DELETE);
+    EXPECT_EQ(2, w.Rows());
+}
+
+TEST(InboxCommands, MovesCheckTheRoomOfTheTargetBox)
+{
+    InboxWindow w;
+    RecordingHost host;
+    w.ChooseTab(1);
+    w.form->m_boxCount[0][0] = 198;
+    // Four checked rows, one of them already on the modem: three to move do not fit.
+    for (int row = 0; row < w.Rows(); ++row)
+        ListView_SetCheckState(w.List(), row, TRUE);
+    w.form->MoveMessages(0);
+    ASSERT_EQ(1u, host.told.size());
+    EXPECT_NE(std::string::npos, host.told[0].find("no room")) << host.told[0];
+    EXPECT_TRUE(host.packets.empty());
+    // Two fit: each is stored (98 and 99); they stay on the PC until the modem kept them.
+    ListView_SetCheckState(w.List(), RowOf(w, "Saved on the card."), FALSE);
+    w.form->MoveMessages(0);
+    EXPECT_EQ((std::vector<std::string>{"98 0 0", "99 0 0", "98 0 0", "99 0 0"}), host.Sent());
+    EXPECT_EQ(10, g_smsList.GetCount());
+    EXPECT_EQ(1u, host.told.size());
+    // The link down: nothing is stored, the message stays as it was, and the user is told.
+    host.linkUp = false;
+    ListView_SetCheckState(w.List(), RowOf(w, "Saved on the card."), TRUE);
+    w.form->MoveMessages(0);
+    EXPECT_EQ(10, g_smsList.GetCount());
+    EXPECT_EQ(4, w.Rows());
+    EXPECT_EQ(2u, host.told.size());
+}
+
+TEST(InboxCommands, RestoringUnreadSpamCountsItOnceAndStoresItInTheModem)
+{
+    InboxWindow w;
+    RecordingHost host;
+    CardReady card;
+    host.saveLocation = 0;
+    g_smsList.CountUnread();
+    const int unread = g_unreadSmsCount;
+    w.ChooseTab(4);
+    ASSERT_EQ(1, w.Rows());
+    Command(w, IDC_INBOX_RESTORE);
+    EXPECT_EQ(unread + 1, g_unreadSmsCount);
+    EXPECT_EQ(0, w.Rows());
+    EXPECT_EQ((std::vector<std::string>{"98 0 0", "99 0 0"}), host.Sent());
+}
+
+TEST(InboxCommands, ReplyAndUnsentEntries)
+{
+    InboxWindow w;   // Ann: mobile 01722222222; Bob: office +8801711111111
+    CPerson cy;
+    cy.m_name = "Cy-Ro";
+    cy.m_home = "00441234567";   // eleven characters: matched on its last nine
+    g_phoneBook.AddTail(cy);
+    const struct {
+        const char *number, *entry;
+    } replies[] = {
+        {"01722222222", "01722222222 (Ann )"},
+        {"+8801711111111", "+8801711111111 (Bob )"},
+        {"0049170555666", "0049170555666"},   // unknown: the whole number, not its last ten
+        {"1441234567", "1441234567 (CyRo )"},
+    };
+    for (const auto &r : replies)
+        EXPECT_EQ(r.entry, std::string(CFormInbox::ReplyEntry(r.number)));
+    const auto lines = CFormInbox::UnsentEntries("0144;01722222222; ;0155", true);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("0144", std::string(lines[0]));
+    EXPECT_EQ("01722222222 (Ann )", std::string(lines[1]));
+    EXPECT_EQ("0155", std::string(lines[2]));
+    EXPECT_EQ("01722222222", std::string(CFormInbox::UnsentEntries("01722222222", false)[0]));
+}
+
+TEST(InboxCommands, ContextMenuOfEachBox)
+{
+    HMENU loaded = nullptr;
+    EXPECT_EQ(nullptr, CFormInbox::BuildContextMenu(0, 2, true, &loaded));
+    const struct {
+        int tab, storage;
+        bool link;
+        std::vector<UINT> ids;
+    } cases[] = {
+        {1, 0, true,
+         {IDC_INBOX_REPLY, IDC_INBOX_FORWARD, IDC_INBOX_CALL_BACK, IDC_INBOX_SAVE_NUMBER, IDC_INBOX_MARK_UNREAD,
+          IDC_INBOX_DELETE, ID_INBOX_MOVE_PC, ID_INBOX_MOVE_CARD, ID_INBOX_COPY_PC, ID_INBOX_COPY_CARD}},
+        {1, 2, false,
+         {IDC_INBOX_REPLY, IDC_INBOX_FORWARD, IDC_INBOX_CALL_BACK, IDC_INBOX_SAVE_NUMBER, IDC_INBOX_DELETE}},
+        {2, 1, true,
+         {IDC_INBOX_FORWARD, IDC_INBOX_CALL_BACK, IDC_INBOX_DELETE, ID_INBOX_MOVE_PC, ID_INBOX_MOVE_DEVICE,
+          ID_INBOX_COPY_PC, ID_INBOX_COPY_DEVICE}},
+        {3, 3, true,
+         {IDC_INBOX_EDIT, IDC_INBOX_RESEND, IDC_INBOX_DELETE, ID_INBOX_MOVE_DEVICE, ID_INBOX_MOVE_CARD,
+          ID_INBOX_COPY_DEVICE, ID_INBOX_COPY_CARD}},
+        {4, 2, true, {IDC_INBOX_RESTORE, IDC_INBOX_CALL_BACK, IDC_INBOX_SAVE_NUMBER, IDC_INBOX_DELETE}},
+        {5, 2, false, {IDC_INBOX_CALL_BACK, IDC_INBOX_DELETE}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        HMENU menu = CFormInbox::BuildContextMenu(c.tab, c.storage, c.link, &loaded);
+        ASSERT_NE(nullptr, menu);
+        EXPECT_EQ(c.ids, MenuIds(menu));
+        ::DestroyMenu(loaded);
+    }
+}
+
+namespace {
+bool g_menuShot = false;
+void CALLBACK ShootMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    HWND menu = ::FindWindowA("#32768", nullptr);
+    if (menu != nullptr && ::IsWindowVisible(menu))
+        g_menuShot = ShotOf(menu, "inbox_context_menu");
+    ::EndMenu();
+}
+} // namespace
+
+TEST(InboxCommands, ContextMenuOnlyOnASelectedRow)
+{
+    InboxWindow w;
+    RecordingHost host;
+    w.ChooseTab(1);
+    RECT rc;
+    ::GetWindowRect(w.List(), &rc);
+    const POINT inside = {rc.left + 60, rc.top + 40};
+    const POINT outside = {rc.left - 5, rc.top - 5};
+    SelectOnly(w.List(), RowOf(w, "Are we still on for tonight?"));
+    EXPECT_FALSE(w.form->ShowContextMenu(outside));
+    ::SetTimer(nullptr, 0, 300, &ShootMenu);
+    EXPECT_TRUE(w.form->ShowContextMenu(inside));
+    EXPECT_TRUE(g_menuShot);
+    for (int i = 0; i < w.Rows(); ++i)
+        ListView_SetItemState(w.List(), i, 0, LVIS_SELECTED);
+    EXPECT_FALSE(w.form->ShowContextMenu(inside));
+}

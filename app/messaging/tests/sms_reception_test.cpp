@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,22 @@ protected:
     SmsReceptionSettings Settings() override { return settings; }
     int CurrentTab() override { return tab; }
     void FillList(int t) override { fills.push_back(t); }
+    void MoveRefused() override { ++refused; }
 
     bool Command(const std::string& line)
     {
         SimContext ctx{state, modem, line_, 0};
         std::vector<std::string> r = ExecuteCommandLine(ctx, line);
         return !r.empty() && r.back() == "ok";
+    }
+    // The simulator's store of the modem or the card: "box slot read|unread number | text".
+    std::vector<std::string> Store(const std::string& storage)
+    {
+        SimContext ctx{state, modem, line_, 0};
+        std::vector<std::string> r = ExecuteCommandLine(ctx, "sms-list " + storage);
+        if (!r.empty())
+            r.pop_back();
+        return r;
     }
 
     void Dispatch(const Bytes& a)
@@ -197,6 +208,7 @@ protected:
     std::vector<std::vector<uint8_t>> sent;
     std::vector<int> fills;
     std::map<uint16_t, int> answers;
+    int refused = 0;
 };
 
 TEST_F(Reception, StartupBatchWithFullBoxesReadsEveryHeaderThenItsText)
@@ -594,3 +606,221 @@ TEST(ReceptionText, HeaderOverwritesAnOccupiedSlotWithoutCountingTwice)
 }
 
 } // namespace
+
+// ---- the inbox's commands against the simulator's stores ----------------------------------
+
+namespace {
+
+enum class Op { kDelete, kMarkRead, kMarkUnread, kMove, kCopy, kRestore };
+
+struct CommandCase {
+    const char* name;
+    const char* body;     // the message the command acts on
+    Op op;
+    int target;           // storage of a move or copy
+    uint8_t saveLocation; // for a restore
+    const char* modem;    // the simulator's modem store after it: "box read|unread text", ...
+    const char* card;
+    const char* list;     // where g_smsList holds the message: "storage/box", ...
+    int unread;           // g_unreadSmsCount after it
+    std::vector<uint16_t> requests;  // the codes sent for it, in order
+};
+
+POSITION PosOf(const char* body)
+{
+    POSITION found = nullptr;
+    for (POSITION at = g_smsList.GetHeadPosition(); at != nullptr; g_smsList.GetNext(at))
+        if (g_smsList.GetAt(at).body == body)
+            found = at;
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string s;
+    for (const std::string& p : parts)
+        s += (s.empty() ? "" : ", ") + p;
+    return s;
+}
+
+} // namespace
+
+// The modem holds "Welcome" (read) and "Tonight" (unread) in its inbox, the card "Card" in its
+// inbox; the PC "Desk" in its inbox and "Cruise" (unread) in the spam box.
+TEST_F(Reception, InboxCommandsKeepTheListAndTheStoresInStep)
+{
+    const CommandCase cases[] = {
+        {"delete a modem message", "Welcome", Op::kDelete, 0, 2, "0 unread Tonight", "0 read Card", "", 1, {102}},
+        {"delete a PC message", "Desk", Op::kDelete, 0, 2, "0 read Welcome, 0 unread Tonight", "0 read Card", "", 1, {}},
+        {"mark a modem message read", "Tonight", Op::kMarkRead, 0, 2, "0 read Welcome, 0 read Tonight",
+         "0 read Card", "0/0", 0, {104}},
+        {"mark a modem message unread", "Welcome", Op::kMarkUnread, 0, 2, "0 unread Welcome, 0 unread Tonight",
+         "0 read Card", "0/0", 2, {104}},
+        {"mark a PC message unread", "Desk", Op::kMarkUnread, 0, 2, "0 read Welcome, 0 unread Tonight",
+         "0 read Card", "2/0", 2, {}},
+        {"move modem to card", "Welcome", Op::kMove, 1, 2, "0 unread Tonight", "0 read Card, 0 read Welcome", "1/0",
+         1, {98, 99, 102}},
+        {"move PC to modem", "Desk", Op::kMove, 0, 2, "0 read Welcome, 0 unread Tonight, 0 read Desk",
+         "0 read Card", "0/0", 1, {98, 99}},
+        {"move card to PC", "Card", Op::kMove, 2, 2, "0 read Welcome, 0 unread Tonight", "", "2/0", 1, {102}},
+        {"copy card to PC", "Card", Op::kCopy, 2, 2, "0 read Welcome, 0 unread Tonight", "0 read Card", "1/0, 2/0",
+         1, {}},
+        {"copy modem to card", "Tonight", Op::kCopy, 1, 2, "0 read Welcome, 0 unread Tonight",
+         "0 read Card, 0 unread Tonight", "0/0, 1/0", 2, {98, 99}},
+        {"restore spam, kept on the PC", "Cruise", Op::kRestore, 0, 2, "0 read Welcome, 0 unread Tonight",
+         "0 read Card", "2/0", 2, {}},
+        {"restore spam into the modem", "Cruise", Op::kRestore, 0, 0,
+         "0 read Welcome, 0 unread Tonight, 0 unread Cruise", "0 read Card", "0/0", 2, {98, 99}},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_smsList.RemoveAll();
+        rx.ResetState();
+        ASSERT_TRUE(Command("sms-clear all"));
+        ASSERT_TRUE(Command("sms-put modem 0 0171 Welcome"));
+        ASSERT_TRUE(Command("sms-put modem 0 0172 Tonight"));
+        ASSERT_TRUE(Command("sms-put card 0 0173 Card"));
+        StartupBatch();
+        // Put marks inbox messages unread: Welcome and Card are read.
+        rx.SetMessageRead(PosOf("Welcome"), true);
+        rx.SetMessageRead(PosOf("Card"), true);
+        CSMSMsg desk;
+        desk.storage = 2;
+        desk.box = 0;
+        desk.from_number = "0174";
+        desk.body = "Desk";
+        desk.read = 1;
+        g_smsList.AddTail(desk);
+        CSMSMsg spam = desk;
+        spam.box = 3;
+        spam.body = "Cruise";
+        spam.read = 0;
+        g_smsList.AddTail(spam);
+        RunAll();
+        g_smsList.CountUnread();
+        ASSERT_EQ(1, g_unreadSmsCount);
+        settings.saveLocation = c.saveLocation;
+        sent.clear();
+
+        const POSITION pos = PosOf(c.body);
+        ASSERT_NE(nullptr, pos);
+        switch (c.op) {
+        case Op::kDelete:
+            EXPECT_TRUE(rx.DeleteMessage(pos));
+            break;
+        case Op::kMarkRead:
+        case Op::kMarkUnread:
+            EXPECT_TRUE(rx.SetMessageRead(pos, c.op == Op::kMarkRead));
+            break;
+        case Op::kMove:
+        case Op::kCopy:
+            EXPECT_NE(CSmsReception::Transfer::kNotSaved, rx.TransferMessage(pos, c.target, c.op == Op::kMove));
+            break;
+        case Op::kRestore:
+            EXPECT_NE(CSmsReception::Transfer::kSkipped, rx.RestoreToInbox(pos));
+            break;
+        }
+        RunAll();
+
+        std::vector<uint16_t> codes;
+        for (const auto& p : sent)
+            codes.push_back(PacketCode(p.data(), p.size()));
+        EXPECT_EQ(c.requests, codes);
+        auto store = [&](const char* storage) {
+            std::vector<std::string> lines;
+            for (const std::string& l : Store(storage)) {   // "box slot read number | text"
+                std::istringstream in(l);
+                std::string box, slot, read;
+                in >> box >> slot >> read;
+                lines.push_back(box + " " + read + " " + l.substr(l.find(" | ") + 3));
+            }
+            return Joined(lines);
+        };
+        EXPECT_EQ(c.modem, store("modem"));
+        EXPECT_EQ(c.card, store("card"));
+        std::vector<std::string> places;
+        for (POSITION at = g_smsList.GetHeadPosition(); at != nullptr;) {
+            const CSMSMsg& m = g_smsList.GetNext(at);
+            if (m.body == c.body)
+                places.push_back(std::to_string(m.storage) + "/" + std::to_string(m.box));
+        }
+        EXPECT_EQ(c.list, Joined(places));
+        EXPECT_EQ(c.unread, g_unreadSmsCount);
+        EXPECT_EQ(0, refused);
+        ExpectTableSound();
+    }
+}
+
+// A move removes its source only once the modem kept the copy: a refused save leaves the
+// message where it was (on the PC, or in the modem's store), and the user is told.
+TEST_F(Reception, RefusedSaveKeepsAMovedMessageWhereItWas)
+{
+    ASSERT_TRUE(Command("sms-put modem 0 0171 Welcome"));
+    StartupBatch();
+    CSMSMsg desk;
+    desk.storage = 2;
+    desk.box = 1;
+    desk.to_number = "0174";
+    desk.body = "Desk";
+    desk.read = 1;
+    g_smsList.AddTail(desk);
+    const POSITION pc = g_smsList.GetTailPosition();
+    const POSITION modemMsg = rx.SlotEntry(0, 0, 0);
+    ASSERT_NE(nullptr, modemMsg);
+
+    ASSERT_TRUE(Command("sms-fail 99 1 2"));
+    EXPECT_EQ(CSmsReception::Transfer::kWaiting, rx.TransferMessage(pc, 1, true));
+    EXPECT_EQ(CSmsReception::Transfer::kWaiting, rx.TransferMessage(modemMsg, 1, true));
+    EXPECT_TRUE(rx.IsMoving(pc));
+    // A second move of a message already on its way is not started.
+    EXPECT_EQ(CSmsReception::Transfer::kSkipped, rx.TransferMessage(pc, 0, true));
+    RunAll();
+    EXPECT_EQ(2, refused);
+    EXPECT_TRUE(Sent(102).empty());
+    EXPECT_EQ(1, Count(2, 1));
+    EXPECT_EQ(1, Count(0, 0));
+    EXPECT_EQ(0, Count(1, 0) + Count(1, 1));
+    EXPECT_EQ(1u, Store("modem").size());
+    EXPECT_TRUE(Store("card").empty());
+    EXPECT_FALSE(rx.IsMoving(pc));
+    ExpectTableSound();
+    // A refused copy goes, and the user is told of it too.
+    ASSERT_TRUE(Command("sms-fail 99 1"));
+    EXPECT_EQ(CSmsReception::Transfer::kWaiting, rx.TransferMessage(pc, 0, false));
+    RunAll();
+    EXPECT_EQ(3, refused);
+    EXPECT_EQ(2, g_smsList.GetCount());
+
+    // The link down: nothing is stored, and no copy stays in the list for the next save to drop.
+    linkUp = false;
+    EXPECT_EQ(CSmsReception::Transfer::kNotSaved, rx.TransferMessage(pc, 0, true));
+    EXPECT_EQ(CSmsReception::Transfer::kNotSaved, rx.TransferMessage(pc, 1, false));
+    EXPECT_EQ(2, g_smsList.GetCount());
+    EXPECT_EQ(1, Count(2, 1));
+    linkUp = true;
+
+    // The source deleted while its move waits: the answer files the copy and touches nothing else.
+    EXPECT_EQ(CSmsReception::Transfer::kWaiting, rx.TransferMessage(pc, 0, true));
+    EXPECT_TRUE(rx.DeleteMessage(pc));
+    RunAll();
+    EXPECT_EQ(0, Count(2, 1));
+    EXPECT_EQ(1, Count(0, 1));
+    EXPECT_EQ(2u, Store("modem").size());
+    ExpectTableSound();
+}
+
+TEST_F(Reception, RoomForMovesAndCopies)
+{
+    rx.m_boxCount[0][0] = 198;
+    rx.m_boxCount[1][1] = 9;
+    rx.m_boxCapacity[1] = 10;
+    const struct {
+        int target, box, count;
+        bool fits;
+    } cases[] = {
+        {0, 0, 2, true}, {0, 0, 3, false}, {1, 1, 1, true}, {1, 1, 2, false}, {1, 0, 1, false},
+        {2, 3, 500, true}, {0, 3, 1, false}, {1, 5, 1, false}, {0, -1, 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.fits, rx.HasRoom(c.target, c.box, c.count)) << c.target << " " << c.box << " " << c.count;
+}
