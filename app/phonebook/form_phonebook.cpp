@@ -1284,6 +1284,7 @@ bool CFormPhoneBook::OnBeginLabelEdit(HTREEITEM hItem, int nGroup, const CString
         return true;
     }
     TraceFormCall("CFormPhoneBook::OnBeginLabelEdit %d", nGroup);
+    m_labelEditing = true;
     m_editOldLabel = label;
     // A group's label carries its count: the user edits the bare name.
     m_editOldName = m_newGroupEdit ? CString() : GroupNameFromLabel(label);
@@ -1297,6 +1298,11 @@ bool CFormPhoneBook::OnBeginLabelEdit(HTREEITEM hItem, int nGroup, const CString
 
 void CFormPhoneBook::OnEndLabelEdit(HTREEITEM hItem, int nGroup, const char *pText)
 {
+    // The tree may report the end of one edit twice (its edit box loses the focus while it goes
+    // away, also after a cancel): only the first report counts.
+    if (!m_labelEditing)
+        return;
+    m_labelEditing = false;
     const bool newGroup = m_newGroupEdit;
     m_newGroupEdit = false;
     const CString text = pText != nullptr ? CString(pText) : CString();

@@ -214,6 +214,7 @@ private:
 
     // Label editing: the edit names a new group; the label and the bare name when it began.
     bool m_newGroupEdit = false;
+    bool m_labelEditing = false;   ///< an edit this form let begin and has not ended yet
     CString m_editOldLabel;
     CString m_editOldName;
 
