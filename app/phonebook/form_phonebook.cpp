@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "card_state.h"
+#include "contact_rules.h"
 #include "form_trace.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
+#include "select_num_dlg.h"
 
 IMPLEMENT_DYNCREATE(CFormPhoneBook, RCFormView)
 
@@ -56,6 +58,12 @@ std::function<INT_PTR(CPhoneBookAddDlg &)> &ContactDialog()
     return f;
 }
 
+GroupNameWriter &GroupWriter()
+{
+    static GroupNameWriter f;
+    return f;
+}
+
 CString LoadText(UINT id, LPCTSTR fallback)
 {
     CString text;
@@ -66,6 +74,15 @@ CString LoadText(UINT id, LPCTSTR fallback)
 
 const char kRuimFull[] = "It is over the RUIM capability. The maximum is up to 250.";
 const char kSelectOne[] = "Please select just one item";
+const char kGroupsFull[] = "Group maximum count is 20.";
+
+// The tree's menu: its group commands, the separator after them and the message item.
+constexpr int kGroupMenu = 1;
+constexpr int kGroupMenuSeparator = 3;
+
+// Posted to the form when a label edit ended: the tree is rebuilt from the names once the tree
+// itself is done with the edit (an item cannot go while its edit is ending).
+constexpr UINT kMsgRebuildTree = WM_APP + 0x150;
 
 // Columns 1-8: title, the card view's title (0: the same), and the contact's field.
 struct Column {
@@ -134,12 +151,49 @@ bool StartsWith(const CString &text, const CString &prefix)
 
 } // namespace
 
-CFormPhoneBook::CFormPhoneBook() : RCFormView(IDD_FORM_PHONEBOOK) {}
+// What a copy or move needs of the form: the synchronisation's slot table and counters, the
+// field choice, the questions and messages.
+class CFormPhoneBook::TransferHost : public ITransferHost {
+public:
+    explicit TransferHost(CFormPhoneBook &form) : m_form(form) {}
+
+    int BookCount(int selector) const override
+    {
+        return selector == book::kDeviceBook ? m_form.m_deviceCount : m_form.m_cardCount;
+    }
+    int CardCapacity() const override { return m_form.m_cardCapacity; }
+    int FindFreeSlot(int selector, int from) const override { return m_form.CPhoneBookSync::FindFreeSlot(selector, from); }
+    void MarkSlotSent(int selector, int slot) override { m_form.CPhoneBookSync::MarkSlotSent(selector, slot); }
+    bool IsNumberRegistered(int storage, const CString &number) const override
+    {
+        return ::IsNumberRegistered(m_form.m_book, storage, number);
+    }
+    bool RequestDelete(int selector, int slot) override { return CPhoneBookSync::RequestDelete(selector, slot); }
+    int ChooseField(const CString &question) override { return ChooseNumberField(&m_form, question); }
+    bool Confirm(const CString &question) override
+    {
+        return Message(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    }
+    void Tell(const CString &text) override { Message(text); }
+    CString DeviceFullText() const override { return LoadText(IDS_PB_NO_FREE_SLOT, "The phone book is full."); }
+
+private:
+    CFormPhoneBook &m_form;
+};
+
+CFormPhoneBook::CFormPhoneBook()
+    : RCFormView(IDD_FORM_PHONEBOOK), m_transfer(m_book), m_transferHost(std::make_unique<TransferHost>(*this))
+{
+}
 
 CFormPhoneBook::~CFormPhoneBook()
 {
     if (TheForm() == this)
         TheForm() = nullptr;
+    if (m_dragImage != nullptr) {
+        ImageList_EndDrag();
+        ImageList_Destroy(m_dragImage);
+    }
     if (m_imgTabs != nullptr)
         ImageList_Destroy(m_imgTabs);
 }
@@ -163,6 +217,12 @@ void CFormPhoneBook::SetDataSessionCheck(std::function<bool()> busy) { DataSessi
 void CFormPhoneBook::SetSendingCheck(std::function<bool()> sending) { SendingCheck() = std::move(sending); }
 void CFormPhoneBook::SetMessageBox(std::function<int(LPCTSTR, UINT)> box) { MessageBoxHook() = std::move(box); }
 void CFormPhoneBook::SetContactDialog(std::function<INT_PTR(CPhoneBookAddDlg &)> run) { ContactDialog() = std::move(run); }
+void CFormPhoneBook::SetGroupNameWriter(GroupNameWriter write) { GroupWriter() = std::move(write); }
+
+bool CFormPhoneBook::WriteGroupName(int nIndex, const CString &name)
+{
+    return GroupWriter() && GroupWriter()(nIndex, name);
+}
 
 void CFormPhoneBook::NotifyContactsChanged()
 {
@@ -287,8 +347,10 @@ void CFormPhoneBook::AddDeviceTab()
 void CFormPhoneBook::RemoveDeviceTabs()
 {
     TraceFormCall("CFormPhoneBook::RemoveDeviceTabs");
-    // The card went with the modem.
+    // The card went with the modem; moves still waiting for it keep their source.
     g_cardReady.store(0);
+    m_transfer.OnLinkDown();
+    EndDrag();
     DropDeviceContacts();
     if (m_hWnd == nullptr)
         return;
@@ -587,12 +649,18 @@ void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nSta
 {
     TraceFormCall("CFormPhoneBook::OnBookWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
     CPhoneBookSync::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
+    // The last part of a moved contact's copy: its PC source goes now (refill), a modem or card
+    // source through request 70.
+    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, 64, nStatus == 0))
+        OnContactsChanged();
 }
 
-void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
+void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
 {
     TraceFormCall("CFormPhoneBook::OnBookPartWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
     CPhoneBookSync::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus);
+    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, nCode, nStatus == 0))
+        OnContactsChanged();
 }
 
 void CFormPhoneBook::OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus)
@@ -633,6 +701,16 @@ BOOL CFormPhoneBook::OnCommand(WPARAM wParam, LPARAM lParam)
         case ID_PB_SMS_MOBILE: SendSmsToChecked(kKindMobile); return TRUE;
         case ID_PB_SMS_HOME: SendSmsToChecked(kKindHome); return TRUE;
         case ID_PB_SMS_OFFICE: SendSmsToChecked(kKindOffice); return TRUE;
+        case ID_PB_COPY_PC: CopyToStorage(kStoragePc); return TRUE;
+        case ID_PB_COPY_DEVICE: CopyToStorage(kStorageDevice); return TRUE;
+        case ID_PB_COPY_CARD: CopyToStorage(kStorageCard); return TRUE;
+        case ID_PB_MOVE_PC: MoveToStorage(kStoragePc); return TRUE;
+        case ID_PB_MOVE_DEVICE: MoveToStorage(kStorageDevice); return TRUE;
+        case ID_PB_MOVE_CARD: MoveToStorage(kStorageCard); return TRUE;
+        case ID_PB_NEW_GROUP: OnNewGroup(); return TRUE;
+        case ID_PB_RENAME_GROUP: OnRenameGroup(); return TRUE;
+        case ID_PB_DELETE_GROUP: OnDeleteGroup(); return TRUE;
+        case ID_PB_SMS_GROUP: OnSmsGroup(); return TRUE;
         default: break;
         }
     }
@@ -671,6 +749,41 @@ BOOL CFormPhoneBook::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             }
             return TRUE;
         }
+        if (hdr->idFrom == IDC_PB_GROUPS && (hdr->code == TVN_BEGINLABELEDITA || hdr->code == TVN_BEGINLABELEDITW)) {
+            const HTREEITEM item = reinterpret_cast<const NMTVDISPINFOA *>(lParam)->item.hItem;
+            char label[128] = {};
+            TVITEMA tvi = {};
+            tvi.mask = TVIF_TEXT;
+            tvi.hItem = item;
+            tvi.pszText = label;
+            tvi.cchTextMax = sizeof label;
+            ::SendMessageA(TreeWnd(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi));
+            *pResult = OnBeginLabelEdit(item, ItemGroup(item), label) ? TRUE : FALSE;
+            return TRUE;
+        }
+        if (hdr->idFrom == IDC_PB_GROUPS && (hdr->code == TVN_ENDLABELEDITA || hdr->code == TVN_ENDLABELEDITW)) {
+            const TVITEMA &tvi = reinterpret_cast<const NMTVDISPINFOA *>(lParam)->item;
+            CString text;
+            if (tvi.pszText != nullptr) {
+                if (hdr->code == TVN_ENDLABELEDITW) {
+                    char narrow[128] = {};
+                    ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(tvi.pszText), -1, narrow,
+                                          sizeof narrow - 1, nullptr, nullptr);
+                    text = narrow;
+                } else {
+                    text = tvi.pszText;
+                }
+            }
+            OnEndLabelEdit(tvi.hItem, ItemGroup(tvi.hItem), tvi.pszText != nullptr ? text.GetString() : nullptr);
+            // The tree never relabels the item itself: the form wrote every label.
+            *pResult = FALSE;
+            return TRUE;
+        }
+        if (hdr->idFrom == IDC_PB_LIST && (hdr->code == LVN_BEGINDRAG)) {
+            const NMLISTVIEW *lv = reinterpret_cast<const NMLISTVIEW *>(lParam);
+            OnBeginDrag(lv->iItem, lv->ptAction);
+            return TRUE;
+        }
         if (hdr->idFrom == IDC_PB_LIST && hdr->code == NM_DBLCLK) {
             OnEditContact();
             return TRUE;
@@ -684,6 +797,28 @@ BOOL CFormPhoneBook::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == ListWnd()) {
         POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         OnListContextMenu(pt);
+        return TRUE;
+    }
+    if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == TreeWnd()) {
+        POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        OnTreeContextMenu(pt);
+        return TRUE;
+    }
+    if (message == WM_MOUSEMOVE && m_dragging) {
+        OnDragMove();
+        return RCFormView::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    if (message == WM_LBUTTONUP && m_dragging) {
+        OnDrop();
+        return RCFormView::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    if (message == WM_CAPTURECHANGED && m_dragging && reinterpret_cast<HWND>(lParam) != m_hWnd) {
+        // Another window took the mouse (a menu, a switch of program): the drag ends, nothing moves.
+        EndDrag();
+        return TRUE;
+    }
+    if (message == kMsgRebuildTree) {
+        FillGroupTree();
         return TRUE;
     }
     return RCFormView::OnWndMsg(message, wParam, lParam, pResult);
@@ -995,4 +1130,380 @@ void CFormPhoneBook::OnListContextMenu(POINT pt)
         ::DestroyMenu(sms);
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
+}
+
+// ---- Copy and move --------------------------------------------------------------------------
+
+void CFormPhoneBook::CopyToStorage(int nStorage) { TransferTo(nStorage, false); }
+
+void CFormPhoneBook::MoveToStorage(int nStorage) { TransferTo(nStorage, true); }
+
+void CFormPhoneBook::TransferTo(int nStorage, bool bMove)
+{
+    if (g_cardReady.load() == 0 || m_hWnd == nullptr)
+        return;
+    // The menu offers no modem target while the link is down; a command that comes anyway
+    // writes nothing.
+    if (nStorage != kStoragePc && !IsLinkUp())
+        return;
+    const HWND list = ListWnd();
+    const int n = ListView_GetItemCount(list);
+    if (n == 0)
+        return;
+    TraceFormCall("CFormPhoneBook::%s %d", bMove ? "MoveToStorage" : "CopyToStorage", nStorage);
+    std::vector<TransferRow> rows;
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows.push_back({RowContact(i), ListView_GetCheckState(list, i) != 0});
+    const TransferResult result =
+        m_transfer.Run(*m_transferHost, rows, RowContact(SelectedRow()), nStorage, bMove);
+    RefreshView();
+    if (result.handled > 0)
+        NotifyContactsChanged();
+}
+
+// ---- Groups ---------------------------------------------------------------------------------
+
+int CFormPhoneBook::ItemGroup(HTREEITEM hItem) const
+{
+    if (hItem == nullptr)
+        return -1;
+    TVITEMA item = {};
+    item.mask = TVIF_PARAM;
+    item.hItem = hItem;
+    if (!::SendMessageA(TreeWnd(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return -1;
+    return static_cast<int>(item.lParam);
+}
+
+HMENU CFormPhoneBook::LoadGroupMenu(HMENU *pLoaded) const
+{
+    *pLoaded = nullptr;
+    const int group = SelectedGroup();
+    if (g_cardReady.load() == 0 || !IsLinkUp() || group < 0 || group >= kPhoneBookGroups)
+        return nullptr;
+    HMENU loaded = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_PB_MENU));
+    if (loaded == nullptr)
+        return nullptr;
+    HMENU menu = ::GetSubMenu(loaded, kGroupMenu);
+    if (menu == nullptr) {
+        ::DestroyMenu(loaded);
+        return nullptr;
+    }
+    // No message item (nor the separator before it) for a group without contacts.
+    if (m_groupCounts[group] == 0) {
+        ::RemoveMenu(menu, ID_PB_SMS_GROUP, MF_BYCOMMAND);
+        ::RemoveMenu(menu, kGroupMenuSeparator, MF_BYPOSITION);
+    }
+    // The card keeps its contacts in the default group: no group is made there.
+    if (TabStorage(CurrentTab()) == kStorageCard) {
+        ::RemoveMenu(menu, ID_PB_NEW_GROUP, MF_BYCOMMAND);
+        ::RemoveMenu(menu, ID_PB_RENAME_GROUP, MF_BYCOMMAND);
+        ::RemoveMenu(menu, ID_PB_DELETE_GROUP, MF_BYCOMMAND);
+        if (::GetMenuItemCount(menu) > 0 && ::GetMenuItemID(menu, 0) == 0)
+            ::RemoveMenu(menu, 0, MF_BYPOSITION);
+    }
+    if (::GetMenuItemCount(menu) <= 0) {
+        ::DestroyMenu(loaded);
+        return nullptr;
+    }
+    *pLoaded = loaded;
+    return menu;
+}
+
+void CFormPhoneBook::OnTreeContextMenu(POINT pt)
+{
+    RECT rc = {};
+    ::GetWindowRect(TreeWnd(), &rc);
+    // From the keyboard (-1, -1): at the selected item.
+    if (pt.x == -1 && pt.y == -1) {
+        RECT item = {};
+        const HTREEITEM sel = TreeView_GetSelection(TreeWnd());
+        if (sel != nullptr && TreeView_GetItemRect(TreeWnd(), sel, &item, TRUE)) {
+            pt = {item.left, item.bottom};
+            ::ClientToScreen(TreeWnd(), &pt);
+        }
+    }
+    if (!::PtInRect(&rc, pt))
+        return;
+    HMENU loaded = nullptr;
+    HMENU menu = LoadGroupMenu(&loaded);
+    if (menu == nullptr)
+        return;
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(loaded);
+}
+
+void CFormPhoneBook::OnNewGroup()
+{
+    if (g_cardReady.load() == 0 || m_hWnd == nullptr)
+        return;
+    const int index = FirstFreeGroup(m_groups);
+    if (index < 0) {
+        Message(kGroupsFull);
+        return;
+    }
+    const CString text = LoadText(IDS_PB_NEW_GROUP, "New group");
+    TVINSERTSTRUCTA ins = {};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+    ins.item.pszText = const_cast<LPSTR>(text.GetString());
+    ins.item.lParam = index;
+    const HTREEITEM item =
+        reinterpret_cast<HTREEITEM>(::SendMessageA(TreeWnd(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+    if (item == nullptr)
+        return;
+    TreeView_SelectItem(TreeWnd(), item);
+    m_newGroupEdit = true;
+    ::SetFocus(TreeWnd());
+    if (::SendMessageA(TreeWnd(), TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(item)) == 0) {
+        // The edit was refused (link down): the unnamed item goes again.
+        m_newGroupEdit = false;
+        FillGroupTree();
+    }
+}
+
+void CFormPhoneBook::OnRenameGroup()
+{
+    if (g_cardReady.load() == 0 || m_hWnd == nullptr)
+        return;
+    const HTREEITEM item = TreeView_GetSelection(TreeWnd());
+    if (item == nullptr)
+        return;
+    m_newGroupEdit = false;
+    ::SetFocus(TreeWnd());
+    ::SendMessageA(TreeWnd(), TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(item));
+}
+
+bool CFormPhoneBook::OnBeginLabelEdit(HTREEITEM hItem, int nGroup, const CString &label)
+{
+    // The default group keeps its name; names are the card's too, so the link must be up.
+    if (g_cardReady.load() == 0 || !IsLinkUp() || nGroup <= 0 || nGroup >= kPhoneBookGroups) {
+        m_newGroupEdit = false;
+        return true;
+    }
+    TraceFormCall("CFormPhoneBook::OnBeginLabelEdit %d", nGroup);
+    m_labelEditing = true;
+    m_editOldLabel = label;
+    // A group's label carries its count: the user edits the bare name.
+    m_editOldName = m_newGroupEdit ? CString() : GroupNameFromLabel(label);
+    if (!m_newGroupEdit) {
+        if (HWND edit = TreeView_GetEditControl(TreeWnd()))
+            ::SetWindowTextA(edit, m_editOldName.GetString());
+    }
+    (void)hItem;
+    return false;
+}
+
+void CFormPhoneBook::OnEndLabelEdit(HTREEITEM hItem, int nGroup, const char *pText)
+{
+    // The tree may report the end of one edit twice (its edit box loses the focus while it goes
+    // away, also after a cancel): only the first report counts.
+    if (!m_labelEditing)
+        return;
+    m_labelEditing = false;
+    const bool newGroup = m_newGroupEdit;
+    m_newGroupEdit = false;
+    const CString text = pText != nullptr ? CString(pText) : CString();
+    TraceFormCall("CFormPhoneBook::OnEndLabelEdit %d %s", nGroup, pText != nullptr ? pText : "(cancelled)");
+    if (newGroup)
+        EndNewGroupEdit(hItem, text);
+    else
+        EndRenameEdit(hItem, nGroup, text);
+}
+
+void CFormPhoneBook::EndNewGroupEdit(HTREEITEM hItem, const CString &text)
+{
+    // Cancelled, emptied or left at the new item's text: no group is made.
+    const CString defaultText = LoadText(IDS_PB_NEW_GROUP, "New group");
+    GroupNameProblem problem = GroupNameProblem::Ok;
+    int index = -1;
+    if (!text.IsEmpty() && text != defaultText) {
+        index = CreateGroup(m_groups, text, &CFormPhoneBook::WriteGroupName, &problem);
+        if (index < 0 && problem != GroupNameProblem::Ok)
+            Message(GroupNameProblemText(problem));
+    }
+    if (index < 0) {
+        // The unnamed item goes once the tree has finished the edit.
+        ::PostMessageA(m_hWnd, kMsgRebuildTree, 0, 0);
+        return;
+    }
+    TraceFormCall("CFormPhoneBook::CreateGroup %d %s", index, text.GetString());
+    const CString label = GroupLabel(m_groupNames[index], 0);
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT | TVIF_PARAM;
+    item.hItem = hItem;
+    item.pszText = const_cast<LPSTR>(label.GetString());
+    item.lParam = index;
+    ::SendMessageA(TreeWnd(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    m_groupItems[index] = hItem;
+    m_groupCounts[index] = 0;
+}
+
+void CFormPhoneBook::EndRenameEdit(HTREEITEM hItem, int nGroup, const CString &text)
+{
+    GroupNameProblem problem = GroupNameProblem::Ok;
+    // An empty or cancelled edit, the same name, or another group's name keep the name.
+    if (!RenameGroup(m_groups, nGroup, text, &CFormPhoneBook::WriteGroupName, &problem)) {
+        if (problem == GroupNameProblem::Forbidden)
+            Message(GroupNameProblemText(problem));
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = hItem;
+        item.pszText = const_cast<LPSTR>(m_editOldLabel.GetString());
+        ::SendMessageA(TreeWnd(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return;
+    }
+    TraceFormCall("CFormPhoneBook::RenameGroup %d %s", nGroup, text.GetString());
+    UpdateGroupLabel(hItem);
+    FillList(TabStorage(CurrentTab()), nGroup);
+}
+
+void CFormPhoneBook::OnDeleteGroup()
+{
+    if (g_cardReady.load() == 0 || m_hWnd == nullptr)
+        return;
+    const int group = SelectedGroup();
+    if (group < 0 || group >= kPhoneBookGroups)
+        return;
+    if (group == 0) {
+        Message(IDS_PB_DEFAULT_GROUP_KEPT);
+        return;
+    }
+    if (Message(IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    // Its contacts join the default group, those of the modem and the card there too.
+    const int moved = DeleteGroup(m_book, m_groups, group, &CFormPhoneBook::WriteGroupName,
+                                  [this](int selector, int slot) { MarkSlotSent(selector, slot); });
+    TraceFormCall("CFormPhoneBook::DeleteGroup %d %d", group, moved);
+    TreeView_SelectItem(TreeWnd(), nullptr);
+    FillList(TabStorage(CurrentTab()), -1);
+    FillGroupTree();
+}
+
+void CFormPhoneBook::OnSmsGroup()
+{
+    if (g_cardReady.load() == 0 || m_hWnd == nullptr || ListView_GetItemCount(ListWnd()) == 0)
+        return;
+    const int group = SelectedGroup();
+    if (group < 0 || group >= kPhoneBookGroups || (SendingCheck() && SendingCheck()()))
+        return;
+    const std::vector<CString> entries = GroupRecipients(m_book, group, TabStorage(CurrentTab()));
+    for (const CString &e : entries)
+        TraceFormCall("CFormPhoneBook::OnSmsGroup %s", e.GetString());
+    // The message form shows, also when no contact of the group has a mobile number.
+    if (MessageHandler())
+        MessageHandler()(entries);
+}
+
+// ---- Dragging rows onto a group ---------------------------------------------------------------
+
+void CFormPhoneBook::OnBeginDrag(int nRow, POINT ptList)
+{
+    if (g_cardReady.load() == 0 || m_dragging || nRow < 0 || RowContact(nRow) == nullptr)
+        return;
+    m_dragItem = nRow;
+    POINT origin = {8, 8};
+    m_dragImage = ListView_CreateDragImage(ListWnd(), nRow, &origin);
+    if (m_dragImage == nullptr) {
+        // A plain card of the row's size when the list gives no image.
+        m_dragImage = ImageList_Create(48, 16, ILC_COLOR24 | ILC_MASK, 1, 0);
+        HDC screen = ::GetDC(nullptr);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HBITMAP bmp = ::CreateCompatibleBitmap(screen, 48, 16);
+        HGDIOBJ old = ::SelectObject(dc, bmp);
+        RECT all = {0, 0, 48, 16};
+        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+        ::SelectObject(dc, old);
+        ImageList_AddMasked(m_dragImage, bmp, RGB(255, 255, 255));
+        ::DeleteObject(bmp);
+        ::DeleteDC(dc);
+        ::ReleaseDC(nullptr, screen);
+    }
+    POINT screen = ptList;
+    ::ClientToScreen(ListWnd(), &screen);
+    ImageList_BeginDrag(m_dragImage, 0, 8, 8);
+    ImageList_DragEnter(::GetDesktopWindow(), screen.x, screen.y);
+    m_dragging = true;
+    m_dropTarget = nullptr;
+    TraceFormCall("CFormPhoneBook::OnBeginDrag %d", nRow);
+    ::SetCapture(m_hWnd);
+}
+
+void CFormPhoneBook::OnDragMove()
+{
+    POINT pt = {};
+    ::GetCursorPos(&pt);
+    ImageList_DragMove(pt.x, pt.y);
+    ImageList_DragShowNolock(FALSE);
+    const HWND tree = TreeWnd();
+    if (::WindowFromPoint(pt) == tree) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+        TVHITTESTINFO hit = {};
+        hit.pt = pt;
+        ::ScreenToClient(tree, &hit.pt);
+        m_dropTarget = TreeView_HitTest(tree, &hit);
+        TreeView_SelectDropTarget(tree, m_dropTarget);
+    } else {
+        ::SetCursor(::LoadCursor(nullptr, IDC_NO));
+    }
+    ImageList_DragShowNolock(TRUE);
+}
+
+void CFormPhoneBook::EndDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    ImageList_DragLeave(::GetDesktopWindow());
+    ImageList_EndDrag();
+    if (m_dragImage != nullptr)
+        ImageList_Destroy(m_dragImage);
+    m_dragImage = nullptr;
+    if (m_hWnd != nullptr && TreeWnd() != nullptr)
+        TreeView_SelectDropTarget(TreeWnd(), nullptr);
+}
+
+void CFormPhoneBook::OnDrop()
+{
+    POINT pt = {};
+    ::GetCursorPos(&pt);
+    const HTREEITEM target = m_dropTarget;
+    EndDrag();
+    const HWND tree = TreeWnd();
+    if (::WindowFromPoint(pt) != tree)
+        return;
+    // Dropped on the tree's empty space: the default group, without a name.
+    const int index = target != nullptr ? ItemGroup(target) : 0;
+    if (index < 0 || index >= kPhoneBookGroups)
+        return;
+    const CString name = target != nullptr ? m_groupNames[index] : CString();
+
+    std::vector<POSITION> contacts;
+    for (int row : CheckedRows())
+        if (const POSITION pos = RowContact(row))
+            contacts.push_back(pos);
+    if (contacts.empty()) {
+        if (const POSITION pos = RowContact(m_dragItem))
+            contacts.push_back(pos);
+    }
+    const int oldGroup = MoveContactsToGroup(m_book, contacts, index, name,
+                                             [this](int selector, int slot) { MarkSlotSent(selector, slot); });
+    TraceFormCall("CFormPhoneBook::OnDrop %d %d", index, oldGroup);
+    // Nothing changed (only card contacts): nothing to show.
+    if (oldGroup < 0)
+        return;
+    const int storage = TabStorage(CurrentTab());
+    if (TreeView_GetSelection(tree) == nullptr) {
+        FillList(storage, -1);
+        FillGroupTree();
+        return;
+    }
+    // The list keeps showing the group the contacts came from; both labels get their counts.
+    FillList(storage, oldGroup);
+    UpdateGroupLabel(m_groupItems[oldGroup]);
+    UpdateGroupLabel(m_groupItems[index]);
 }

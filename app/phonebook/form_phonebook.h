@@ -9,12 +9,19 @@
 // Other forms and the dialogs refresh it through FillList, FillGroupTree, UpdateGroupLabel and
 // RefreshView; the main window calls AddDeviceTab, RemoveDeviceTabs and UpdateCardTab on the
 // link's and the card's events, and ResetForUser once a user's data is loaded.
+//
+// The list's menu copies and moves contacts between the storages (CContactTransfer, the form
+// its host); the tree's menu and its label editing make, rename and delete groups and send a
+// message to a group; rows dragged from the list onto a group of the tree join that group.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "book_sync.h"
+#include "book_transfer.h"
+#include "group_ops.h"
 #include "rctabwnd.h"
 #include "toolkit/listctrl.h"
 
@@ -49,7 +56,8 @@ public:
     void OnBookEntryRefused(int nBook, int nSlot, BookPart part);
     void OnGroupName(int nIndex, LPCTSTR lpszName);
     void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
-    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
+    /** Answers 65 and 66 (@p nCode says which). */
+    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode);
     void OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus);
 
     // ---- Tabs: the link and the card -------------------------------------------------------------
@@ -105,6 +113,36 @@ public:
     int BuildCallMenu(HMENU hMenu, bool bQuiet);
     int BuildSmsMenu(HMENU hMenu);
 
+    // ---- Copy and move (the list's menu) --------------------------------------------------------
+    /** @brief Copies the checked contacts (or the selected one) to storage 0 PC, 1 modem, 2 card. */
+    void CopyToStorage(int nStorage);
+    /** @brief Moves them: each source goes once its copy is safely in the target. */
+    void MoveToStorage(int nStorage);
+    /** @brief Moves still waiting for the modem's answer. */
+    size_t PendingMoves() const { return m_transfer.PendingMoves(); }
+
+    // ---- Groups (the tree's menu and label editing) -----------------------------------------------
+    /** @brief A new item in the tree whose label the user edits into the new group's name. */
+    void OnNewGroup();
+    /** @brief Starts editing the selected group's name in place. */
+    void OnRenameGroup();
+    /** @brief Deletes the selected group after a question; its contacts join the default group. */
+    void OnDeleteGroup();
+    /** @brief Hands the mobile numbers of the selected group's contacts to the message form. */
+    void OnSmsGroup();
+    /** @brief The tree's menu (sub-menu 1 of 161) for the selected group, trimmed; null: no menu. */
+    HMENU LoadGroupMenu(HMENU *pLoaded) const;
+
+    // ---- Dragging rows onto a group -------------------------------------------------------------
+    /** @brief The list's LVN_BEGINDRAG for that row, from that point of the list. */
+    void OnBeginDrag(int nRow, POINT ptList);
+    /** @brief The pointer moved while dragging: the image follows, the group under it lights up. */
+    void OnDragMove();
+    /** @brief The button went up: a drop on the tree puts the contacts into that group. */
+    void OnDrop();
+    bool IsDragging() const { return m_dragging; }
+    HTREEITEM DropTarget() const { return m_dropTarget; }
+
     // ---- What the form asks of the rest of the program (set by the application) ----------------
     /** Shows the Voice Call form and dials the number there. */
     static void SetDialHandler(std::function<void(const CString &)> dial);
@@ -120,6 +158,8 @@ public:
     static void SetMessageBox(std::function<int(LPCTSTR, UINT)> box);
     /** Runs the add/edit dialog (tests replace it); the default shows CPhoneBookAddDlg. */
     static void SetContactDialog(std::function<INT_PTR(class CPhoneBookAddDlg &)> run);
+    /** Writes a group name to the card (request 71); returns false when it could not be sent. */
+    static void SetGroupNameWriter(GroupNameWriter write);
     /** Tells the other forms that the contacts changed. */
     static void NotifyContactsChanged();
     /** @brief A message box through the hook; a text id or a literal. */
@@ -153,6 +193,34 @@ private:
     void OnListContextMenu(POINT pt);
     void ShowNumberMenu(HMENU hMenu, int nButtonId);
     void RefreshAfterDelete();
+    void TransferTo(int nStorage, bool bMove);
+    void OnTreeContextMenu(POINT pt);
+    /** TVN_BEGINLABELEDIT: true refuses the edit. */
+    bool OnBeginLabelEdit(HTREEITEM hItem, int nGroup, const CString &label);
+    /** TVN_ENDLABELEDIT: @p pText null when the edit was cancelled. */
+    void OnEndLabelEdit(HTREEITEM hItem, int nGroup, const char *pText);
+    void EndNewGroupEdit(HTREEITEM hItem, const CString &text);
+    void EndRenameEdit(HTREEITEM hItem, int nGroup, const CString &text);
+    /** The drag image leaves the screen and the capture is released (no drop). */
+    void EndDrag();
+    int ItemGroup(HTREEITEM hItem) const;
+    /** Writes a group name to the card through the application's writer. */
+    static bool WriteGroupName(int nIndex, const CString &name);
 
+    class TransferHost;
     HIMAGELIST m_imgTabs = nullptr;
+    CContactTransfer m_transfer;
+    std::unique_ptr<ITransferHost> m_transferHost;
+
+    // Label editing: the edit names a new group; the label and the bare name when it began.
+    bool m_newGroupEdit = false;
+    bool m_labelEditing = false;   ///< an edit this form let begin and has not ended yet
+    CString m_editOldLabel;
+    CString m_editOldName;
+
+    // Dragging rows: the row it began on, its image, the group item under the pointer.
+    bool m_dragging = false;
+    int m_dragItem = -1;
+    HIMAGELIST m_dragImage = nullptr;
+    HTREEITEM m_dropTarget = nullptr;
 };

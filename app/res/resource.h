@@ -374,6 +374,10 @@
 #define ID_PB_MOVE_PC               32832
 #define ID_PB_MOVE_DEVICE           32833
 #define ID_PB_MOVE_CARD             32858
+#define ID_PB_NEW_GROUP             32852   // the group tree's menu (sub-menu 1 of IDR_PB_MENU)
+#define ID_PB_RENAME_GROUP          32853
+#define ID_PB_DELETE_GROUP          32854
+#define ID_PB_SMS_GROUP             32815
 // Contact dialog controls
 #define IDC_PB_NAME                 1034
 #define IDC_PB_GROUP                1038
@@ -411,6 +415,8 @@
 #define IDS_PB_REGISTERED           328
 #define IDS_PB_NO_FREE_SLOT         329
 #define IDS_PB_CONTACT_GONE         2401
+#define IDS_PB_NEW_GROUP            2710    // the label a new group's item starts from
+#define IDS_PB_DEFAULT_GROUP_KEPT   2711
 // ---- Status display, popups, alerts, look and splash ----------------------------------------
 #define IDR_AVI_DATA                336     // the toolbar's animation while a data session runs
 #define IDS_STATUS_SEARCHING        50      // general texts of the status bar by phone state

@@ -228,7 +228,8 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         else if (event == kEvBookDelete)
             form->OnBookDeleteResult(result->storage, result->slot, result->flag, result->status);
         else
-            form->OnBookPartWriteResult(result->storage, result->slot, result->flag, result->status);
+            form->OnBookPartWriteResult(result->storage, result->slot, result->flag, result->status,
+                                        event == kEvBookWriteMemo ? 66 : 65);
         return 1;
     }
     case kEvCardGroupNameWritten:

@@ -4,6 +4,7 @@
 #include "form_inbox.h"
 #include "form_log.h"
 #include "form_phonebook.h"
+#include "form_sms.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
@@ -55,9 +56,24 @@ void InstallPhoneBookHooks()
             TraceFormCall("CFormVoiceCall::Dial %s", number.GetString());
         }
     });
-    // The compose form takes recipient entries once it has its recipient list.
+    // Group names go to the card too, while the link is up.
+    CFormPhoneBook::SetGroupNameWriter([](int index, const CString &name) {
+        CMainFrame *frame = MainFrame();
+        return frame != nullptr && index >= 0 && index <= 0xFF && frame->Link().IsLinkUp() &&
+               frame->Link().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
+    });
+    // The compose form shows and takes the recipient entries into its list.
     CFormPhoneBook::SetMessageHandler([](const std::vector<CString> &entries) {
         for (const CString &e : entries)
             TraceFormCall("CFormSMS::AddRecipient %s", e.GetString());
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        frame->OnViewSms();
+        CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CMainFrame::kFormSms));
+        if (sms != nullptr && sms->m_hWnd != nullptr) {
+            for (const CString &e : entries)
+                sms->AddRecipientLine(e);
+        }
     });
 }

@@ -13,12 +13,15 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "form_phonebook.h"
+#include "group_ops.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "phonebook_add_dlg.h"
 #include "proto_requests.h"
 #include "resource.h"
+#include "screen_shot.h"
 #include "sim_client.h"
+#include "ui_watch.h"
 
 using namespace mainframe_test;
 
@@ -169,6 +172,86 @@ protected:
         RCFramework &fw = frame->GetFramework();
         fw.ActivateChain(fw.FindById(CFormPhoneBook::kFormId));
         Pump(100);
+    }
+
+    // The row of the contact of that name and storage in the list, or -1.
+    int RowOf(const char *name, int storage)
+    {
+        for (int row = 0; row < Rows(); ++row) {
+            const POSITION pos = form->RowContact(row);
+            if (pos != nullptr && g_phoneBook.GetAt(pos).m_name == name && g_phoneBook.GetAt(pos).m_storage == storage)
+                return row;
+        }
+        return -1;
+    }
+    // Only that row selected (or checked), as the user leaves it before opening the menu.
+    void Choose(int row, bool check)
+    {
+        ListView_SetCheckState(form->ListWnd(), -1, FALSE);
+        ListView_SetItemState(form->ListWnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        if (check) {
+            ListView_SetCheckState(form->ListWnd(), row, TRUE);
+        } else {
+            ListView_SetItemState(form->ListWnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        }
+    }
+    // Every request sent and answered, no move waiting for the modem.
+    bool Settled()
+    {
+        return PumpUntil([&] { return g_ioman.QueuedCount() == 0 && frame->m_nBusyCount == 0 && form->PendingMoves() == 0; },
+                         10000) &&
+               (Pump(300), g_ioman.QueuedCount() == 0 && frame->m_nBusyCount == 0);
+    }
+    std::vector<std::string> PcNames()
+    {
+        std::vector<std::string> names;
+        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
+            const CPerson &p = g_phoneBook.GetNext(pos);
+            if (p.m_storage == kStoragePc)
+                names.push_back(p.m_name.str());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Label(HTREEITEM item)
+    {
+        char text[128] = {};
+        TVITEMA tvi = {};
+        tvi.mask = TVIF_TEXT;
+        tvi.hItem = item;
+        tvi.pszText = text;
+        tvi.cchTextMax = sizeof text;
+        ::SendMessageA(form->TreeWnd(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tvi));
+        return text;
+    }
+    // A label edit of the tree ended by the user: typed text, or Escape (null).
+    void EndEdit(const char *text)
+    {
+        const HWND edit = TreeView_GetEditControl(form->TreeWnd());
+        ASSERT_NE(nullptr, edit);
+        if (text != nullptr)
+            ::SetWindowTextA(edit, text);
+        TreeView_EndEditLabelNow(form->TreeWnd(), text == nullptr);
+        Pump(100);
+    }
+    std::string EditText()
+    {
+        char text[128] = {};
+        ::GetWindowTextA(TreeView_GetEditControl(form->TreeWnd()), text, sizeof text);
+        return text;
+    }
+    // The card's name of a group, read back from the simulator (request 72).
+    std::string CardGroupName(uint8_t index)
+    {
+        Calls().clear();
+        g_ioman.QueueBuiltRequest(MakeReadCardGroupName(index));
+        const std::string prefix = "CFormPhoneBook::OnGroupName " + std::to_string(index) + " ";
+        if (!PumpUntil([&] { return CountCalls(prefix) > 0; }, 10000))
+            return "(no answer)";
+        for (const std::string &c : Calls())
+            if (c.compare(0, prefix.size(), prefix) == 0)
+                return c.substr(prefix.size());
+        return "";
     }
 
     Seams seams;
@@ -547,4 +630,339 @@ TEST_F(PhoneBookSim, ContactCommands)
     EXPECT_EQ(1u, Boxes().size());
     CFormPhoneBook::SetDialHandler(nullptr);
     CFormPhoneBook::SetMessageHandler(nullptr);
+}
+
+// Copy and move from the list's menu: each command goes to the form as the menu sends it, and
+// the simulator's books, the PC's contacts and the list agree afterwards. The card's field
+// choice is the real dialog, answered by the user.
+TEST_F(PhoneBookSim, CopyAndMoveFromTheListMenuEndInTheSimulatorsBooks)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    Sim("book-put device 0 Dev 0100");
+    Sim("book-put card 0 Card 0160");
+    CPerson pat;
+    pat.m_name = "Pat";
+    pat.m_mobile = "0170";
+    pat.m_home = "0301";
+    g_phoneBook.AddTail(pat);
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    ShowForm();
+
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        const char *name;
+        int storage;         // of the contact the command works on
+        bool checked;        // checked (else only selected)
+        UINT command;
+        int field;           // the field choice's radio button, 0: no choice may be asked
+        const char *fail;    // a simulator fault set before the command
+        const char *told;    // a message the user must see ("" none)
+        Lines device, card, pc;
+    } cases[] = {
+        {"copy of a PC contact to the card: name and number only, after the question", "Pat", kStoragePc, false,
+         ID_PB_COPY_CARD, 0, nullptr, "",
+         {"0 0 Dev | 0100"}, {"0 0 Card | 0160", "1 0 Pat | 0170"}, {"Pat"}},
+        {"move of a checked card contact to the modem, its number into Office", "Card", kStorageCard, true,
+         ID_PB_MOVE_DEVICE, IDC_PB_SELECT_OFFICE, nullptr, "",
+         {"0 0 Dev | 0100", "1 0 Card | "}, {"1 0 Pat | 0170"}, {"Pat"}},
+        {"move of a modem contact to the PC: the modem deletes it", "Dev", kStorageDevice, false, ID_PB_MOVE_PC, 0,
+         nullptr, "", {"1 0 Card | "}, {"1 0 Pat | 0170"}, {"Dev", "Pat"}},
+        {"copy of a card contact whose number the PC has", "Pat", kStorageCard, false, ID_PB_COPY_PC, 0, nullptr,
+         "Registered number : 0170", {"1 0 Card | "}, {"1 0 Pat | 0170"}, {"Dev", "Pat"}},
+        {"a move the modem refuses keeps its PC source", "Dev", kStoragePc, false, ID_PB_MOVE_DEVICE, 0,
+         "book-fail 64 1", "The modem could not store the contact of slot 0.", {"1 0 Card | "}, {"1 0 Pat | 0170"},
+         {"Dev", "Pat"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fail != nullptr)
+            Sim(c.fail);
+        form->SelectTab(0);
+        const int row = RowOf(c.name, c.storage);
+        ASSERT_GE(row, 0);
+        Choose(row, c.checked);
+        Boxes().clear();
+        int chosen = 0;
+        {
+            std::unique_ptr<BoxWatcher> watcher;
+            if (c.field != 0)
+                watcher = std::make_unique<BoxWatcher>(IDOK, 0, 10000, [&](HWND h) {
+                    chosen = c.field;
+                    ::CheckRadioButton(h, IDC_PB_SELECT_MOBILE, IDC_PB_SELECT_OFFICE, c.field);
+                });
+            form->SendMessage(WM_COMMAND, c.command, 0);
+        }
+        EXPECT_EQ(c.field, chosen) << "the field choice was asked exactly when a card contact left the card";
+        ASSERT_TRUE(Settled()) << State();
+        EXPECT_EQ(c.device, SimBook("device"));
+        EXPECT_EQ(c.card, SimBook("card"));
+        EXPECT_EQ(c.pc, PcNames());
+        if (*c.told != '\0') {
+            EXPECT_NE(Boxes().end(), std::find(Boxes().begin(), Boxes().end(), c.told));
+        }
+        form->SelectTab(0);
+        EXPECT_EQ(static_cast<int>(g_phoneBook.GetCount()), Rows()) << "the list shows every contact again";
+    }
+    // The card's copy lost the home number after the question named it; the moved card number
+    // is the modem contact's office number.
+    const CPerson *card = Contact(kStorageCard, 1);
+    ASSERT_NE(nullptr, card);
+    EXPECT_STREQ("", card->m_home);
+    const CPerson *moved = Contact(kStorageDevice, 1);
+    ASSERT_NE(nullptr, moved);
+    EXPECT_STREQ("", moved->m_mobile);
+    EXPECT_STREQ("0160", moved->m_office);
+    const Lines full = SimBook("device", true);
+    ASSERT_EQ(1u, full.size());
+    EXPECT_EQ("1 0 Card |  |  |  | 0160 |  |  | ", full[0]);
+    EXPECT_EQ(0, form->m_deviceCount - Count(kStorageDevice));
+    EXPECT_EQ(0, form->m_cardCount - Count(kStorageCard));
+}
+
+// Groups made, renamed and refused through the tree's own label editing; the card gets each name.
+TEST_F(PhoneBookSim, GroupsAreMadeAndRenamedInTheTree)
+{
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    ShowForm();
+    const HWND tree = form->TreeWnd();
+    const unsigned shown = TreeView_GetCount(tree);   // the default group and the card's groups
+    const int g = FirstFreeGroup(g_phoneBookGroups);
+    ASSERT_GT(g, 0);
+
+    // A new group: the user types its name over the new item's text.
+    form->SendMessage(WM_COMMAND, ID_PB_NEW_GROUP, 0);
+    EXPECT_EQ("New group", EditText());
+    EndEdit("Golf");
+    EXPECT_STREQ("Golf", g_phoneBookGroups.m_groupNames[g]);
+    EXPECT_EQ("Golf (0)", Label(form->m_groupItems[g]));
+    EXPECT_EQ(shown + 1, TreeView_GetCount(tree));
+    EXPECT_EQ("Golf", CardGroupName(static_cast<uint8_t>(g)));
+
+    // Refused names: a "," (the group file's separator), a name already taken; and a cancel.
+    const int next = FirstFreeGroup(g_phoneBookGroups);
+    struct Refusal {
+        const char *typed;
+        const char *told;
+    } refusals[] = {{"Golf, Club", "You can't use ',' or a line break in a group name."},
+                    {"Golf", "Group name already exist"},
+                    {nullptr, nullptr},
+                    {"", nullptr}};
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.typed != nullptr ? r.typed : "(cancelled)");
+        Boxes().clear();
+        form->OnNewGroup();
+        EndEdit(r.typed);
+        EXPECT_TRUE(g_phoneBookGroups.m_groupNames[next].IsEmpty());
+        EXPECT_EQ(shown + 1, TreeView_GetCount(tree)) << "the unnamed item went again";
+        if (r.told != nullptr) {
+            EXPECT_EQ(std::vector<std::string>{r.told}, Boxes());
+        } else {
+            EXPECT_TRUE(Boxes().empty());
+        }
+    }
+
+    // Rename in place: the edit starts from the bare name; empty, cancelled, refused keep it.
+    TreeView_SelectItem(tree, form->m_groupItems[g]);
+    form->SendMessage(WM_COMMAND, ID_PB_RENAME_GROUP, 0);
+    EXPECT_EQ("Golf", EditText());
+    EndEdit("Tennis Club");
+    EXPECT_STREQ("Tennis Club", g_phoneBookGroups.m_groupNames[g]);
+    EXPECT_EQ("Tennis Club (0)", Label(form->m_groupItems[g]));
+    EXPECT_EQ("Tennis Club", CardGroupName(static_cast<uint8_t>(g)));
+    for (const char *typed : {"", static_cast<const char *>(nullptr), "Tennis,Club"}) {
+        form->OnRenameGroup();
+        EndEdit(typed);
+        EXPECT_STREQ("Tennis Club", g_phoneBookGroups.m_groupNames[g]);
+        EXPECT_EQ("Tennis Club (0)", Label(form->m_groupItems[g]));
+    }
+
+    // The default group keeps its name: no edit starts.
+    TreeView_SelectItem(tree, form->m_groupItems[0]);
+    form->OnRenameGroup();
+    EXPECT_EQ(nullptr, TreeView_GetEditControl(tree));
+    EXPECT_STREQ("Default", g_phoneBookGroups.m_groupNames[0]);
+}
+
+// Rows dragged onto a group of the tree join it (a modem contact on the modem too); the group's
+// message takes its members' numbers; a deleted group hands its contacts back to the default one.
+TEST_F(PhoneBookSim, ADropOntoAGroupAndTheGroupsMessageAndDelete)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    Sim("book-put device 0 Dev 0100");
+    Sim("book-put card 0 Card 0160");
+    CPerson ann;
+    ann.m_name = "Ann";
+    ann.m_mobile = "0171-2";
+    g_phoneBook.AddTail(ann);
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    g_phoneBookGroups.m_groupNames[1] = "Golf";
+    ShowForm();
+    form->SelectTab(0);
+    const HWND tree = form->TreeWnd();
+    const HWND list = form->ListWnd();
+    ASSERT_NE(nullptr, form->m_groupItems[1]);
+
+    // Ann and Dev checked, Card too (the card keeps its contacts in the default group); the drag
+    // starts on Ann's row as the list reports it.
+    for (const auto &c : {std::make_pair("Ann", int(kStoragePc)), std::make_pair("Dev", int(kStorageDevice)),
+                          std::make_pair("Card", int(kStorageCard))})
+        ListView_SetCheckState(list, RowOf(c.first, c.second), TRUE);
+    const int row = RowOf("Ann", kStoragePc);
+    RECT rowRect = {};
+    ListView_GetItemRect(list, row, &rowRect, LVIR_BOUNDS);
+    NMLISTVIEW begin = {};
+    begin.hdr.hwndFrom = list;
+    begin.hdr.idFrom = IDC_PB_LIST;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = row;
+    begin.ptAction = {rowRect.left + 60, (rowRect.top + rowRect.bottom) / 2};
+    form->SendMessage(WM_NOTIFY, IDC_PB_LIST, reinterpret_cast<LPARAM>(&begin));
+    ASSERT_TRUE(form->IsDragging());
+    EXPECT_EQ(form->m_hWnd, ::GetCapture());
+
+    // Over the list: no target yet. Over Golf's item: the target, lit.
+    auto moveTo = [&](HWND window, POINT client) {
+        POINT screen = client;
+        ::ClientToScreen(window, &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        POINT formPt = screen;
+        ::ScreenToClient(form->m_hWnd, &formPt);
+        form->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(formPt.x, formPt.y));
+        Pump(50);
+        return formPt;
+    };
+    moveTo(list, {rowRect.left + 80, rowRect.bottom + 10});
+    EXPECT_EQ(nullptr, form->DropTarget());
+    RECT itemRect = {};
+    TreeView_GetItemRect(tree, form->m_groupItems[1], &itemRect, TRUE);
+    const POINT at = moveTo(tree, {itemRect.left + 8, (itemRect.top + itemRect.bottom) / 2});
+    EXPECT_EQ(form->m_groupItems[1], form->DropTarget());
+    EXPECT_EQ(form->m_groupItems[1], TreeView_GetDropHilight(tree));
+    RECT area = {};
+    ::GetWindowRect(form->m_hWnd, &area);
+    Pump(200);
+    EXPECT_TRUE(SaveScreenArea(area, LUMO_SHOT_DIR, "phonebook-drag-onto-group"));
+    form->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_FALSE(form->IsDragging());
+    EXPECT_EQ(nullptr, ::GetCapture());
+
+    // Ann and Dev are in Golf, on the modem too; the card contact stayed where it was.
+    ASSERT_TRUE(Settled()) << State();
+    auto groupOf = [&](const char *name, int storage) {
+        return g_phoneBook.GetAt(form->RowContact(RowOf(name, storage))).m_groupIndex;
+    };
+    form->SelectTab(0);
+    EXPECT_EQ(1, groupOf("Ann", kStoragePc));
+    EXPECT_EQ(1, groupOf("Dev", kStorageDevice));
+    EXPECT_EQ(0, groupOf("Card", kStorageCard));
+    EXPECT_EQ(std::vector<std::string>{"0 1 Dev | 0100"}, SimBook("device"));
+    EXPECT_EQ("Golf (2)", Label(form->m_groupItems[1]));
+
+    // A drop outside the tree changes nothing.
+    Choose(RowOf("Card", kStorageCard), false);
+    begin.iItem = RowOf("Card", kStorageCard);
+    form->SendMessage(WM_NOTIFY, IDC_PB_LIST, reinterpret_cast<LPARAM>(&begin));
+    const POINT away = moveTo(list, {rowRect.left + 80, rowRect.bottom + 10});
+    form->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(away.x, away.y));
+    EXPECT_FALSE(form->IsDragging());
+    EXPECT_EQ(0, groupOf("Card", kStorageCard));
+
+    // The group's message: each member's mobile number, without dashes, with the name.
+    std::vector<CString> recipients;
+    CFormPhoneBook::SetMessageHandler([&](const std::vector<CString> &e) { recipients = e; });
+    TreeView_SelectItem(tree, form->m_groupItems[1]);
+    Pump(50);
+    HMENU loaded = nullptr;
+    HMENU menu = form->LoadGroupMenu(&loaded);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(5, ::GetMenuItemCount(menu));
+    ::DestroyMenu(loaded);
+    form->SendMessage(WM_COMMAND, ID_PB_SMS_GROUP, 0);
+    std::vector<std::string> got;
+    for (const CString &r : recipients)
+        got.push_back(r.str());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ((std::vector<std::string>{"0100 (Dev)", "01712 (Ann)"}), got);
+    CFormPhoneBook::SetMessageHandler(nullptr);
+
+    // Delete: the default group cannot go; Golf's contacts join it, on the modem too, and the
+    // card's name of the group is emptied.
+    TreeView_SelectItem(tree, form->m_groupItems[0]);
+    Boxes().clear();
+    form->SendMessage(WM_COMMAND, ID_PB_DELETE_GROUP, 0);
+    EXPECT_EQ(std::vector<std::string>{"The default group cannot be deleted."}, Boxes());
+    TreeView_SelectItem(tree, form->m_groupItems[1]);
+    const unsigned shown = TreeView_GetCount(tree);
+    form->SendMessage(WM_COMMAND, ID_PB_DELETE_GROUP, 0);
+    ASSERT_TRUE(Settled()) << State();
+    EXPECT_TRUE(g_phoneBookGroups.m_groupNames[1].IsEmpty());
+    EXPECT_EQ(shown - 1, TreeView_GetCount(tree));
+    EXPECT_EQ("Default (3)", Label(form->m_groupItems[0]));
+    EXPECT_EQ(std::vector<std::string>{"0 0 Dev | 0100"}, SimBook("device"));
+    EXPECT_EQ("", CardGroupName(1));
+}
+
+// The tree's menu on each tab, for the eye and for its items.
+TEST_F(PhoneBookSim, TheGroupMenuOnEachTab)
+{
+    Sim("book-clear device");
+    Sim("book-clear card");
+    ReadBooks();
+    ASSERT_TRUE(WaitRead()) << State();
+    g_phoneBookGroups.m_groupNames[1] = "Golf";
+    CPerson ann;
+    ann.m_name = "Ann";
+    ann.m_mobile = "0171";
+    ann.m_groupIndex = 1;
+    g_phoneBook.AddTail(ann);
+    ShowForm();
+    form->SelectTab(0);
+    const HWND tree = form->TreeWnd();
+    struct Expect {
+        int storage;
+        int group;
+        std::vector<UINT> items;   // 0: a separator
+    } expects[] = {
+        {-1, 1, {ID_PB_NEW_GROUP, ID_PB_RENAME_GROUP, ID_PB_DELETE_GROUP, 0, ID_PB_SMS_GROUP}},
+        {-1, 0, {ID_PB_NEW_GROUP, ID_PB_RENAME_GROUP, ID_PB_DELETE_GROUP}},
+        {kStorageCard, 0, {}},
+    };
+    for (const Expect &e : expects) {
+        form->SelectTab(form->FindTab(e.storage));
+        TreeView_SelectItem(tree, form->m_groupItems[e.group]);
+        HMENU loaded = nullptr;
+        HMENU menu = form->LoadGroupMenu(&loaded);
+        std::vector<UINT> items;
+        for (int i = 0; menu != nullptr && i < ::GetMenuItemCount(menu); ++i)
+            items.push_back(::GetMenuItemID(menu, i));
+        EXPECT_EQ(e.items, items) << e.storage << " " << e.group;
+        if (loaded != nullptr)
+            ::DestroyMenu(loaded);
+    }
+
+    // The menu as the right button opens it over Golf, photographed while it is open.
+    form->SelectTab(0);
+    TreeView_SelectItem(tree, form->m_groupItems[1]);
+    RECT itemRect = {};
+    TreeView_GetItemRect(tree, form->m_groupItems[1], &itemRect, TRUE);
+    POINT pt = {itemRect.left + 8, itemRect.bottom};
+    ::ClientToScreen(tree, &pt);
+    static bool shot = false;
+    shot = false;
+    ::SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        HWND popup = ::FindWindowA("#32768", nullptr);
+        RECT r = {};
+        if (popup != nullptr && ::GetWindowRect(popup, &r))
+            shot = SaveScreenArea(r, LUMO_SHOT_DIR, "phonebook-group-menu");
+        ::EndMenu();
+    });
+    form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(pt.x, pt.y));
+    EXPECT_TRUE(shot);
 }
