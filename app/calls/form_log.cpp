@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "call_log_dlg.h"
 #include "card_state.h"
 #include "dial_rules.h"
 #include "file_dialog.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
+#include "image_marks.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -42,6 +44,25 @@ std::function<void()> &MissedTabShown()
     static std::function<void()> shown;
     return shown;
 }
+
+std::function<void(const CString &)> &SaveNumber()
+{
+    static std::function<void(const CString &)> save;
+    return save;
+}
+
+CFormLog::ComposeTarget &Compose()
+{
+    static CFormLog::ComposeTarget target;
+    return target;
+}
+
+bool ComposeSending() { return Compose().isSending && Compose().isSending(); }
+
+// Images of IDB_CALL_KINDS: the tabs take 0-4, a call row's kind 1-3, a data row 4, every row 5.
+enum CallImage { kImgAll, kImgDialled, kImgReceived, kImgMissed, kImgData, kImgRow, kCallImages };
+const COLORREF kCallImageColours[kCallImages] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
+                                                 RGB(192, 57, 43), RGB(142, 68, 173), RGB(170, 178, 186)};
 
 std::function<bool(LPCTSTR)> &Confirm()
 {
@@ -92,6 +113,8 @@ void CFormLog::NotifyCallLogChanged()
     if (CallLogChanged())
         CallLogChanged()();
 }
+void CFormLog::SetSaveNumber(std::function<void(const CString &)> save) { SaveNumber() = std::move(save); }
+void CFormLog::SetComposeTarget(ComposeTarget target) { Compose() = std::move(target); }
 void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }
 
 CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
@@ -123,6 +146,9 @@ CFormLog::~CFormLog()
 {
     if (m_hDisclaimerFont != nullptr)
         ::DeleteObject(m_hDisclaimerFont);
+    for (HBITMAP bmp : m_menuBitmaps)
+        if (bmp != nullptr)
+            ::DeleteObject(bmp);
 }
 
 HWND CFormLog::List() const { return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, IDC_LIST) : nullptr; }
@@ -142,14 +168,20 @@ void CFormLog::OnInitialUpdate()
     m_bCallMode = TRUE;
     m_bCheckAll = false;
 
+    LoadImagesOrMarks(m_tabImages, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+    LoadImagesOrMarks(m_listImages, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+    ::SendMessageA(Tabs(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_tabImages.GetSafeHandle()));
+    ::SendMessageA(List(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_listImages.GetSafeHandle()));
+
     const UINT tabs[] = {IDS_LOG_TAB_ALL, IDS_LOG_TAB_DIALLED, IDS_LOG_TAB_RECEIVED, IDS_LOG_TAB_MISSED,
                          IDS_LOG_TAB_USAGE};
     const char *fallback[] = {"All", "Dialled", "Received", "Missed", "Data usage"};
     for (int i = 0; i < 5; ++i) {
         CString caption = LoadText(tabs[i], fallback[i]);
         TCITEMA item = {};
-        item.mask = TCIF_TEXT;
+        item.mask = TCIF_TEXT | TCIF_IMAGE;
         item.pszText = const_cast<char *>(caption.GetString());
+        item.iImage = i;
         ::SendMessageA(Tabs(), TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
     ::SendMessageA(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
@@ -177,7 +209,8 @@ void CFormLog::InsertColumns()
 
 void CFormLog::ShowModeControls(bool callMode)
 {
-    const int widths[2][6] = {{0, 24, 128, 64, 170, 90}, {24, 24, 128, 70, 200, 0}};
+    // Column 0 holds the check box and the row image side by side.
+    const int widths[2][6] = {{0, 24, 128, 64, 170, 90}, {40, 24, 128, 70, 184, 0}};
     for (int i = 0; i < 6; ++i)
         ::SendMessageA(List(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), widths[callMode ? 1 : 0][i]);
     CString caption = callMode ? LoadText(IDS_LOG_COL_PARTY, "Name / Number") : LoadText(IDS_LOG_COL_USAGE, "Received / Sent bytes");
@@ -222,7 +255,10 @@ void CFormLog::RefreshList()
                 continue;
             const CString cols[6] = {CString(), tab == 0 ? CString(CallTypeLabel(r.m_nType)) : CString(),
                                      r.m_strDateTime, r.m_strDuration, CallPartyText(r), CString()};
-            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
+            // A kind the modem does not know (from an edited file) gets no image.
+            const int kind = r.m_nType >= 0 && r.m_nType <= 2 ? kImgDialled + r.m_nType : I_IMAGENONE;
+            const int images[6] = {kImgRow, tab == 0 ? kind : tab, I_IMAGENONE, I_IMAGENONE, I_IMAGENONE, I_IMAGENONE};
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6, images);
         }
     } else {
         for (POSITION pos = m_usageLogList.GetHeadPosition(); pos != nullptr;) {
@@ -233,7 +269,8 @@ void CFormLog::RefreshList()
             const CString cols[6] = {CString(), CString(), r.m_strStart,
                                      LengthText(UsageSeconds(r.m_strDuration)), usage,
                                      r.m_strProfile};
-            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6);
+            const int images[6] = {kImgRow, kImgData, I_IMAGENONE, I_IMAGENONE, I_IMAGENONE, I_IMAGENONE};
+            loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, 6, images);
         }
         ::SetDlgItemTextA(m_hWnd, IDC_LOG_SUMMARY,
                           UsageSummaryText(m_nLogYear, m_nLogMonth, m_usageLogList.Totals()).GetString());
@@ -305,8 +342,12 @@ void CFormLog::OnExport()
     if (!g_cardReady)
         return;
     if (m_bCallMode) {
-        // Saving a number to the phone book belongs to the phone book's add dialog.
-        TraceFormCall("CFormLog::OnExport save %s", m_strSelNumber.GetString());
+        CString number;
+        if (!NumberToSave(number))
+            return;
+        TraceFormCall("CFormLog::OnExport save %s", number.GetString());
+        if (SaveNumber())
+            SaveNumber()(number);
         return;
     }
     if (m_usageLogList.IsEmpty()) {
@@ -317,6 +358,114 @@ void CFormLog::OnExport()
     if (!AskFilePath(m_hWnd, true, LoadText(IDS_LOG_CSV_FILTER, "CSV files (*.csv)|*.csv||"), "csv", file))
         return;
     Report(ExportUsage(file), "connection records");
+}
+
+bool CFormLog::NumberToSave(CString &number) const
+{
+    const std::vector<POSITION> ticked = loglist::Ticked(List());
+    if (ticked.size() > 1) {
+        AfxMessageBox("Please select just one item");
+        return false;
+    }
+    const std::vector<POSITION> chosen = loglist::Chosen(List());
+    if (chosen.empty())
+        return false;
+    number = NumberOfPartyText(CallPartyText(theCallLogList.GetAt(chosen[0])));
+    if (number.IsEmpty())
+        return false;
+    if (!loglist::IsDialDigits(number)) {
+        AfxMessageBox("The phone number should be digits");
+        return false;
+    }
+    return true;
+}
+
+void CFormLog::OnSendSms()
+{
+    if (!g_cardReady || !m_bCallMode || ComposeSending())
+        return;
+    std::vector<POSITION> chosen = loglist::Chosen(List());
+    if (chosen.empty())
+        return;
+    // Bottom row first; lines added before a refused row stay in the recipient list.
+    std::reverse(chosen.begin(), chosen.end());
+    for (POSITION pos : chosen) {
+        CString number, name;
+        SplitPartyText(CallPartyText(theCallLogList.GetAt(pos)), number, name);
+        if (number.IsEmpty()) {
+            AfxMessageBox("Empty number");
+            return;
+        }
+        if (!loglist::IsDialDigits(number)) {
+            AfxMessageBox("The phone number should be digits");
+            return;
+        }
+        CString line = number;
+        if (!name.IsEmpty())
+            line += " (" + name + ")";
+        TraceFormCall("CFormLog::OnSendSms %s", line.GetString());
+        if (Compose().addRecipient)
+            Compose().addRecipient(line);
+    }
+    if (Compose().show)
+        Compose().show();
+}
+
+HMENU CFormLog::LoadContextMenu() const
+{
+    if (!m_bCallMode || List() == nullptr ||
+        ::SendMessageA(List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0)
+        return nullptr;
+    HMENU loaded = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_LOG_MENU));
+    if (loaded == nullptr)
+        return nullptr;
+    HMENU menu = ::GetSubMenu(loaded, 0);
+    // Dialling has its button; a message cannot be addressed while one is being sent.
+    ::DeleteMenu(menu, IDC_LOG_DIAL, MF_BYCOMMAND);
+    if (ComposeSending())
+        ::DeleteMenu(menu, IDC_LOG_SEND_SMS, MF_BYCOMMAND);
+    const struct {
+        UINT command, bitmap;
+    } marks[] = {{IDC_LOG_SAVE_NUMBER, IDB_MENU_SAVE_NUMBER}, {IDC_LOG_DELETE, IDB_MENU_DELETE},
+                 {IDC_LOG_SEND_SMS, IDB_MENU_SEND_SMS}};
+    for (size_t i = 0; i < 3; ++i) {
+        // Loaded once, kept until the form goes; a library without them shows plain items.
+        HBITMAP &bmp = m_menuBitmaps[i];
+        if (bmp == nullptr)
+            bmp = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(marks[i].bitmap));
+        if (bmp != nullptr)
+            ::SetMenuItemBitmaps(menu, marks[i].command, MF_BYCOMMAND, bmp, bmp);
+    }
+    return loaded;
+}
+
+void CFormLog::OnContextMenu(POINT pt)
+{
+    HWND list = List();
+    if (list == nullptr || !m_bCallMode)
+        return;
+    const int sel = static_cast<int>(::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (sel < 0)
+        return;
+    if (pt.x == -1 && pt.y == -1) {
+        // From the keyboard: under the selected row.
+        RECT row = {};
+        row.left = LVIR_LABEL;
+        ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(&row));
+        pt = {row.left, row.bottom};
+        ::ClientToScreen(list, &pt);
+    } else {
+        RECT rc = {};
+        ::GetWindowRect(list, &rc);
+        if (!::PtInRect(&rc, pt))
+            return;
+    }
+    HMENU loaded = LoadContextMenu();
+    if (loaded == nullptr)
+        return;
+    TraceFormCall("CFormLog::OnContextMenu");
+    ::TrackPopupMenu(::GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(loaded);
 }
 
 void CFormLog::OnDial()
@@ -352,6 +501,11 @@ BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_LOG_DELETE: OnDelete(); return TRUE;
         case IDC_LOG_DELETE_ALL: OnDeleteAll(); return TRUE;
         case IDC_LOG_SAVE_EXPORT: OnExport(); return TRUE;
+        case IDC_LOG_SAVE_NUMBER:
+            if (m_bCallMode)
+                OnExport();
+            return TRUE;
+        case IDC_LOG_SEND_SMS: OnSendSms(); return TRUE;
         case IDC_LOG_DIAL: OnDial(); return TRUE;
         case IDC_LOG_PREV_MONTH: OnPrevMonth(); return TRUE;
         case IDC_LOG_NEXT_MONTH: OnNextMonth(); return TRUE;
@@ -363,6 +517,12 @@ BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)
 
 BOOL CFormLog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult)
 {
+    if (message == WM_CONTEXTMENU) {
+        OnContextMenu(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (pResult != nullptr)
+            *pResult = 0;
+        return TRUE;
+    }
     if (message == WM_NOTIFY) {
         const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lParam);
         if (hdr->idFrom == IDC_TABS && hdr->code == TCN_SELCHANGE) {

@@ -67,6 +67,15 @@ public:
     void OnDeleteAll();
     void OnExport();
     void OnDial();
+    /** @brief Puts the numbers of the chosen rows into the compose form's recipients and shows it. */
+    void OnSendSms();
+    /** @brief The call rows' menu at a screen point ((-1,-1): at the selected row). */
+    void OnContextMenu(POINT pt);
+    /**
+     * @brief The call rows' menu as it opens now (the first submenu of the returned menu; the
+     * caller destroys the returned menu); null on the data-usage tab or without a selected row.
+     */
+    HMENU LoadContextMenu() const;
 
     /** Where the form's requests go (set by the application); false when the link is down. */
     static void SetRequestQueue(CallHistoryReader::Queue queue);
@@ -78,6 +87,15 @@ public:
     static void SetCallListRead(std::function<void(int, const CString &)> read);
     /** Called when the missed-calls tab is chosen (the missed calls are then taken as seen). */
     static void SetMissedTabShown(std::function<void()> shown);
+    /** Opens the phone book's add dialog with a number as mobile number (set by the application). */
+    static void SetSaveNumber(std::function<void(const CString &)> save);
+    /** The compose form as the Send message command sees it (set by the application). */
+    struct ComposeTarget {
+        std::function<bool()> isSending;                    ///< a message is being sent
+        std::function<void(const CString &)> addRecipient;  ///< appends a recipient line
+        std::function<void()> show;                         ///< shows the compose page
+    };
+    static void SetComposeTarget(ComposeTarget target);
     /** Asks the user a yes/no question (OK/Cancel); replaceable for tests. */
     static void SetConfirm(std::function<bool(LPCTSTR)> confirm);
 
@@ -90,6 +108,8 @@ public:
     BOOL m_bCallMode = TRUE;
     CString m_strSelNumber;
     CString m_userFolder;
+    CImageList m_tabImages;   // the tabs' images
+    CImageList m_listImages;  // the rows' images
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -104,10 +124,13 @@ private:
     /** Positions of the records of the ticked rows (or of the selected row when none is ticked). */
     std::vector<POSITION> ChosenRecords(bool allRows) const;
     void AfterCallLogChange();
+    /** The number of the one chosen row for Save; false (after telling why) when there is none. */
+    bool NumberToSave(CString &number) const;
     CString RowText(int row, int column) const;
 
     std::unique_ptr<CallHistoryReader> m_history;
     HFONT m_hDisclaimerFont = nullptr;
+    mutable HBITMAP m_menuBitmaps[3] = {};  // the context menu's item images, once loaded
 };
 
 /** @brief The number in a row's caller text: "(Ann) 5551234" gives 5551234. */

@@ -8,6 +8,7 @@
 
 #include "call_log.h"
 #include "form_trace.h"
+#include "image_marks.h"
 #include "log_list_view.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -30,6 +31,11 @@ constexpr UINT kIdRowCount = 1093;
 constexpr UINT kIdEmergencyCaption = 1202;
 constexpr UINT kIdInCall1 = 1203;
 constexpr UINT kIdInCall2 = 1204;
+
+// Images of IDB_CALL_KINDS: the tabs take 0-3, a row the image of its kind (1-3).
+constexpr int kCallImages = 6;
+const COLORREF kCallImageColours[kCallImages] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
+                                                 RGB(192, 57, 43), RGB(142, 68, 173), RGB(170, 178, 186)};
 
 constexpr const char kNotDigits[] = "The phone number should be digits";
 constexpr const char kInvalidNumber[] = "Invalid Number";
@@ -68,11 +74,7 @@ CFormVoiceCall::CFormVoiceCall() : RCFormView(IDD_FORM_VOICECALL)
         m_strIntlPrefix = app->GetProfileString("Settings", "International_call_prefix", "00");
 }
 
-CFormVoiceCall::~CFormVoiceCall()
-{
-    if (m_hImages != nullptr)
-        ImageList_Destroy(m_hImages);
-}
+CFormVoiceCall::~CFormVoiceCall() = default;
 
 void CFormVoiceCall::SetHost(IVoiceCallHost *host) { g_host = host; }
 
@@ -103,21 +105,30 @@ void CFormVoiceCall::OnInitialUpdate()
     }
 
     // The recent calls: date-time and party, newest first; four tabs.
-    if (HWND list = List()) {
-        ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
-        if (Header_GetItemCount(ListView_GetHeader(list)) == 0) {
-            const CString captions[2] = {Text(IDS_VOICE_COL_DATE, "Date/Time"), Text(IDS_VOICE_COL_PARTY, "Name / Number")};
-            const int widths[2] = {110, 130};
-            loglist::InsertColumns(list, captions, widths, 2);
+    if (m_listRecent.m_hWnd == nullptr && GetDlgItem(IDC_LIST) != nullptr) {
+        m_listRecent.SubclassDlgItem(IDC_LIST, this);
+        m_listRecent.SetListStyle(FALSE);
+        LoadImagesOrMarks(m_imgList, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+        m_listRecent.SetImageList(&m_imgList, LVSIL_SMALL);
+        if (m_listRecent.GetHeaderCtrl() != nullptr && m_listRecent.GetHeaderCtrl()->GetItemCount() == 0) {
+            m_listRecent.InsertColumn(0, Text(IDS_VOICE_COL_DATE, "Date/Time"), LVCFMT_LEFT, 110);
+            m_listRecent.InsertColumn(1, Text(IDS_VOICE_COL_PARTY, "Name / Number"), LVCFMT_LEFT, 130);
         }
+        if (CHeaderCtrl *header = m_listRecent.GetHeaderCtrl())
+            m_headerRecent.SubclassWindow(header->m_hWnd);
     }
     if (HWND tabs = Tabs()) {
         if (::SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) == 0) {
+            LoadImagesOrMarks(m_imgTabs, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+            ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgTabs.GetSafeHandle()));
+            // Narrow margins: the four tabs with their images fit side by side.
+            ::SendMessageA(tabs, TCM_SETPADDING, 0, MAKELPARAM(3, 2));
             const char *names[4] = {"All", "D", "R", "M"};
             for (int i = 0; i < 4; ++i) {
                 TCITEMA item = {};
-                item.mask = TCIF_TEXT;
+                item.mask = TCIF_TEXT | TCIF_IMAGE;
                 item.pszText = const_cast<char *>(names[i]);
+                item.iImage = i;
                 ::SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
             }
         }
@@ -502,37 +513,67 @@ void CFormVoiceCall::UpdateCallDisplay()
         w->ShowWindow(SW_HIDE);
     const int filter = CurrentTab() - 1;
 
-    std::vector<std::pair<CString, CString>> rows;
+    struct Row {
+        CString when, party;
+        int image;
+    };
+    std::vector<Row> rows;
     for (POSITION pos = theCallLogList.GetHeadPosition(); pos != nullptr;) {
         const CCallLog &record = theCallLogList.GetNext(pos);
         if (filter != -1 && record.m_nType != filter)
             continue;
         const CString &when = record.m_strDateTime;
-        rows.emplace_back(when.Left(std::max(0, when.GetLength() - 3)), CallPartyText(record));
+        // A kind the modem does not know (from an edited file) gets no image.
+        const int image = record.m_nType >= 0 && record.m_nType <= 2 ? record.m_nType + 1 : I_IMAGENONE;
+        rows.push_back({when.Left(std::max(0, when.GetLength() - 3)), CallPartyText(record), image});
     }
-    // Newest first: the date-time texts begin with the year. Later records first among equals,
-    // as if each were put on top of the list.
+    // Later records first, as if each were put on top of the list: the sort keeps that order
+    // among equal times.
     std::reverse(rows.begin(), rows.end());
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return a.first.CompareNoCase(b.first) > 0;
-    });
-    m_nSortColumn = 0;
-    m_bSortAscending = false;
 
-    ::SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    ListView_DeleteAllItems(list);
+    m_listRecent.SetRedraw(FALSE);
+    m_listRecent.DeleteAllItems();
     for (size_t i = 0; i < rows.size(); ++i) {
-        const CString cols[2] = {rows[i].first, rows[i].second};
-        loglist::AddRow(list, static_cast<int>(i), 0, cols, 2);
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        item.pszText = const_cast<char *>(rows[i].when.GetString());
+        item.iImage = rows[i].image;
+        const int row = m_listRecent.InsertItem(&item);
+        if (row >= 0)
+            m_listRecent.SetItemText(row, 1, rows[i].party);
     }
-    ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(list, nullptr, TRUE);
+    SortRecentCalls();
+    m_listRecent.SetRedraw(TRUE);
+    m_listRecent.Invalidate();
     CString count;
     count.Format("%d", static_cast<int>(rows.size()));
     SetDlgItemText(kIdRowCount, count);
 }
 
-void CFormVoiceCall::SortRecentCalls() { UpdateCallDisplay(); }
+void CFormVoiceCall::SortRecentCalls() { SortRecentBy(0, false); }
+
+void CFormVoiceCall::SortRecentBy(int nColumn, bool bAscending)
+{
+    m_nSortColumn = nColumn;
+    m_bSortAscending = bAscending;
+    if (m_listRecent.m_hWnd == nullptr || nColumn < 0 || nColumn > 1)
+        return;
+    if (m_headerRecent.m_hWnd != nullptr)
+        m_headerRecent.SetSortImage(nColumn, bAscending ? TRUE : FALSE);
+    CXTSortClass sort(&m_listRecent, nColumn);
+    sort.Sort(bAscending, xtSortString);
+}
+
+void CFormVoiceCall::OnRecentHeaderClick(int nColumn)
+{
+    BOOL ascending = m_bSortAscending ? TRUE : FALSE;
+    if (nColumn == m_nSortColumn)
+        ascending = !ascending;
+    else if (m_headerRecent.m_hWnd != nullptr)
+        m_headerRecent.GetSortColumn(&ascending);
+    SortRecentBy(nColumn, ascending != FALSE);
+}
 
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
 {
@@ -712,6 +753,10 @@ BOOL CFormVoiceCall::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 OnRecentClick(row);
             else
                 OnRecentDblClick(row);
+            return TRUE;
+        }
+        if (id == IDC_LIST && hdr->code == LVN_COLUMNCLICK) {
+            OnRecentHeaderClick(reinterpret_cast<const NMLISTVIEW *>(lParam)->iSubItem);
             return TRUE;
         }
         if (id == IDC_TABS && hdr->code == TCN_SELCHANGE) {

@@ -15,6 +15,7 @@
 #include "my_slider.h"
 #include "proto_answers.h"
 #include "rctabwnd.h"
+#include "toolkit/listctrl.h"
 
 /** The main window's fields that the form's display reads and writes. */
 struct VoiceCallFrameState {
@@ -102,7 +103,10 @@ public:
     void SetCardReady(BOOL bReady);
     /** @brief Refills the recent-call list for the tab shown. */
     void UpdateCallDisplay();
+    /** @brief Sorts the recent calls newest first (column 0 descending, marked in the header). */
     void SortRecentCalls();
+    /** @brief Sorts the recent calls by a column's text without regard to case. */
+    void SortRecentBy(int nColumn, bool bAscending);
     /** @brief The volume slider follows the modem's level. */
     void SyncVolumeSlider(int nLevel);
     /** @brief An incoming (event 8192) or waiting (8195) call; @p lpszNumber may be null. */
@@ -118,6 +122,9 @@ public:
     void OnRecentClick(int nRow);
     void OnRecentDblClick(int nRow);
     void OnRecentTabChange();
+    /** @brief A click on a column header: that column again in the other direction, another one
+     *  in the direction the header shows. */
+    void OnRecentHeaderClick(int nColumn);
     void OnVolumeScroll();
 
     int m_nToggleKey = 0;
@@ -127,12 +134,16 @@ public:
     CString m_strCallNumber;    // number of the current call
     CString m_strSecondNumber;  // number of a second (waiting or dialled) call
     CString m_strIntlPrefix;
+    CImageList m_imgTabs;       // the recent-call tabs' images
     int m_nMultiCall = 0;       // 1 while a second call is up
+    CXTListCtrl m_listRecent;   // control 1030, the recent calls
+    CXTHeaderCtrl m_headerRecent;
     int m_nSortColumn = 0;
     bool m_bSortAscending = false;
     CLabel m_lblCaller;         // control 1080
     CLabel m_lblStatus;         // control 1092
     CMySlider m_sliderVolume;   // control 1054
+    CImageList m_imgList;       // the recent calls' images
 
     BOOL PreTranslateMessage(MSG *pMsg) override;
 
@@ -151,7 +162,6 @@ private:
     bool OnKeyDown(UINT nChar);
     bool OnKeyUp(UINT nChar);
 
-    HIMAGELIST m_hImages = nullptr;
     static bool s_inDialKey;
     static dialrules::StarState s_star;
 };

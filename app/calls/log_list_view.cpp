@@ -31,6 +31,15 @@ POSITION RowRecord(HWND list, int row)
 
 int RowCount(HWND list) { return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
+void SetRowData(HWND list, int row, LPARAM data)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = data;
+    ::SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 } // namespace
 
 CString ItemText(HWND list, int row, int column)
@@ -57,21 +66,60 @@ void InsertColumns(HWND list, const CString *captions, const int *widths, int co
     }
 }
 
-void AddRow(HWND list, int index, LPARAM data, const CString *cols, int count)
+void AddRow(HWND list, int index, LPARAM data, const CString *cols, int count, const int *images)
 {
     LVITEMA item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = index;
     item.lParam = data;
     item.pszText = const_cast<char *>(cols[0].GetString());
+    if (images != nullptr) {
+        item.mask |= LVIF_IMAGE;
+        item.iImage = images[0];
+    }
     const int row = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     for (int i = 1; i < count; ++i) {
         LVITEMA sub = {};
         sub.iSubItem = i;
         sub.pszText = const_cast<char *>(cols[i].GetString());
         ::SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&sub));
+        if (images != nullptr && images[i] != I_IMAGENONE) {
+            LVITEMA image = {};
+            image.mask = LVIF_IMAGE;
+            image.iItem = row;
+            image.iSubItem = i;
+            image.iImage = images[i];
+            ::SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+        }
     }
 }
+
+namespace {
+
+struct SortRow {
+    CString text;
+    LPARAM data;
+    int index;
+};
+
+struct SortContext {
+    const std::vector<SortRow> *rows;
+    int column;
+    bool ascending;
+};
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
+{
+    const SortContext &ctx = *reinterpret_cast<const SortContext *>(context);
+    const SortRow &ra = (*ctx.rows)[static_cast<size_t>(a)];
+    const SortRow &rb = (*ctx.rows)[static_cast<size_t>(b)];
+    int c = CompareColumn(ctx.column, ra.text, rb.text);
+    if (!ctx.ascending)
+        c = -c;
+    return c != 0 ? c : (ra.index < rb.index ? -1 : (ra.index > rb.index ? 1 : 0));  // equal texts keep their order
+}
+
+} // namespace
 
 void Sort(HWND list, int column, bool ascending, int columnCount)
 {
@@ -87,39 +135,22 @@ void Sort(HWND list, int column, bool ascending, int columnCount)
     }
     if (column < 1 || column >= columnCount)
         return;
-    // The rows are read out, ordered (equal texts keep their order) and put back with their
-    // record, check box and selection.
-    struct Row {
-        std::vector<CString> text;
-        LPARAM data;
-        UINT state;
-    };
+    // The list orders its own rows, so that each keeps its record, images, check box and
+    // selection; while it sorts, a row's data is its place in the table of texts.
     const int count = RowCount(list);
-    std::vector<Row> rows(static_cast<size_t>(count));
+    std::vector<SortRow> rows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        Row &r = rows[static_cast<size_t>(i)];
-        for (int c = 0; c < columnCount; ++c)
-            r.text.push_back(ItemText(list, i, c));
-        LVITEMA item = {};
-        item.mask = LVIF_PARAM | LVIF_STATE;
-        item.iItem = i;
-        item.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
-        ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        r.data = item.lParam;
-        r.state = item.state;
+        SortRow &r = rows[static_cast<size_t>(i)];
+        r.text = ItemText(list, i, column);
+        r.data = reinterpret_cast<LPARAM>(RowRecord(list, i));
+        r.index = i;
+        SetRowData(list, i, i);
     }
-    std::stable_sort(rows.begin(), rows.end(), [column, ascending](const Row &a, const Row &b) {
-        const int c = CompareColumn(column, a.text[static_cast<size_t>(column)], b.text[static_cast<size_t>(column)]);
-        return ascending ? c < 0 : c > 0;
-    });
-    ::SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    SortContext context = {&rows, column, ascending};
+    ::SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(&CompareRows));
     for (int i = 0; i < count; ++i) {
-        const Row &r = rows[static_cast<size_t>(i)];
-        AddRow(list, i, r.data, r.text.data(), columnCount);
-        LVITEMA st = {};
-        st.stateMask = LVIS_STATEIMAGEMASK | LVIS_SELECTED | LVIS_FOCUSED;
-        st.state = r.state;
-        ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&st));
+        const LPARAM from = reinterpret_cast<LPARAM>(RowRecord(list, i));
+        SetRowData(list, i, rows[static_cast<size_t>(from)].data);
     }
 }
 

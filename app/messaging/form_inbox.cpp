@@ -8,6 +8,7 @@
 #include "call_log.h"
 #include "card_state.h"
 #include "form_trace.h"
+#include "image_marks.h"
 #include "person.h"
 #include "resource.h"
 
@@ -66,35 +67,6 @@ CString LoadText(UINT id, LPCTSTR fallback)
     if (!text.LoadString(id))
         text = fallback;
     return text;
-}
-
-// Small round marks in place of a bitmap the language library lacks.
-void DrawFallbackImages(CImageList &images, int size, const COLORREF *colours, int count)
-{
-    images.Create(size, size, ILC_COLOR24 | ILC_MASK, count, 0);
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    for (int i = 0; i < count; ++i) {
-        HBITMAP bmp = ::CreateCompatibleBitmap(screen, size, size);
-        HGDIOBJ old = ::SelectObject(dc, bmp);
-        RECT all = {0, 0, size, size};
-        HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
-        ::FillRect(dc, &all, white);
-        ::DeleteObject(white);
-        HBRUSH fill = ::CreateSolidBrush(colours[i]);
-        HGDIOBJ oldBrush = ::SelectObject(dc, fill);
-        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-        const int m = size / 4;
-        ::Ellipse(dc, m, m, size - m + 1, size - m + 1);
-        ::SelectObject(dc, oldPen);
-        ::SelectObject(dc, oldBrush);
-        ::DeleteObject(fill);
-        ::SelectObject(dc, old);
-        images.Add(bmp, RGB(255, 255, 255));
-        ::DeleteObject(bmp);
-    }
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
 }
 
 } // namespace

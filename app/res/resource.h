@@ -220,6 +220,12 @@
 #define IDS_LOG_CSV_FILTER          105
 #define IDS_LOG_COL_USAGE           198
 #define IDS_LOG_DATA_CALL_ON        201
+#define IDR_LOG_MENU                178     // context menu of a call row
+#define IDC_LOG_SAVE_NUMBER         1020    // ... its item that saves the number to the phone book
+#define IDB_CALL_KINDS              224     // 16-pixel images: all, dialled, received, missed, data, row
+#define IDB_MENU_SAVE_NUMBER        237     // images of the context menu's items
+#define IDB_MENU_DELETE             239
+#define IDB_MENU_SEND_SMS           251
 
 // ---- Phone book: copy and move, groups, search dialog, CSV exchange -----------------------------
 #define IDD_PB_CSV_FIELDS           160     // column-mapping dialog of the CSV import

@@ -6,6 +6,7 @@
 #include "form_inbox.h"
 #include "form_log.h"
 #include "form_phonebook.h"
+#include "form_sms.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "proto_requests.h"
@@ -156,6 +157,30 @@ void InstallLogFormHooks()
             form->m_strDialText.Empty();
         }
     });
+    // Save opens the phone book's add dialog; Send message fills the compose form's recipients.
+    CFormLog::SetSaveNumber([](const CString &number) { SaveNumberToPhoneBook(number); });
+    CFormLog::ComposeTarget compose;
+    compose.isSending = [] {
+        CMainFrame *frame = MainFrame();
+        CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        return sms != nullptr && sms->m_sending != FALSE;
+    };
+    compose.addRecipient = [](const CString &line) {
+        CMainFrame *frame = MainFrame();
+        if (CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr)
+            if (sms->m_recipientList.m_hWnd != nullptr)
+                sms->AddRecipientLine(line);
+    };
+    compose.show = [] {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        if (CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)))
+            if (sms->m_hWnd != nullptr)
+                sms->SelectBox(0);
+        frame->OnViewSms();
+    };
+    CFormLog::SetComposeTarget(std::move(compose));
     // Looking at the missed calls while the phone is idle ends the modem's missed-call notice
     // (the end-call request).
     CFormLog::SetMissedTabShown([] {

@@ -36,3 +36,6 @@ void InstallUserConfigHost();
 void InstallLogFormHooks();
 /** @brief The phone-book form's and dialog's ties to the link, the other forms and message boxes. */
 void InstallPhoneBookHooks();
+/** @brief The phone book's add dialog on the PC with @p number as mobile number; after OK the
+ *  phone-book form shows the new contact. */
+void SaveNumberToPhoneBook(const CString &number);

@@ -10,6 +10,7 @@
 #include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"
+#include "phonebook_add_dlg.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ CMainFrame *MainFrame()
 }
 
 }  // namespace
+
+void SaveNumberToPhoneBook(const CString &number)
+{
+    CPhoneBookAddDlg dlg;
+    dlg.m_storage = 0;
+    dlg.m_mobile = number;
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (CMainFrame *frame = MainFrame())
+        if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
+            if (book->m_hWnd != nullptr)
+                book->RefreshView();
+}
 
 void InstallPhoneBookHooks()
 {

@@ -10,7 +10,6 @@
 #include "device_protocol.h"
 #include "form_phonebook.h"
 #include "form_trace.h"
-#include "phonebook_add_dlg.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -84,15 +83,7 @@ public:
     void SaveToPhoneBook(const CString &number) override
     {
         TraceFormCall("CFormVoiceCall::OnSaveNumber %s", number.GetString());
-        CPhoneBookAddDlg dlg;
-        dlg.m_storage = 0;
-        dlg.m_mobile = number;
-        if (dlg.DoModal() != IDOK)
-            return;
-        if (CMainFrame *frame = MainFrame())
-            if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
-                if (book->m_hWnd != nullptr)
-                    book->RefreshView();
+        SaveNumberToPhoneBook(number);
     }
     bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }
     bool PickFromCallHistory(CString &result) override

@@ -346,3 +346,243 @@ TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecor
 }
 
 } // namespace
+
+// ---- Save, Send message and the context menu of the call rows ----------------------------------
+
+namespace {
+
+void SelectRow(HWND list, int row)
+{
+    LVITEMA sel = {};
+    sel.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    sel.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&sel));
+}
+
+int RowImage(HWND list, int row, int col)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iSubItem = col;
+    ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
+}
+
+std::vector<UINT> MenuCommands(HMENU loaded)
+{
+    std::vector<UINT> out;
+    HMENU menu = ::GetSubMenu(loaded, 0);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+        out.push_back(::GetMenuItemID(menu, i));
+    return out;
+}
+
+void AddCall(int type, const char *name, const char *number, const char *when)
+{
+    CCallLog r;
+    r.m_nType = type;
+    r.m_strName = name;
+    r.m_strNumber = number;
+    r.m_strDateTime = when;
+    theCallLogList.AddTail(r);
+}
+
+// What the Log form handed to the phone book and to the compose form.
+struct Handed {
+    std::vector<std::string> saved, recipients;
+    int shown = 0;
+    bool sending = false;
+    Handed()
+    {
+        CFormLog::SetSaveNumber([this](const CString &n) { saved.push_back(n.GetString()); });
+        CFormLog::ComposeTarget t;
+        t.isSending = [this] { return sending; };
+        t.addRecipient = [this](const CString &line) { recipients.push_back(line.GetString()); };
+        t.show = [this] { ++shown; };
+        CFormLog::SetComposeTarget(std::move(t));
+    }
+    ~Handed()
+    {
+        CFormLog::SetSaveNumber(nullptr);
+        CFormLog::SetComposeTarget({});
+    }
+};
+
+} // namespace
+
+TEST_F(LogForm, RowsShowTheImagesOfTheirKindsAndKeepThemWhenSorted)
+{
+    LogFormWindow w(dir.Path());
+    ASSERT_NE(nullptr, reinterpret_cast<HIMAGELIST>(::SendMessageA(w.List(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)));
+    auto check = [&] {
+        for (int row = 0; row < w.Rows(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(5, RowImage(w.List(), row, 0));
+            const std::string label = w.Text(row, 1);
+            if (label == "   ?")
+                EXPECT_LT(RowImage(w.List(), row, 1), 0); // an unknown kind: none
+            else
+                EXPECT_EQ(label[3] - '0', RowImage(w.List(), row, 1)) << label;
+        }
+    };
+    check();
+    w.ClickHeader(4); // descending, as shown: the bracketed names last
+    EXPECT_EQ("5551006", w.Text(0, 4));
+    EXPECT_EQ("(Ann) 5551004", w.Text(5, 4));
+    check();
+    w.form->SelectTab(3); // missed calls: the missed image on every row
+    ASSERT_EQ(1, w.Rows());
+    EXPECT_EQ(3, RowImage(w.List(), 0, 1));
+}
+
+TEST_F(LogForm, SaveHandsTheOneChosenNumberToThePhoneBook)
+{
+    LogFormWindow w(dir.Path());
+    Handed handed;
+    AddCall(2, "", "", "2009-11-07 10:00:00"); // no number: "ID Unavailable", row 0
+    w.form->RefreshList();
+    ASSERT_EQ("ID Unavailable", w.Text(0, 4));
+    struct Case {
+        const char *what;
+        std::vector<int> ticked;
+        int selected;
+        UINT command;
+        std::vector<std::string> saved;
+        const char *box;
+    };
+    // Rows newest first: 0 no number, 1 5551006, 2 (Garage) 5551005, 3 (Ann) 5551004.
+    const Case cases[] = {
+        {"selected row named in the log", {}, 3, 1051, {"5551004"}, nullptr},
+        {"from the context menu", {}, 2, IDC_LOG_SAVE_NUMBER, {"5551005"}, nullptr},
+        {"one ticked row wins over the selection", {1}, 3, 1051, {"5551006"}, nullptr},
+        {"two ticked", {1, 2}, 3, 1051, {}, "Please select just one item"},
+        {"no number", {}, 0, 1051, {}, "The phone number should be digits"},
+        {"nothing chosen", {}, -1, 1051, {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.form->RefreshList();
+        g_boxes.clear();
+        handed.saved.clear();
+        for (int row : c.ticked)
+            w.Tick(row);
+        if (c.selected >= 0)
+            SelectRow(w.List(), c.selected);
+        w.Command(c.command);
+        EXPECT_EQ(c.saved, handed.saved);
+        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_boxes);
+    }
+    // The data-usage tab's button exports instead; the menu's Save does nothing there.
+    w.form->SelectTab(CFormLog::kUsageTab);
+    handed.saved.clear();
+    w.Command(IDC_LOG_SAVE_NUMBER);
+    EXPECT_TRUE(handed.saved.empty());
+}
+
+TEST_F(LogForm, SendMessageAddsTheChosenNumbersToTheRecipientsBottomRowFirst)
+{
+    LogFormWindow w(dir.Path());
+    Handed handed;
+    AddCall(1, "Bob", "555-1234", "2009-11-07 10:00:00");
+    w.form->RefreshList();
+    // Rows: 0 (Bob) 555-1234, 1 5551006, 2 (Garage) 5551005, 3 (Ann) 5551004, 4 5551003.
+    w.Tick(0);
+    w.Tick(3);
+    w.Tick(4);
+    w.Command(IDC_LOG_SEND_SMS);
+    EXPECT_EQ((std::vector<std::string>{"5551003", "5551004 (Ann)", "5551234 (Bob)"}), handed.recipients);
+    EXPECT_EQ(1, handed.shown);
+
+    // No ticks: the selected row.
+    w.form->RefreshList();
+    handed.recipients.clear();
+    SelectRow(w.List(), 2);
+    w.Command(IDC_LOG_SEND_SMS);
+    EXPECT_EQ((std::vector<std::string>{"5551005 (Garage)"}), handed.recipients);
+
+    // While a message is being sent nothing is added.
+    handed.recipients.clear();
+    handed.sending = true;
+    w.Command(IDC_LOG_SEND_SMS);
+    EXPECT_TRUE(handed.recipients.empty());
+    handed.sending = false;
+
+    // A row without a number stops the command; the lines before it stay.
+    AddCall(2, "", "", "2009-11-08 10:00:00");
+    w.form->RefreshList();
+    g_boxes.clear();
+    handed.shown = 0;
+    w.Tick(0);
+    w.Tick(4);
+    w.Command(IDC_LOG_SEND_SMS);
+    EXPECT_EQ((std::vector<std::string>{"5551004 (Ann)"}), handed.recipients);
+    EXPECT_EQ((std::vector<std::string>{"The phone number should be digits"}), g_boxes);
+    EXPECT_EQ(0, handed.shown);
+}
+
+namespace {
+
+// While the context menu is open: a screenshot of the form with it, then the keys that choose
+// its second item.
+RECT g_menuShotArea;
+bool g_menuSeen = false;
+bool g_menuShot = false;
+void CALLBACK WhileMenuOpen(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND menu = ::FindWindowA("#32768", nullptr);
+    if (menu == nullptr || !::IsWindowVisible(menu) || g_menuSeen)
+        return;
+    g_menuSeen = true;
+    ::KillTimer(nullptr, id);
+    RECT m;
+    ::GetWindowRect(menu, &m);
+    RECT area;
+    ::UnionRect(&area, &g_menuShotArea, &m);
+    g_menuShot = SaveScreenArea(area, LUMO_SHOT_DIR, "log_form_context_menu");
+    for (int i = 0; i < 2; ++i) {
+        ::PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        ::PostMessageA(menu, WM_KEYUP, VK_DOWN, 0);
+    }
+    ::PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageA(menu, WM_KEYUP, VK_RETURN, 0);
+}
+
+} // namespace
+
+TEST_F(LogForm, ContextMenuOffersSaveDeleteAndSendMessageOnASelectedCallRow)
+{
+    LogFormWindow w(dir.Path());
+    Handed handed;
+    EXPECT_EQ(nullptr, w.form->LoadContextMenu()); // no row selected
+    SelectRow(w.List(), 1);
+    HMENU menu = w.form->LoadContextMenu();
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE, IDC_LOG_SEND_SMS}), MenuCommands(menu));
+    ::DestroyMenu(menu);
+    handed.sending = true;
+    menu = w.form->LoadContextMenu();
+    EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE}), MenuCommands(menu));
+    ::DestroyMenu(menu);
+    handed.sending = false;
+
+    // The real menu at the mouse: its second item deletes the selected row's record.
+    ASSERT_EQ("(Garage) 5551005", w.Text(1, 4));
+    ::GetWindowRect(w.frame.m_hWnd, &g_menuShotArea);
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    ::SendMessageA(w.List(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    POINT at = {row.left + 40, (row.top + row.bottom) / 2};
+    ::ClientToScreen(w.List(), &at);
+    g_menuSeen = g_menuShot = false;
+    ::SetTimer(nullptr, 0, 100, WhileMenuOpen);
+    w.form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.List()), MAKELPARAM(at.x, at.y));
+    Pump();
+    EXPECT_TRUE(g_menuSeen);
+    EXPECT_TRUE(g_menuShot);
+    EXPECT_EQ((std::vector<std::string>{"5551001", "5551002", "5551003", "5551004", "5551006"}), w.LogNumbers());
+
+    // On the data-usage tab no menu opens.
+    w.form->SelectTab(CFormLog::kUsageTab);
+    EXPECT_EQ(nullptr, w.form->LoadContextMenu());
+}

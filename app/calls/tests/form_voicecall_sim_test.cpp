@@ -382,3 +382,125 @@ TEST_F(VoiceCallFormSim, EmergencyNumbersAndNumbersThatAreNotSent)
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse click on a column's header, as the user makes it.
+void ClickHeader(HWND list, int col)
+{
+    HWND header = ListView_GetHeader(list);
+    RECT r = {};
+    SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
+    LinkHostWindow::Pump(30);
+}
+
+// The header's sort arrow of each column: 'u' up, 'd' down, '-' none.
+std::string Arrows(HWND list)
+{
+    HWND header = ListView_GetHeader(list);
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+        HDITEMA h = {};
+        h.mask = HDI_FORMAT;
+        SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
+        out += (h.fmt & HDF_SORTUP) != 0 ? 'u' : (h.fmt & HDF_SORTDOWN) != 0 ? 'd' : '-';
+    }
+    return out;
+}
+
+std::vector<std::string> Column(HWND list, int col)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < ListView_GetItemCount(list); ++i) {
+        char cell[64] = {};
+        ListView_GetItemText(list, i, col, cell, sizeof cell);
+        out.push_back(cell);
+    }
+    return out;
+}
+
+int RowImage(HWND list, int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.iImage;
+}
+
+} // namespace
+
+TEST_F(VoiceCallFormSim, RecentCallsSortByEachColumnFromTheHeaderWithItsArrow)
+{
+    const struct {
+        int type;
+        const char *name, *number, *when;
+    } calls[] = {{0, "", "5550100", "2026-12-15 09:10:11"},
+                 {2, "Garage", "5551234", "2026-12-17 18:04:31"},
+                 {1, "", "0123456789012", "2026-12-16 12:00:00"},
+                 {7, "", "5550999", "2026-12-14 08:00:00"}};
+    for (const auto &c : calls) {
+        CCallLog record;
+        record.m_nType = c.type;
+        record.m_strName = c.name;
+        record.m_strNumber = c.number;
+        record.m_strDateTime = c.when;
+        theCallLogList.AddTail(record);
+    }
+    m_form->UpdateCallDisplay();
+    HWND list = GetDlgItem(m_form->GetSafeHwnd(), 1030);
+    ASSERT_NE(nullptr, reinterpret_cast<HIMAGELIST>(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0)));
+    const std::vector<std::string> newestFirst = {"(Garage) 5551234", "0123456789012", "5550100", "5550999"};
+    EXPECT_EQ(newestFirst, Column(list, 1));
+    EXPECT_EQ("d-", Arrows(list));
+    // Each row the image of its kind (an unknown kind none), whatever the order.
+    auto images = [&] {
+        std::vector<int> out;
+        for (const std::string &party : Column(list, 1))
+            out.push_back(party == "(Garage) 5551234" ? 3 : party == "0123456789012" ? 2 : party == "5550100" ? 1 : I_IMAGENONE);
+        return out;
+    };
+    auto shown = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < ListView_GetItemCount(list); ++i)
+            out.push_back(RowImage(list, i) < 0 ? I_IMAGENONE : RowImage(list, i));  // any "none"
+        return out;
+    };
+    EXPECT_EQ(images(), shown());
+
+    struct Step {
+        int column;
+        std::vector<std::string> parties;
+        const char *arrows;
+    };
+    const Step steps[] = {
+        {0, {"5550999", "5550100", "0123456789012", "(Garage) 5551234"}, "u-"},  // the same column turns round
+        {1, {"(Garage) 5551234", "0123456789012", "5550100", "5550999"}, "-u"},  // another keeps the direction
+        {1, {"5550999", "5550100", "0123456789012", "(Garage) 5551234"}, "-d"},
+        {0, {"(Garage) 5551234", "0123456789012", "5550100", "5550999"}, "d-"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.arrows);
+        ClickHeader(list, s.column);
+        EXPECT_EQ(s.parties, Column(list, 1));
+        EXPECT_EQ(s.arrows, Arrows(list));
+        EXPECT_EQ(images(), shown());
+    }
+    EXPECT_EQ(0, m_form->m_nSortColumn);
+    EXPECT_FALSE(m_form->m_bSortAscending);
+    ClickHeader(list, 1);
+    Shot("voicecall_recent_sorted");
+
+    // A refill shows the newest first again.
+    m_form->UpdateCallDisplay();
+    EXPECT_EQ(newestFirst, Column(list, 1));
+    EXPECT_EQ("d-", Arrows(list));
+    // Tab "M": the missed calls only.
+    TabCtrl_SetCurSel(GetDlgItem(m_form->GetSafeHwnd(), 1035), 3);
+    m_form->OnRecentTabChange();
+    EXPECT_EQ((std::vector<std::string>{"(Garage) 5551234"}), Column(list, 1));
+    EXPECT_EQ((std::vector<int>{3}), shown());
+}

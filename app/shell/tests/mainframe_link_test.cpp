@@ -13,6 +13,7 @@
 #include "form_inbox.h"
 #include "form_log.h"
 #include "form_phonebook.h"
+#include "form_sms.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
@@ -487,4 +488,123 @@ TEST_F(MainFrameLinkTest, ACallPlacedFromTheVoiceCallForm)
     ASSERT_TRUE(PumpUntil([&] { return sim.Received(31) >= 1; }, 8000));
     EXPECT_EQ("2", sim.Dump()["state.phone_state"]);
     CFormVoiceCall::SetHost(nullptr);
+}
+
+// ---- The Log form's Save and Send message reach the phone book and the compose form ----
+namespace {
+
+// While the phone book's add dialog is open: its mobile number is read, a name typed, a
+// screenshot taken, and OK pressed.
+struct AddDialogRun {
+    bool seen = false;
+    std::string mobile;
+    bool shot = false;
+};
+AddDialogRun g_addRun;
+
+BOOL CALLBACK FindAddDialog(HWND wnd, LPARAM found)
+{
+    if (::IsWindowVisible(wnd) && ::GetDlgItem(wnd, IDC_PB_MOBILE) != nullptr && ::GetDlgItem(wnd, IDC_PB_NAME) != nullptr) {
+        *reinterpret_cast<HWND *>(found) = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK WhileAddDialogOpen(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dlg = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindAddDialog, reinterpret_cast<LPARAM>(&dlg));
+    if (dlg == nullptr || g_addRun.seen)
+        return;
+    g_addRun.seen = true;
+    ::KillTimer(nullptr, id);
+    char text[64] = {};
+    ::GetDlgItemTextA(dlg, IDC_PB_MOBILE, text, sizeof text);
+    g_addRun.mobile = text;
+    ::SetDlgItemTextA(dlg, IDC_PB_NAME, "Zed Caller");
+    g_addRun.shot = SaveWindowShot(dlg, LUMO_SHOT_DIR, "log_save_to_phone_book");
+    ::PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dlg, IDOK)));
+}
+
+}  // namespace
+
+TEST_F(MainFrameLinkTest, LogFormSavesANumberToThePhoneBookAndAddressesAMessage)
+{
+    InstallLogFormHooks();
+    InstallPhoneBookHooks();
+    InstallSmsHost();
+    g_cardReady.store(1);
+    frame->m_bFormsEnabled = 1;
+    theCallLogList.RemoveAll();
+    auto addCall = [](int type, const char *name, const char *number, const char *when) {
+        CCallLog r;
+        r.m_nType = type;
+        r.m_strName = name;
+        r.m_strNumber = number;
+        r.m_strDateTime = when;
+        theCallLogList.AddTail(r);
+    };
+    addCall(1, "Bob", "555-1234", "2026-12-16 09:00:00");
+    addCall(2, "", "5557788", "2026-12-17 10:00:00");
+    CFormLog *log = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId));
+    CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId));
+    ASSERT_TRUE(log != nullptr && book != nullptr);
+    log->SelectTab(0);
+    HWND list = ::GetDlgItem(log->m_hWnd, 1030);
+    auto rowText = [&](int row) {
+        char cell[64] = {};
+        ListView_GetItemText(list, row, 4, cell, sizeof cell);
+        return std::string(cell);
+    };
+    auto select = [&](int row) {
+        ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    };
+    ASSERT_EQ("5557788", rowText(0));
+
+    // Save: the add dialog opens on the PC with the number; after OK the contact is in the book,
+    // in the phone-book form's list, and names the caller on the Log form.
+    select(0);
+    g_addRun = AddDialogRun();
+    ::SetTimer(nullptr, 0, 100, WhileAddDialogOpen);
+    log->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOG_SAVE_EXPORT, BN_CLICKED), 0);
+    ASSERT_TRUE(g_addRun.seen);
+    EXPECT_TRUE(g_addRun.shot);
+    EXPECT_EQ("5557788", g_addRun.mobile);
+    bool inBook = false;
+    for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
+        const CPerson &p = g_phoneBook.GetNext(pos);
+        inBook |= p.m_name == "Zed Caller" && p.m_mobile == "5557788" && p.m_storage == 0;
+    }
+    EXPECT_TRUE(inBook) << Boxes().size();
+    book->RefreshView();
+    bool listed = false;
+    for (int col = 0; col < 4 && !listed; ++col) {
+        for (int row = 0; row < ListView_GetItemCount(book->ListWnd()) && !listed; ++row) {
+            char cell[64] = {};
+            ListView_GetItemText(book->ListWnd(), row, col, cell, sizeof cell);
+            listed = std::string(cell) == "Zed Caller";
+        }
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ("(Zed Caller) 5557788", rowText(0));
+
+    // Send message: the compose form gets "number (name)" lines, bottom row first, and is shown.
+    CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId));
+    ASSERT_NE(nullptr, sms);
+    for (int row : {0, 1})
+        ListView_SetCheckState(list, row, TRUE);
+    log->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LOG_SEND_SMS, BN_CLICKED), 0);
+    Pump(50);
+    EXPECT_EQ((std::vector<CString>{"5551234 (Bob)", "5557788 (Zed Caller)"}), sms->RecipientLines());
+    EXPECT_EQ(CFormSMS::kFormId, frame->m_nCurrentFormId);
+    EXPECT_TRUE(sms->IsWindowVisible());
+
+    theCallLogList.RemoveAll();
+    for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (g_phoneBook.GetNext(pos).m_name == "Zed Caller")
+            g_phoneBook.RemoveAt(at);
+    }
+    SetMessagingHost(nullptr);
 }
