@@ -49,6 +49,8 @@ else()
   set(LUMO_SHIM ${LUMO_ROOT}/build/host/tools/ptyshim/libptyshim.so CACHE FILEPATH "pty shim preloaded into Wine")
   # The runner puts each program on a Wine desktop of its own through this launcher (tools/wine).
   set(LUMO_DESKRUN ${CMAKE_BINARY_DIR}/deskrun.exe)
+  # What each prefix gets when it is made (window frames, font replacements).
+  set(LUMO_PREFIX_REG ${LUMO_ROOT}/tools/wine/prefix.reg)
   # The win32 tree's programs run in a 32-bit prefix of their own, as on 32-bit Windows.
   set(runner winerun.in)
   if(LUMO_TARGET STREQUAL "win32")

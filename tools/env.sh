@@ -56,13 +56,20 @@ start_wine() {   # prefix
   fi
   $WINESERVER -p
   $WINE64 wineboot >/dev/null 2>&1 || true   # makes sure the server is up before tests start
-  wine_draws_frames "$WINE64"
+  prefix_settings "$WINE64"
 }
 
-# The test screens have no window manager: Wine draws the windows' captions and borders itself
-# (otherwise a window shows only its client area and a picture of it has black bands).
-wine_draws_frames() {   # wine
-  "$1" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 || true
+# What every prefix gets, in one reg import (tools/wine/prefix.reg): the test screens have no
+# window manager, so Wine draws the windows' captions and borders itself (otherwise a window
+# shows only its client area and a picture of it has black bands); and the fonts the windows ask
+# for (Arial, ...) are served by the metric-compatible Liberation fonts, so texts keep the widths
+# they were laid out for.
+# Imported once into each prefix and again when the file changes (the prefix keeps a copy).
+prefix_settings() {   # wine
+  local reg="$root/tools/wine/prefix.reg"
+  cmp -s "$reg" "$WINEPREFIX/lumo-prefix.reg" && return 0
+  "$1" reg import "Z:$reg" >/dev/null 2>&1 && cp "$reg" "$WINEPREFIX/lumo-prefix.reg"
+  return 0
 }
 
 stop_all() {

@@ -8,7 +8,7 @@ deps="$root/build/deps"
 pkgs=(cmake ninja-build g++ clang
       mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
       binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-      wine64 wine32:i386 xvfb x11-apps imagemagick xdotool
+      wine64 wine32:i386 xvfb x11-apps imagemagick xdotool fonts-liberation
       googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 
 missing=()

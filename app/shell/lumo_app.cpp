@@ -204,7 +204,7 @@ BOOL CLumoApp::DoLogin()
 
 int CLumoApp::LoadSkin()
 {
-    // The command bars' theme: toolbar background and the logo of device mode 2.
+    // The command bars' theme: toolbar and status-bar backgrounds, the logo of device mode 2.
     CXTPPaintManager::SetCustomTheme(new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
     // A skin that cannot be read leaves the default look; start-up goes on either way.
     CXTPSkinManager *pSkin = XTPSkinManager();

@@ -42,13 +42,13 @@ void CMyStatusBar::PlaceIconPanes()
         RECT rc;
         if (child == nullptr || child->m_hWnd == nullptr || !GetPaneRect(i, &rc))
             continue;
-        child->MoveWindow(rc.left + 1, client.top + 2, rc.right - rc.left - 2, client.bottom - client.top - 3, TRUE);
+        child->MoveWindow(rc.left, client.top + 2, rc.right - rc.left, client.bottom - client.top - 3, TRUE);
     }
 }
 
 void CMyStatusBar::OnPaint()
 {
-    Default();
+    CXTPStatusBar::OnPaint();
     for (int i = 0; i < GetPaneCount(); ++i) {
         CWnd *child = GetPane(i)->GetChild();
         if (child != nullptr && child->m_hWnd != nullptr)
@@ -69,6 +69,15 @@ void CMyStatusPane::SetIcon(UINT nIconId, int, int)
                                                  16, 0));
     CXTPStatusBarIconPane::SetIcon(icon, 16, 16);
     m_nLoadedIconId = icon != nullptr ? nIconId : 0;
+    // The pane fills no background: the bar repaints under it, or the old icon's pixels stay
+    // where the new one is transparent.
+    CWnd *bar = GetParent();
+    if (m_hWnd != nullptr && bar != nullptr) {
+        RECT rc;
+        GetWindowRect(&rc);
+        ::MapWindowPoints(nullptr, bar->m_hWnd, reinterpret_cast<POINT *>(&rc), 2);
+        bar->RedrawWindow(&rc, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    }
 }
 
 void CMyStatusPane::DrawContent(CDC *pDC, RECT &rc)

@@ -17,7 +17,7 @@ protected:
     afx_msg LRESULT OnNcCalcSize(WPARAM wParam, LPARAM lParam);
     /** @brief The bar paints under its icon panes; they draw their icons over it afterwards. */
     afx_msg void OnPaint();
-    /** @brief The icon panes take the bar's full inside height at their panes' places. */
+    /** @brief The icon panes take their panes' full width and the bar's inside height. */
     afx_msg void OnSize(UINT nType, int cx, int cy);
     void PlaceIconPanes();
 

@@ -4,6 +4,7 @@
 #include "resource.h"
 
 CSplashWnd *g_splashWnd = nullptr;
+UINT CSplashWnd::s_nShowMs = 2000;
 
 BEGIN_MESSAGE_MAP(CSplashWnd, CWnd)
     ON_WM_CREATE()
@@ -51,7 +52,7 @@ int CSplashWnd::OnCreate(LPCREATESTRUCT)
     const int x = area.left + ((area.right - area.left) - m_size.cx) / 2;
     const int y = area.top + ((area.bottom - area.top) - m_size.cy) / 2;
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetTimer(kTimerHide, kShowMs);
+    SetTimer(kTimerHide, s_nShowMs);
     return 0;
 }
 

@@ -8,7 +8,8 @@
 class CSplashWnd : public CWnd {
 public:
     static constexpr UINT_PTR kTimerHide = 1;
-    static constexpr UINT kShowMs = 2000;
+    /** @brief How long the picture stays (2000 ms; tests that look at it lengthen it). */
+    static UINT s_nShowMs;
 
     CSplashWnd();
     ~CSplashWnd() override;   // clears g_splashWnd

@@ -142,6 +142,24 @@ protected:
         g_phoneBook.RemoveAll();
     }
     std::string PaneText(int index) { return frame->GetStatusBar().GetPaneText(index).GetString(); }
+    int PaneWidth(int index)
+    {
+        RECT rc = {0, 0, 0, 0};
+        frame->GetStatusBar().GetPaneRect(index, &rc);
+        return rc.right - rc.left;
+    }
+    // The width of a text in the status bar's font.
+    int TextWidth(const std::string &text)
+    {
+        HWND bar = frame->GetStatusBar().m_hWnd;
+        HDC dc = ::GetDC(bar);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(bar, WM_GETFONT, 0, 0)));
+        SIZE size = {};
+        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(bar, dc);
+        return size.cx;
+    }
 
     Seams seams;
     SoundSeam sounds;
@@ -197,21 +215,47 @@ TEST_F(StatusAlertsTest, StatusRecordToPanes)
         std::snprintf(count, sizeof count, ":%02d", row.missed);
         EXPECT_EQ(count, PaneText(9));
         EXPECT_EQ(row.signal, frame->GetIconPane(0)->m_nLoadedIconId);
+        EXPECT_EQ(static_cast<UINT>(IDI_NO_DATA), frame->GetIconPane(1)->m_nLoadedIconId);   // roaming: fixed
         EXPECT_EQ(row.data, frame->GetIconPane(2)->m_nLoadedIconId);
+        EXPECT_EQ("", PaneText(4));
+        EXPECT_EQ("", PaneText(10));
+        // The general text is not cut off in its pane (the bar's font: Arial, 11 pixels).
+        EXPECT_LE(TextWidth(PaneText(1)), PaneWidth(1)) << PaneText(1);
         if (row.tooltip != nullptr) {
             EXPECT_STREQ(row.tooltip, frame->GetTrayIcon().GetTooltipText());
         }
     }
     g_unreadSmsCount = 0;
 
-    // The tooltips of the panes and the bar's height.
+    // The tooltips of the panes, shown over the text panes and the icon windows, and the bar's
+    // height.
     EXPECT_STREQ("Radio Signal Strength Information.", frame->GetStatusBar().GetPane(3)->GetTooltip());
     EXPECT_STREQ("Time.", frame->GetStatusBar().GetPane(11)->GetTooltip());
+    HWND tips = frame->GetStatusBar().GetToolTipCtrl();
+    ASSERT_NE(nullptr, tips);
+    std::vector<std::string> shown;
+    for (int i = 0; i < static_cast<int>(::SendMessageA(tips, TTM_GETTOOLCOUNT, 0, 0)); ++i) {
+        char text[1024] = {};
+        TTTOOLINFOA ti = {};
+        ti.cbSize = sizeof ti;
+        ASSERT_TRUE(::SendMessageA(tips, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti)));
+        ti.lpszText = text;
+        ::SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+        const bool onWindow = (ti.uFlags & TTF_IDISHWND) != 0;
+        shown.push_back(std::string(onWindow ? "icon " : "text ") + text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"text General Status.", "icon Radio Signal Strength Information.",
+                                        "icon Roaming status.", "icon Data service status.",
+                                        "icon Unread SMS count.", "text Unread SMS count.",
+                                        "icon Missed Call count.", "text Missed Call count.", "text Time."}),
+              shown);
     RECT bar;
     frame->GetStatusBar().GetWindowRect(&bar);
     EXPECT_EQ(CMyStatusBar::kHeight, bar.bottom - bar.top);
 
-    // A full status bar, to look at.
+    // A full status bar in the program's theme, to look at: bitmap 183 under the panes.
+    CXTPPaintManager::SetCustomTheme(
+        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
     DeviceStatusRecord &s = g_ioman.StatusRecord();
     s.phoneState = 4;
     s.subState = 2;
@@ -224,7 +268,74 @@ TEST_F(StatusAlertsTest, StatusRecordToPanes)
     g_unreadSmsCount = 0;
     frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(300);
+    EXPECT_EQ("Rx : 153.6Kbps    Tx : 15.3Kbps", PaneText(1));
+    EXPECT_LE(TextWidth(PaneText(1)), PaneWidth(1));
+    // The counts take their 15-pixel panes whole, and the icons their 16 pixels.
+    EXPECT_EQ(":05", PaneText(7));
+    EXPECT_LE(TextWidth(PaneText(7)), PaneWidth(7));
+    EXPECT_EQ(15, PaneWidth(7));
+    RECT icon;
+    frame->GetIconPane(0)->GetClientRect(&icon);
+    EXPECT_EQ(16, icon.right);
+    // The empty spacer before the clock shows the bitmap's colours, row by row.
+    RECT spacer;
+    ASSERT_TRUE(frame->GetStatusBar().GetPaneRect(10, &spacer));
+    HBITMAP back = static_cast<RTheme *>(XTPPaintManager())->StatusBarBitmap();
+    ASSERT_NE(nullptr, back);
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(mem, back);
+    HDC dc = ::GetDC(frame->GetStatusBar().m_hWnd);
+    for (int y : {1, 11, 21})
+        EXPECT_EQ(::GetPixel(mem, 0, y), ::GetPixel(dc, (spacer.left + spacer.right) / 2, y)) << "row " << y;
+    ::ReleaseDC(frame->GetStatusBar().m_hWnd, dc);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
     EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "main_window_status"));
+
+    // A weaker signal after a strong one: nothing of the old icon stays in the pane.
+    auto signalPixels = [&] {
+        HWND pane = frame->GetIconPane(0)->m_hWnd;
+        RECT rc;
+        ::GetClientRect(pane, &rc);
+        HDC pdc = ::GetDC(pane);
+        std::vector<COLORREF> px;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                px.push_back(::GetPixel(pdc, x, y));
+        ::ReleaseDC(pane, pdc);
+        return px;
+    };
+    s.signal = 103;
+    frame->UpdateStatus();
+    Pump(200);
+    const std::vector<COLORREF> weak = signalPixels();
+    frame->GetStatusBar().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(200);
+    EXPECT_TRUE(weak == signalPixels());
+    CXTPPaintManager::SetCustomTheme(nullptr);
+}
+
+// The fonts the windows ask for are served by metric-compatible ones: a text in Arial is as wide
+// as in Liberation Sans (without them Wine falls back to a wider face, and status texts clip).
+TEST_F(StatusAlertsTest, ArialHasItsOwnMetrics)
+{
+    HDC dc = ::GetDC(nullptr);
+    auto width = [&](const char *face, const char *text) {
+        HFONT font = ::CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+        HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size = {};
+        ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        return size.cx;
+    };
+    for (const char *text : {"Rx : 153.6Kbps    Tx : 15.3Kbps", "17-12-2026 09:05:07", "Incoming call..."}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(width("Liberation Sans", text), width("Arial", text));
+        EXPECT_NE(width("DejaVu Sans", text), width("Arial", text));
+    }
+    ::ReleaseDC(nullptr, dc);
 }
 
 // ---- Device event flags -> follow-up requests ---------------------------------------------------
@@ -526,14 +637,95 @@ TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
     CXTPPaintManager::SetCustomTheme(nullptr);
 }
 
+TEST(RThemeFrames, EachStepOfTheRuleInItsOrder)
+{
+    using F = RTheme::Frame;
+    const struct {
+        int a, b, c, d, e, f;
+        F frame;
+    } rows[] = {
+        // 1. popup bars, not checked: filled when selected or pressed, even when disabled
+        {0, 0, 1, 0, 0, 2, F::None},   {1, 0, 1, 0, 0, 2, F::Fill},   {0, 1, 0, 0, 0, 2, F::Fill},
+        // 2. disabled: sunken only for selection 2 and 3
+        {0, 0, 0, 0, 0, 0, F::None},   {1, 0, 0, 0, 0, 0, F::None},   {2, 0, 0, 0, 0, 0, F::Sunken},
+        {3, 1, 0, 0, 0, 1, F::Sunken}, {3, 0, 0, 1, 0, 2, F::Sunken},
+        // 3. checked, neither selected nor pressed
+        {0, 0, 1, 1, 0, 0, F::None},   {0, 0, 1, 1, 1, 2, F::None},
+        // 4. toolbars and checked popup entries: nothing
+        {1, 0, 1, 0, 0, 1, F::None},   {1, 1, 1, 1, 1, 1, F::None},   {1, 0, 1, 1, 0, 2, F::None},
+        // 5. menu bar: sunken when checked, open or held down by 2 or 3
+        {1, 0, 1, 1, 0, 0, F::Sunken}, {0, 0, 1, 0, 1, 0, F::Sunken}, {0, 2, 1, 0, 0, 0, F::Sunken},
+        {0, 3, 1, 0, 0, 0, F::Sunken},
+        // 6. otherwise by selection and pressed state
+        {1, 0, 1, 0, 0, 0, F::Raised}, {1, 1, 1, 0, 0, 0, F::Sunken}, {0, 1, 1, 0, 0, 0, F::Raised},
+        {0, 0, 1, 0, 0, 0, F::None},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a << r.b << r.c << r.d << r.e << r.f);
+        EXPECT_EQ(r.frame, RTheme::FrameFor(r.a, r.b, r.c, r.d, r.e, r.f));
+    }
+
+    // The frames in the theme's colours: raised light at the top left, sunken dark there.
+    RTheme theme(nullptr);
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 20, 20);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = ::SelectObject(mem, bitmap);
+    CDC dc(mem);
+    const RECT rc = {0, 0, 20, 20};
+    auto corners = [&](int a, int b, int f) {
+        dc.FillSolidRect(rc, RGB(1, 2, 3));
+        theme.DrawRectangle(&dc, rc, a, b, TRUE, FALSE, FALSE, f);
+        return std::make_pair(::GetPixel(mem, 0, 0), ::GetPixel(mem, 19, 19));
+    };
+    const COLORREF shadow = theme.m_clrShadow, light = theme.m_clrHighlight;
+    EXPECT_EQ(std::make_pair(light, shadow), corners(1, 0, xtpBarTypeMenuBar));
+    EXPECT_EQ(std::make_pair(shadow, light), corners(1, 1, xtpBarTypeMenuBar));
+    EXPECT_EQ(std::make_pair(RGB(1, 2, 3), RGB(1, 2, 3)), corners(1, 0, xtpBarTypeNormal));
+    theme.m_clrFill.SetCustomValue(RGB(200, 10, 10));
+    EXPECT_EQ(std::make_pair(RGB(200, 10, 10), RGB(200, 10, 10)), corners(1, 0, xtpBarTypePopup));
+    ::SelectObject(mem, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(mem);
+}
+
+TEST_F(StatusAlertsTest, BitmapToolbarIsMadeByItsClassNameAndStretchesItsBitmap)
+{
+    CRuntimeClass *cls = CRuntimeClass::FromName("RToolbar");
+    ASSERT_NE(nullptr, cls);
+    CXTPToolBar *bar = frame->GetCommandBars()->Add("Bitmap", xtpBarTop, cls);
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(bar->IsKindOf(RUNTIME_CLASS(RToolbar)));
+    RToolbar *own = static_cast<RToolbar *>(bar);
+    // A 2 x 1 bitmap, red then blue: stretched, each half of the bar takes one colour.
+    const DWORD pixels[2] = {0x00FF0000, 0x000000FF};
+    HBITMAP bitmap = ::CreateBitmap(2, 1, 1, 32, pixels);
+    own->SetBitmap(bitmap);
+    RECT rc;
+    bar->GetClientRect(&rc);
+    ASSERT_GT(rc.right, 100);
+    bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump(100);
+    HDC dc = ::GetDC(bar->m_hWnd);
+    EXPECT_EQ(RGB(255, 0, 0), ::GetPixel(dc, 2, rc.bottom / 2));
+    EXPECT_EQ(RGB(0, 0, 255), ::GetPixel(dc, rc.right - 3, rc.bottom / 2));
+    ::ReleaseDC(bar->m_hWnd, dc);
+    EXPECT_EQ(bitmap, own->GetBitmap());
+}
+
 TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
 {
     // Not without the command line's leave.
     EXPECT_EQ(nullptr, g_splashWnd);
     DestroyMainFrame(frame);
+    // Long enough that a slow machine's screenshot does not outlast it.
+    const UINT showMs = CSplashWnd::s_nShowMs;
+    CSplashWnd::s_nShowMs = 60000;
     g_splashEnabled = true;
     frame = CreateMainFrame();
     g_splashEnabled = false;
+    CSplashWnd::s_nShowMs = showMs;
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, g_splashWnd);
     HWND splash = g_splashWnd->m_hWnd;
@@ -573,8 +765,9 @@ TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
     const struct {
         int id;
         const char *name;
-    } forms[] = {{CMainFrame::kFormInternet, "form_internet"},
-                 {CMainFrame::kFormLog, "form_log"},
+    } forms[] = {{CMainFrame::kFormInternet, "form_internet"},   {CMainFrame::kFormVoiceCall, "form_voicecall"},
+                 {CMainFrame::kFormSms, "form_sms_compose"},      {CMainFrame::kFormPhoneBook, "form_phonebook"},
+                 {CMainFrame::kFormInbox, "form_inbox"},          {CMainFrame::kFormLog, "form_log"},
                  {CMainFrame::kFormSettings, "form_settings"}};
     for (const auto &f : forms) {
         SCOPED_TRACE(f.name);
@@ -589,7 +782,16 @@ TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
         frame->GetClientRect(&inside);
         ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.left));
         ::ClientToScreen(frame->m_hWnd, reinterpret_cast<POINT *>(&inside.right));
-        for (HWND c = GetWindow(form->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::vector<HWND> controls;
+        EnumChildWindows(
+            form->m_hWnd,
+            [](HWND c, LPARAM list) {
+                reinterpret_cast<std::vector<HWND> *>(list)->push_back(c);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&controls));
+        EXPECT_FALSE(controls.empty());
+        for (HWND c : controls) {
             if (!IsWindowVisible(c))
                 continue;
             RECT rc;
@@ -597,6 +799,7 @@ TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
             char cls[64] = {};
             GetClassNameA(c, cls, sizeof cls);
             EXPECT_LE(rc.right, inside.right) << cls << " id " << GetDlgCtrlID(c);
+            EXPECT_GE(rc.left, inside.left) << cls << " id " << GetDlgCtrlID(c);
         }
         EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, f.name));
     }

@@ -295,6 +295,7 @@ BEGIN_MESSAGE_MAP(CXTPToolBar, CXTPCommandBar)
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_NOTIFY, OnNotifyMsg)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
@@ -555,6 +556,30 @@ BOOL CXTPToolBar::OnEraseBkgnd(HDC hDC)
     return TRUE;
 }
 
+LRESULT CXTPToolBar::OnNotifyMsg(WPARAM, LPARAM lParam)
+{
+    const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lParam);
+    if (hdr == nullptr || hdr->hwndFrom != m_hToolBar || hdr->code != NM_CUSTOMDRAW)
+        return Default();
+    NMTBCUSTOMDRAW *cd = reinterpret_cast<NMTBCUSTOMDRAW *>(lParam);
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
+        return CDRF_NOTIFYITEMDRAW;
+    if (cd->nmcd.dwDrawStage != CDDS_ITEMPREPAINT)
+        return CDRF_DODEFAULT;
+    const UINT state = cd->nmcd.uItemState;
+    const int selected = ((state & CDIS_HOT) != 0 ? 1 : 0) | ((state & CDIS_MARKED) != 0 ? 2 : 0);
+    const int pressed = (state & CDIS_SELECTED) == 0 ? 0 : (state & CDIS_MARKED) != 0 ? 2 : 1;
+    CXTPPaintManager *theme = XTPPaintManager();
+    CDC dc(cd->nmcd.hdc);
+    theme->DrawRectangle(&dc, cd->nmcd.rc, selected, pressed, (state & CDIS_DISABLED) == 0,
+                         (state & CDIS_CHECKED) != 0, FALSE, GetType());
+    // The theme drew the frame; the control draws the image and the label over it.
+    LRESULT result = TBCDRF_NOEDGES | TBCDRF_NOBACKGROUND;
+    if (!theme->m_bEmbossedDisabledText)
+        result |= TBCDRF_NOETCHEDEFFECT;
+    return result;
+}
+
 CXTPControlCustom *CXTPToolBar::HostedControlAt(POINT ptClient) const
 {
     POINT pt = ptClient;
@@ -637,11 +662,21 @@ CXTPMenuBar *CXTPCommandBars::SetMenu(LPCTSTR lpszName, UINT nID)
     return bar;
 }
 
-CXTPToolBar *CXTPCommandBars::Add(LPCTSTR lpszName, XTPBarPosition)
+CXTPToolBar *CXTPCommandBars::Add(LPCTSTR lpszName, XTPBarPosition, CRuntimeClass *pToolBarClass)
 {
     if (m_pFrame == nullptr || m_pFrame->m_hWnd == nullptr)
         return nullptr;
-    CXTPToolBar *bar = new CXTPToolBar;
+    CXTPToolBar *bar = nullptr;
+    if (pToolBarClass == nullptr) {
+        bar = new CXTPToolBar;
+    } else {
+        CObject *made = pToolBarClass->CreateObject();
+        bar = DYNAMIC_DOWNCAST(CXTPToolBar, made);
+        if (bar == nullptr) {
+            delete made;
+            return nullptr;
+        }
+    }
     bar->m_pCommandBars = this;
     bar->SetTitle(lpszName);
     if (!bar->CreateBar(m_pFrame)) {

@@ -5,6 +5,7 @@
 
 #include "toolkit/commandbars.h"
 #include "toolkit/skin.h"
+#include "toolkit/statusbar.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ COLORREF Mix(COLORREF a, COLORREF b, int num, int den)
 }
 
 }  // namespace
+
+CXTPPaintManager::CXTPPaintManager()
+    : m_clrFill(::GetSysColor(COLOR_HIGHLIGHT)), m_clrShadow(::GetSysColor(COLOR_BTNSHADOW)),
+      m_clrHighlight(::GetSysColor(COLOR_BTNHIGHLIGHT))
+{
+}
 
 CXTPPaintManager::~CXTPPaintManager() = default;
 
@@ -45,4 +52,40 @@ void CXTPPaintManager::FillCommandBar(CDC *pDC, CXTPCommandBar *pBar)
     for (int y = 0; y < rc.bottom; ++y)
         pDC->FillSolidRect(0, y, rc.right, 1, Mix(top, face, y, h));
     pDC->FillSolidRect(0, rc.bottom - 1, rc.right, 1, ::GetSysColor(COLOR_BTNSHADOW));
+}
+
+void CXTPPaintManager::Draw3dRect(CDC *pDC, const RECT &rc, COLORREF tl, COLORREF br)
+{
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return;
+    pDC->FillSolidRect(rc.left, rc.top, w - 1, 1, tl);
+    pDC->FillSolidRect(rc.left, rc.top, 1, h - 1, tl);
+    pDC->FillSolidRect(rc.right - 1, rc.top, 1, h, br);
+    pDC->FillSolidRect(rc.left, rc.bottom - 1, w, 1, br);
+}
+
+void CXTPPaintManager::DrawRectangle(CDC *pDC, RECT rc, int nSelected, int nPressed, BOOL bEnabled, BOOL bChecked,
+                                     BOOL bPopuped, int barType)
+{
+    // Popup entries: a filled highlight; bar controls: raised under the mouse, sunken when held
+    // down, checked or open.
+    if (barType == xtpBarTypePopup) {
+        if (bEnabled && nSelected != 0)
+            pDC->FillSolidRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_clrFill);
+        return;
+    }
+    if (!bEnabled)
+        return;
+    if (bChecked || bPopuped || nPressed != 0)
+        Draw3dRect(pDC, rc, m_clrShadow, m_clrHighlight);
+    else if (nSelected != 0)
+        Draw3dRect(pDC, rc, m_clrHighlight, m_clrShadow);
+}
+
+void CXTPPaintManager::FillStatusBar(CDC *pDC, CXTPStatusBar *pBar)
+{
+    RECT rc;
+    pBar->GetClientRect(&rc);
+    pDC->FillSolidRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, ::GetSysColor(COLOR_BTNFACE));
 }

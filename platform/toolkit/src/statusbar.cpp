@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "toolkit/painttheme.h"
+
 IMPLEMENT_DYNAMIC(CXTPStatusBarIconPane, CWnd)
 IMPLEMENT_DYNAMIC(CXTPStatusBar, CWnd)
 
@@ -84,6 +86,13 @@ void CXTPStatusBarPane::SetText(LPCTSTR lpszText)
         m_strText = lpszText;
 }
 
+void CXTPStatusBarPane::SetTooltip(LPCTSTR lpszTooltip)
+{
+    m_strTooltip = lpszTooltip != nullptr ? lpszTooltip : "";
+    if (m_pBar != nullptr)
+        m_pBar->UpdatePanes();
+}
+
 void CXTPStatusBarPane::SetChild(CWnd *pChild)
 {
     m_pChild = pChild;
@@ -97,6 +106,8 @@ void CXTPStatusBarPane::SetChild(CWnd *pChild)
 BEGIN_MESSAGE_MAP(CXTPStatusBar, CWnd)
     ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CXTPStatusBar::CXTPStatusBar() = default;
@@ -158,10 +169,18 @@ CString CXTPStatusBar::GetPaneText(int nIndex) const
 
 BOOL CXTPStatusBar::GetPaneRect(int nIndex, RECT *pRect) const
 {
+    // A pane takes its whole width, side by side from the left edge (the system control would
+    // leave gaps between its parts); the last one reaches to the end of the bar.
     if (m_hWnd == nullptr || GetPane(nIndex) == nullptr)
         return FALSE;
-    return static_cast<BOOL>(::SendMessageA(m_hWnd, SB_GETRECT, static_cast<WPARAM>(nIndex),
-                                            reinterpret_cast<LPARAM>(pRect)));
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int left = client.left;
+    for (int i = 0; i < nIndex; ++i)
+        left += m_panes[i]->m_nWidth;
+    const int right = nIndex == GetPaneCount() - 1 ? client.right : left + m_panes[nIndex]->m_nWidth;
+    *pRect = {left, client.top, right, client.bottom};
+    return TRUE;
 }
 
 void CXTPStatusBar::UpdatePanes()
@@ -182,15 +201,55 @@ void CXTPStatusBar::UpdatePanes()
         if (pane->m_pChild != nullptr && pane->m_pChild->m_hWnd != nullptr) {
             RECT rc;
             if (GetPaneRect(i, &rc))
-                pane->m_pChild->MoveWindow(rc.left + 1, rc.top + 1, rc.right - rc.left - 2, rc.bottom - rc.top - 2, TRUE);
+                pane->m_pChild->MoveWindow(rc.left, rc.top + 1, rc.right - rc.left, rc.bottom - rc.top - 2, TRUE);
         }
+    }
+    UpdateToolTips();
+}
+
+// One tool per pane with a tooltip: its window where it has one, its rectangle otherwise.
+void CXTPStatusBar::UpdateToolTips()
+{
+    bool any = false;
+    for (int i = 0; i < GetPaneCount(); ++i)
+        any = any || !m_panes[i]->m_strTooltip.IsEmpty();
+    if (!any)
+        return;
+    if (m_hToolTip == nullptr || !::IsWindow(m_hToolTip)) {
+        m_hToolTip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                       0, 0, 0, 0, m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
+        if (m_hToolTip == nullptr)
+            return;
+    }
+    TTTOOLINFOA ti = {};
+    ti.cbSize = sizeof ti;
+    while (::SendMessageA(m_hToolTip, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&ti)))
+        ::SendMessageA(m_hToolTip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        CXTPStatusBarPane *pane = m_panes[i];
+        if (pane->m_strTooltip.IsEmpty())
+            continue;
+        TTTOOLINFOA tool = {};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = m_hWnd;
+        tool.lpszText = const_cast<LPSTR>(static_cast<LPCSTR>(pane->m_strTooltip));
+        if (pane->m_pChild != nullptr && pane->m_pChild->m_hWnd != nullptr) {
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.uId = reinterpret_cast<UINT_PTR>(pane->m_pChild->m_hWnd);
+        } else {
+            tool.uFlags = TTF_SUBCLASS;
+            tool.uId = static_cast<UINT_PTR>(i) + 1;
+            if (!GetPaneRect(i, &tool.rect))
+                continue;
+        }
+        ::SendMessageA(m_hToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
 SIZE CXTPStatusBar::CalcFixedLayout(BOOL, BOOL)
 {
-    // Room for one line of the bar's font, and never less than the system's own bar.
-    int height = 20;
+    // Room for one line of the bar's font, and never less than the theme's least height.
+    int height = XTPPaintManager()->m_nStatusBarMinHeight;
     if (m_hWnd != nullptr) {
         HDC hdc = ::GetDC(m_hWnd);
         HGDIOBJ old = ::SelectObject(hdc, reinterpret_cast<HGDIOBJ>(GetFont()));
@@ -223,4 +282,45 @@ void CXTPStatusBar::OnSize(UINT, int, int)
 {
     Default();
     UpdatePanes();
+}
+
+BOOL CXTPStatusBar::OnEraseBkgnd(HDC)
+{
+    if (XTPPaintManager()->m_bThemedStatusBar)
+        return TRUE;   // OnPaint fills the whole bar
+    return static_cast<BOOL>(Default());
+}
+
+void CXTPStatusBar::OnPaint()
+{
+    CXTPPaintManager *theme = XTPPaintManager();
+    if (!theme->m_bThemedStatusBar) {
+        Default();
+        return;
+    }
+    CPaintDC dc(this);
+    theme->FillStatusBar(&dc, this);
+    HGDIOBJ oldFont = ::SelectObject(dc.m_hDC, reinterpret_cast<HGDIOBJ>(GetFont()));
+    ::SetBkMode(dc.m_hDC, TRANSPARENT);
+    ::SetTextColor(dc.m_hDC, ::GetSysColor(COLOR_BTNTEXT));
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        const CXTPStatusBarPane *pane = m_panes[i];
+        RECT rc;
+        if (pane->m_pChild != nullptr || !GetPaneRect(i, &rc))
+            continue;   // an icon pane paints itself
+        if (theme->m_bStatusPaneBorders)
+            CXTPPaintManager::Draw3dRect(&dc, rc, theme->m_clrShadow, theme->m_clrHighlight);
+        if (pane->m_strText.IsEmpty())
+            continue;
+        // No margins: the text starts at the pane's left edge.
+        ::DrawTextA(dc.m_hDC, pane->m_strText, -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    }
+    ::SelectObject(dc.m_hDC, oldFont);
+    if ((GetStyle() & SBARS_SIZEGRIP) != 0) {
+        RECT client;
+        GetClientRect(&client);
+        const int size = ::GetSystemMetrics(SM_CXVSCROLL);
+        RECT grip = {client.right - size, client.bottom - size, client.right, client.bottom};
+        ::DrawFrameControl(dc.m_hDC, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    }
 }

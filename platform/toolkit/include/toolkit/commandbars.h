@@ -215,6 +215,8 @@ protected:
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(HDC hDC);
+    /** @brief The toolbar control's custom draw: the theme frames each button (DrawRectangle). */
+    afx_msg LRESULT OnNotifyMsg(WPARAM wParam, LPARAM lParam);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
@@ -244,8 +246,9 @@ public:
 
     /** @brief Adds the menu bar from menu resource nID; null on failure. */
     CXTPMenuBar *SetMenu(LPCTSTR lpszName, UINT nID);
-    /** @brief Adds an (empty) toolbar; null on failure. */
-    CXTPToolBar *Add(LPCTSTR lpszName, XTPBarPosition position);
+    /** @brief Adds an (empty) toolbar of class @p pToolBarClass (a creatable CXTPToolBar kind);
+     *  null on failure. */
+    CXTPToolBar *Add(LPCTSTR lpszName, XTPBarPosition position, CRuntimeClass *pToolBarClass = nullptr);
     CXTPMenuBar *GetMenuBar() const { return m_pMenuBar; }
     int GetCount() const { return static_cast<int>(m_toolBars.GetSize()); }
     CXTPToolBar *GetAt(int nIndex) const;

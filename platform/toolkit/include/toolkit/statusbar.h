@@ -1,5 +1,6 @@
 // The status bar: a system status bar at the bottom of the frame, divided into panes of fixed
-// width that show a text, or a child window (an icon pane) placed over the pane.
+// width that show a text, or a child window (an icon pane) placed over the pane. The current
+// paint theme may take over its painting (toolkit/painttheme.h).
 #pragma once
 
 #include "afxwin.h"
@@ -42,7 +43,8 @@ public:
     const CString &GetText() const { return m_strText; }
     void SetText(LPCTSTR lpszText);
     const CString &GetTooltip() const { return m_strTooltip; }
-    void SetTooltip(LPCTSTR lpszTooltip) { m_strTooltip = lpszTooltip; }
+    /** @brief The text shown while the mouse rests on the pane (or its window); empty: none. */
+    void SetTooltip(LPCTSTR lpszTooltip);
     /** @brief A window shown over the pane (not owned), or null. */
     void SetChild(CWnd *pChild);
     CWnd *GetChild() const { return m_pChild; }
@@ -81,14 +83,24 @@ public:
 
     /** @brief The bar's height (and width) in the frame's layout. */
     virtual SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz);
-    /** @brief Applies the panes' widths and places their windows. */
+    /** @brief Applies the panes' widths and places their windows and tooltips. */
     void UpdatePanes();
+    /** @brief The tooltip control of the panes (null until the bar has panes with tooltips). */
+    HWND GetToolTipCtrl() const { return m_hToolTip; }
 
 protected:
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    /** @brief With a themed status bar (the paint theme's m_bThemedStatusBar) the bar paints
+     *  itself: the theme's background, pane frames, pane texts, the size grip; otherwise the
+     *  system control paints. Icon panes paint over it afterwards. */
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(HDC hDC);
+
+    void UpdateToolTips();
 
     CArray<CXTPStatusBarPane *, CXTPStatusBarPane *> m_panes;
+    HWND m_hToolTip = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };
