@@ -1445,6 +1445,8 @@ void CFormPhoneBook::OnDragMove()
         ::ScreenToClient(tree, &hit.pt);
         m_dropTarget = TreeView_HitTest(tree, &hit);
         TreeView_SelectDropTarget(tree, m_dropTarget);
+        // The highlight is painted now, while the image is hidden, so that it does not paint over it.
+        ::UpdateWindow(tree);
     } else {
         ::SetCursor(::LoadCursor(nullptr, IDC_NO));
     }
