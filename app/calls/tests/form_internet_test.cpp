@@ -544,9 +544,10 @@ TEST_F(InternetForm, ProfileDialog)
     CNetworkDlg dlg(m_form);
     dlg.m_profile = ConnectionProfile{"Work", "user1", "#777", "1", "10.0.0.9", "0", "", "", "2", "8.8.8.8", "", "pw"};
     SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
+        // A slow machine may not show the dialog by the first tick: look again on the next.
         HWND dialog = FindDialogOf(0, "Connection profile");
         if (dialog == nullptr) return;
+        KillTimer(nullptr, id);
         RECT r;
         GetWindowRect(dialog, &r);
         SaveScreenArea(r, LUMO_SHOT_DIR, "network_profile_dialog");
