@@ -175,10 +175,12 @@ void InstallLogFormHooks()
         CMainFrame *frame = MainFrame();
         if (frame == nullptr)
             return;
-        if (CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)))
-            if (sms->m_hWnd != nullptr)
-                sms->SelectBox(0);
+        // The form first (its lock may refuse), then its compose page.
         frame->OnViewSms();
+        if (frame->m_nCurrentFormId == CFormSMS::kFormId)
+            if (CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)))
+                if (sms->m_hWnd != nullptr)
+                    sms->SelectBox(0);
     };
     CFormLog::SetComposeTarget(std::move(compose));
     // Looking at the missed calls while the phone is idle ends the modem's missed-call notice
