@@ -729,9 +729,6 @@ TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
     ASSERT_NE(nullptr, frame);
     ASSERT_NE(nullptr, g_splashWnd);
     HWND splash = g_splashWnd->m_hWnd;
-    // Its own timer would hide it after two seconds; the checks below may take longer on a
-    // busy machine, so the key press is what ends it here.
-    KillTimer(splash, CSplashWnd::kTimerHide);
     EXPECT_EQ(static_cast<LONG>(WS_POPUP), GetWindowLongA(splash, GWL_STYLE) & (WS_POPUP | WS_CAPTION));
     RECT rgn;
     HRGN region = CreateRectRgn(0, 0, 0, 0);
