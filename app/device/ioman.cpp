@@ -724,7 +724,26 @@ void CIOMan::Run()
             m_awaitingAnswer.store(true);
             WriteCurrentFrame();
         }
-        if (m_stopRequested.load() || !IssueWait())
+        if (m_stopRequested.load())
+            break;
+        // An answer that is in already (the modem answered while the last events were being
+        // delivered) is read at once: a look at the input queue takes the system no trip to the
+        // Wine server, where putting out an event wait and collecting it take two or more. A
+        // line error is still reported (PortIsThere), and the watchdog and a stop are seen at
+        // the next wait, as before.
+        if (m_awaitingAnswer.load() && !m_waitPending) {
+            DWORD queued = 0;
+            if (!PortIsThere(&queued))
+                break;
+            if (queued != 0) {
+                bool endLoop = false;
+                ReadAndDispatch(&endLoop);
+                if (endLoop)
+                    break;
+                continue;
+            }
+        }
+        if (!IssueWait())
             break;
 
         // Wait for the answer, a stop or the watchdog; while idle, look at the ring every 300 ms.
