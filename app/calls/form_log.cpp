@@ -21,6 +21,20 @@ IMPLEMENT_DYNCREATE(CFormLog, RCFormView)
 
 namespace {
 
+// A row's number fit to dial or to address a message; otherwise the user is told why.
+bool CheckedDialNumber(const CString &number)
+{
+    if (number.IsEmpty()) {
+        AfxMessageBox("Empty number");
+        return false;
+    }
+    if (!loglist::IsDialDigits(number)) {
+        AfxMessageBox("The phone number should be digits");
+        return false;
+    }
+    return true;
+}
+
 CallHistoryReader::Queue &RequestQueue()
 {
     static CallHistoryReader::Queue queue;
@@ -392,14 +406,8 @@ void CFormLog::OnSendSms()
     for (POSITION pos : chosen) {
         CString number, name;
         SplitPartyText(CallPartyText(theCallLogList.GetAt(pos)), number, name);
-        if (number.IsEmpty()) {
-            AfxMessageBox("Empty number");
+        if (!CheckedDialNumber(number))
             return;
-        }
-        if (!loglist::IsDialDigits(number)) {
-            AfxMessageBox("The phone number should be digits");
-            return;
-        }
         CString line = number;
         if (!name.IsEmpty())
             line += " (" + name + ")";
@@ -478,14 +486,8 @@ void CFormLog::OnDial()
     if (chosen.empty() || !g_cardReady)
         return;
     const CString number = NumberOfPartyText(CallPartyText(theCallLogList.GetAt(chosen[0])));
-    if (number.IsEmpty()) {
-        AfxMessageBox("Empty number");
+    if (!CheckedDialNumber(number))
         return;
-    }
-    if (!loglist::IsDialDigits(number)) {
-        AfxMessageBox("The phone number should be digits");
-        return;
-    }
     // Dialling belongs to the Voice Call form, shown first.
     TraceFormCall("CFormLog::OnDial %s", number.GetString());
     if (IVoiceCallHost *host = CFormVoiceCall::Host()) {

@@ -834,43 +834,33 @@ void CFormInbox::OnMarkUnread()
             m_list.SetCheck(row, FALSE);
 }
 
-void CFormInbox::OnEdit()
+// Edit and Resend: the chosen message on the compose page, its numbers as recipient lines.
+CFormSMS *CFormInbox::ComposeFromRow(bool bEdit)
 {
     if (!g_cardReady.load())
-        return;
+        return nullptr;
     const int row = OneTargetRow();
     if (row < 0)
-        return;
+        return nullptr;
     const CSMSMsg msg = g_smsList.GetAt(RowMessage(row));
     CFormSMS *form = PrepareCompose();
     if (form == nullptr)
-        return;
+        return nullptr;
     form->m_body = msg.body;
     form->m_recipientList.ResetContent();
-    for (const CString &e : UnsentEntries(msg.to_number, true))
+    for (const CString &e : UnsentEntries(msg.to_number, bEdit))
         form->AddRecipientLine(e);
     form->m_recipient.Empty();
     ShowCompose(form, true);
+    return form;
 }
+
+void CFormInbox::OnEdit() { ComposeFromRow(true); }
 
 void CFormInbox::OnResend()
 {
-    if (!g_cardReady.load())
-        return;
-    const int row = OneTargetRow();
-    if (row < 0)
-        return;
-    const CSMSMsg msg = g_smsList.GetAt(RowMessage(row));
-    CFormSMS *form = PrepareCompose();
-    if (form == nullptr)
-        return;
-    form->m_body = msg.body;
-    form->m_recipientList.ResetContent();
-    for (const CString &e : UnsentEntries(msg.to_number, false))
-        form->AddRecipientLine(e);
-    form->m_recipient.Empty();
-    ShowCompose(form, true);
-    form->OnSend();
+    if (CFormSMS *form = ComposeFromRow(false))
+        form->OnSend();
 }
 
 void CFormInbox::RemoveRow(int nRow, bool bSelect)

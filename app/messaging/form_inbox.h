@@ -147,6 +147,7 @@ private:
     CString CheckedNumber(int nRow);
     /** The compose form on its page, or null. */
     CFormSMS *PrepareCompose();
+    CFormSMS *ComposeFromRow(bool bEdit);
     void ShowCompose(CFormSMS *pForm, bool bFocusBody);
     void TransferMessages(int nTarget, bool bMove);
     void SetRowReadImage(int nRow, bool bRead);

@@ -18,6 +18,8 @@ if(LUMO_TARGET STREQUAL "win64")
     LABELS gui
     RESOURCE_LOCK screen)
   target_compile_definitions(inbox_form_test PRIVATE LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/inbox_form_test.rc
+                              PROPERTIES OBJECT_DEPENDS "${LUMO_RES_SCRIPTS}")
   target_include_directories(inbox_form_test PRIVATE ${LUMO_ROOT}/app/res)
 endif()
 

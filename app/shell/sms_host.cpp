@@ -6,7 +6,6 @@
 
 #include "app_user.h"
 #include "device_link.h"
-#include "form_phonebook.h"
 #include "form_sms.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
@@ -14,7 +13,6 @@
 #include "mainfrm.h"
 #include "message_box.h"
 #include "messaging_host.h"
-#include "phonebook_add_dlg.h"
 #include "resource.h"
 
 namespace {
@@ -90,15 +88,7 @@ public:
     void SaveNumber(const CString &number) override
     {
         TraceFormCall("CFormInbox::OnSaveNumber %s", number.GetString());
-        CPhoneBookAddDlg dlg;
-        dlg.m_storage = 0;
-        dlg.m_mobile = number;
-        if (dlg.DoModal() != IDOK)
-            return;
-        if (CMainFrame *frame = MainFrame())
-            if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
-                if (book->m_hWnd != nullptr)
-                    book->RefreshView();
+        SaveNumberToPhoneBook(number);
     }
     int Message(LPCTSTR text, UINT flags) override
     {
