@@ -191,8 +191,8 @@ void CCallLogDlg::OnSaveNumber()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    // Adding the contact belongs to the phone book's add dialog, with number and name preset.
     TraceFormCall("CCallLogDlg::OnSaveNumber %s %s", number.GetString(), name.GetString());
+    CFormLog::SaveNumberToBook(number);
 }
 
 void CCallLogDlg::OnDelete()

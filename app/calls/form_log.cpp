@@ -128,6 +128,11 @@ void CFormLog::NotifyCallLogChanged()
         CallLogChanged()();
 }
 void CFormLog::SetSaveNumber(std::function<void(const CString &)> save) { SaveNumber() = std::move(save); }
+void CFormLog::SaveNumberToBook(const CString &number)
+{
+    if (SaveNumber())
+        SaveNumber()(number);
+}
 void CFormLog::SetComposeTarget(ComposeTarget target) { Compose() = std::move(target); }
 void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }
 
@@ -360,8 +365,7 @@ void CFormLog::OnExport()
         if (!NumberToSave(number))
             return;
         TraceFormCall("CFormLog::OnExport save %s", number.GetString());
-        if (SaveNumber())
-            SaveNumber()(number);
+        SaveNumberToBook(number);
         return;
     }
     if (m_usageLogList.IsEmpty()) {

@@ -89,6 +89,8 @@ public:
     static void SetMissedTabShown(std::function<void()> shown);
     /** Opens the phone book's add dialog with a number as mobile number (set by the application). */
     static void SetSaveNumber(std::function<void(const CString &)> save);
+    /** Opens that dialog for a number (the Log form's Save and the call-history dialog's). */
+    static void SaveNumberToBook(const CString &number);
     /** The compose form as the Send message command sees it (set by the application). */
     struct ComposeTarget {
         std::function<bool()> isSending;                    ///< a message is being sent

@@ -480,6 +480,21 @@ TEST_F(LogForm, SaveHandsTheOneChosenNumberToThePhoneBook)
     EXPECT_TRUE(handed.saved.empty());
 }
 
+TEST_F(LogForm, CallHistoryDialogSavesTheChosenNumberToThePhoneBook)
+{
+    WriteBytes(dir.File("calllog.dat"), kCallLog);
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    Handed handed;
+    {
+        HistoryDialog d;   // rows newest first: 0 5551006, 1 (Garage) 5551005, 2 (Ann) 5551004
+        d.Tick(1);
+        d.Command(IDC_LOG_SAVE_EXPORT);
+        EXPECT_EQ(std::vector<std::string>{"5551005"}, handed.saved);
+        EXPECT_NE(nullptr, d.dlg.m_hWnd);   // the dialog stays for a pick
+    }
+    theCallLogList.Unload();
+}
+
 TEST_F(LogForm, SendMessageAddsTheChosenNumbersToTheRecipientsBottomRowFirst)
 {
     LogFormWindow w(dir.Path());
