@@ -8,6 +8,7 @@
 #include "card_state.h"
 #include "contact_rules.h"
 #include "form_trace.h"
+#include "image_marks.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
 #include "select_num_dlg.h"
@@ -194,8 +195,6 @@ CFormPhoneBook::~CFormPhoneBook()
         ImageList_EndDrag();
         ImageList_Destroy(m_dragImage);
     }
-    if (m_imgTabs != nullptr)
-        ImageList_Destroy(m_imgTabs);
 }
 
 CFormPhoneBook *CFormPhoneBook::Instance()
@@ -254,7 +253,13 @@ void CFormPhoneBook::OnInitialUpdate()
     RCFormView::OnInitialUpdate();
     TheForm() = this;
 
+    // Drawn marks where the language library has no pictures: grey for all, then one colour a storage.
+    const COLORREF marks[] = {RGB(170, 178, 186), RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66)};
+    LoadImagesOrMarks(m_imgTabs, IDB_PB_TABS, 16, marks, 4);
+    LoadImagesOrMarks(m_imgStorage, IDB_PB_STORAGE, 16, marks + 1, 3);
     const HWND tabs = TabWnd();
+    ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgTabs.GetSafeHandle()));
+    ::SendMessageA(ListWnd(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_imgStorage.GetSafeHandle()));
     InsertTab(0, IDS_PB_TAB_ALL, -1);
     InsertTab(1, IDS_PB_TAB_PC, kStoragePc);
     if (IsLinkUp())
@@ -289,8 +294,9 @@ void CFormPhoneBook::InsertTab(int nIndex, UINT nTextId, int nStorage)
     const char *fallback = nStorage == -1 ? "All" : nStorage == 0 ? "PC" : nStorage == 1 ? "Modem" : "RUIM";
     const CString text = LoadText(nTextId, fallback);
     TCITEMA item = {};
-    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.mask = TCIF_TEXT | TCIF_PARAM | TCIF_IMAGE;
     item.pszText = const_cast<LPSTR>(text.GetString());
+    item.iImage = nStorage + 1;
     item.lParam = nStorage;
     ::SendMessageA(TabWnd(), TCM_INSERTITEMA, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&item));
 }
@@ -414,9 +420,10 @@ void CFormPhoneBook::AddRow(POSITION pos, const CPerson &p)
 {
     const HWND list = ListWnd();
     LVITEMA item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
     item.iItem = ListView_GetItemCount(list);
     item.pszText = const_cast<LPSTR>("");
+    item.iImage = p.m_storage >= 0 && p.m_storage <= 2 ? p.m_storage : I_IMAGENONE;
     item.lParam = reinterpret_cast<LPARAM>(pos);
     const int row = static_cast<int>(::SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     if (row < 0)

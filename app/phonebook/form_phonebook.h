@@ -208,7 +208,8 @@ private:
     static bool WriteGroupName(int nIndex, const CString &name);
 
     class TransferHost;
-    HIMAGELIST m_imgTabs = nullptr;
+    CImageList m_imgTabs;      // all, PC, modem, card
+    CImageList m_imgStorage;   // a row's storage: PC, modem, card
     CContactTransfer m_transfer;
     std::unique_ptr<ITransferHost> m_transferHost;
 

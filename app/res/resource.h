@@ -252,6 +252,7 @@
 #define IDS_PB_NO_RECIPIENT_NUMBER  104     // the form's text of the same id
 #define IDS_PB_NO_NUMBER            196
 #define IDB_PB_STORAGE              310     // the storage images of the contact lists (by storage)
+#define IDB_PB_TABS                 260     // the phone-book form's tab images: all, PC, modem, card
 #define ID_PB_PICK_MOBILE           32822   // number menus: a call (voice) ...
 #define ID_PB_PICK_HOME             32823
 #define ID_PB_PICK_OFFICE           32824

@@ -297,6 +297,22 @@ TEST_F(PhoneBookSim, FullBooksAreReadWithEveryFieldAndTheirGroups)
         form->SelectTab(form->FindTab(storage));
         Pump(50);
         EXPECT_EQ(storage == -1 ? 451 : storage == 0 ? 1 : storage == 1 ? 200 : 250, Rows()) << storage;
+        // Each tab's picture is its storage's, each row's that of its contact's storage.
+        const HWND tabs = ::GetDlgItem(form->m_hWnd, IDC_PB_TABS);
+        const HWND list = ::GetDlgItem(form->m_hWnd, IDC_PB_LIST);
+        TCITEMA tab = {};
+        tab.mask = TCIF_IMAGE;
+        ASSERT_TRUE(TabCtrl_GetItem(tabs, form->FindTab(storage), &tab));
+        EXPECT_EQ(storage + 1, tab.iImage);
+        EXPECT_EQ(4, ImageList_GetImageCount(TabCtrl_GetImageList(tabs)));
+        EXPECT_EQ(3, ImageList_GetImageCount(ListView_GetImageList(list, LVSIL_SMALL)));
+        for (int row : {0, Rows() - 1}) {
+            LVITEMA item = {};
+            item.mask = LVIF_IMAGE | LVIF_PARAM;
+            item.iItem = row;
+            ASSERT_TRUE(::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+            EXPECT_EQ(g_phoneBook.GetAt(reinterpret_cast<POSITION>(item.lParam)).m_storage, item.iImage);
+        }
         const char *names[] = {"all", "pc", "modem", "card"};
         EXPECT_TRUE(SaveScreenshot(form->m_hWnd, LUMO_SHOT_DIR, std::string("phonebook-tab-") + names[storage + 1]));
     }
