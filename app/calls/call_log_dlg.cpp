@@ -192,7 +192,7 @@ void CCallLogDlg::OnSaveNumber()
         return;
     }
     TraceFormCall("CCallLogDlg::OnSaveNumber %s %s", number.GetString(), name.GetString());
-    CFormLog::SaveNumberToBook(number);
+    CFormLog::SaveNumberToBook(number, name);
 }
 
 void CCallLogDlg::OnDelete()

@@ -59,9 +59,9 @@ std::function<void()> &MissedTabShown()
     return shown;
 }
 
-std::function<void(const CString &)> &SaveNumber()
+std::function<void(const CString &, const CString &)> &SaveNumber()
 {
-    static std::function<void(const CString &)> save;
+    static std::function<void(const CString &, const CString &)> save;
     return save;
 }
 
@@ -127,11 +127,14 @@ void CFormLog::NotifyCallLogChanged()
     if (CallLogChanged())
         CallLogChanged()();
 }
-void CFormLog::SetSaveNumber(std::function<void(const CString &)> save) { SaveNumber() = std::move(save); }
-void CFormLog::SaveNumberToBook(const CString &number)
+void CFormLog::SetSaveNumber(std::function<void(const CString &, const CString &)> save)
+{
+    SaveNumber() = std::move(save);
+}
+void CFormLog::SaveNumberToBook(const CString &number, const CString &name)
 {
     if (SaveNumber())
-        SaveNumber()(number);
+        SaveNumber()(number, name);
 }
 void CFormLog::SetComposeTarget(ComposeTarget target) { Compose() = std::move(target); }
 void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }

@@ -87,10 +87,11 @@ public:
     static void SetCallListRead(std::function<void(int, const CString &)> read);
     /** Called when the missed-calls tab is chosen (the missed calls are then taken as seen). */
     static void SetMissedTabShown(std::function<void()> shown);
-    /** Opens the phone book's add dialog with a number as mobile number (set by the application). */
-    static void SetSaveNumber(std::function<void(const CString &)> save);
+    /** Opens the phone book's add dialog with a number as mobile number and a name (set by the
+     *  application). */
+    static void SetSaveNumber(std::function<void(const CString &, const CString &)> save);
     /** Opens that dialog for a number (the Log form's Save and the call-history dialog's). */
-    static void SaveNumberToBook(const CString &number);
+    static void SaveNumberToBook(const CString &number, const CString &name = CString());
     /** The compose form as the Send message command sees it (set by the application). */
     struct ComposeTarget {
         std::function<bool()> isSending;                    ///< a message is being sent

@@ -158,7 +158,8 @@ void InstallLogFormHooks()
         }
     });
     // Save opens the phone book's add dialog; Send message fills the compose form's recipients.
-    CFormLog::SetSaveNumber([](const CString &number) { SaveNumberToPhoneBook(number); });
+    CFormLog::SetSaveNumber(
+        [](const CString &number, const CString &name) { SaveNumberToPhoneBook(number, name); });
     CFormLog::ComposeTarget compose;
     compose.isSending = [] {
         CMainFrame *frame = MainFrame();

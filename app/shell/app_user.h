@@ -38,4 +38,4 @@ void InstallLogFormHooks();
 void InstallPhoneBookHooks();
 /** @brief The phone book's add dialog on the PC with @p number as mobile number; after OK the
  *  phone-book form shows the new contact. */
-void SaveNumberToPhoneBook(const CString &number);
+void SaveNumberToPhoneBook(const CString &number, const CString &name = CString());

@@ -22,11 +22,12 @@ CMainFrame *MainFrame()
 
 }  // namespace
 
-void SaveNumberToPhoneBook(const CString &number)
+void SaveNumberToPhoneBook(const CString &number, const CString &name)
 {
     CPhoneBookAddDlg dlg;
     dlg.m_storage = 0;
     dlg.m_mobile = number;
+    dlg.m_name = name;
     if (dlg.DoModal() != IDOK)
         return;
     if (CMainFrame *frame = MainFrame())

@@ -395,7 +395,9 @@ struct Handed {
     bool sending = false;
     Handed()
     {
-        CFormLog::SetSaveNumber([this](const CString &n) { saved.push_back(n.GetString()); });
+        CFormLog::SetSaveNumber([this](const CString &n, const CString &name) {
+            saved.push_back(name.IsEmpty() ? n.GetString() : std::string(n.GetString()) + " " + name.GetString());
+        });
         CFormLog::ComposeTarget t;
         t.isSending = [this] { return sending; };
         t.addRecipient = [this](const CString &line) { recipients.push_back(line.GetString()); };
@@ -489,7 +491,7 @@ TEST_F(LogForm, CallHistoryDialogSavesTheChosenNumberToThePhoneBook)
         HistoryDialog d;   // rows newest first: 0 5551006, 1 (Garage) 5551005, 2 (Ann) 5551004
         d.Tick(1);
         d.Command(IDC_LOG_SAVE_EXPORT);
-        EXPECT_EQ(std::vector<std::string>{"5551005"}, handed.saved);
+        EXPECT_EQ(std::vector<std::string>{"5551005 Garage"}, handed.saved);
         EXPECT_NE(nullptr, d.dlg.m_hWnd);   // the dialog stays for a pick
     }
     theCallLogList.Unload();
