@@ -369,7 +369,7 @@ void CFormSMS::OnCallLog()
     if (!g_cardReady.load() || s_callHistoryRunner == nullptr)
         return;
     CString number;
-    if (s_callHistoryRunner(number))
+    if (s_callHistoryRunner(number) && !number.IsEmpty())
         AddRecipientLine(number);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app_user.h"
+#include "call_log_dlg.h"
 #include "form_inbox.h"
 #include "form_sms.h"
 #include "ioman.h"
@@ -70,6 +71,15 @@ BOOL RunRecipientSearch(CFormSMS* pForm, const CString& strSearch)
     return SearchRecipients(pForm, strSearch, [pForm](const CString& line) { pForm->AddRecipientLine(line); }) ? TRUE
                                                                                                               : FALSE;
 }
+// The compose form's call history: the call-history dialog, modal and without a parent.
+BOOL RunCallHistory(CString& strNumber)
+{
+    CCallLogDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    strNumber = dlg.m_strResult;
+    return TRUE;
+}
 // The compose form's pickers: made hidden on first use; the form shows, keeps and ends them.
 CDialog* MakePicker(int nKind, CFormSMS* pOwner)
 {
@@ -98,6 +108,7 @@ void InstallSmsFormHost(CMainFrame* pFrame)
     g_smsHost.m_frame = pFrame;
     CFormSMS::SetHost(&g_smsHost);
     CFormSMS::s_searchRunner = &RunRecipientSearch;
+    CFormSMS::s_callHistoryRunner = &RunCallHistory;
     CFormSMS::s_pickerFactory = &MakePicker;
 }
 

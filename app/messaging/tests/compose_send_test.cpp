@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_user.h"
+#include "call_log.h"
 #include "card_state.h"
 #include "device_link.h"
 #include "form_inbox.h"
@@ -467,6 +468,46 @@ TEST_F(ComposeSendTest, TheProgramsComposeFormOpensItsPickers)
         EXPECT_EQ(picker, FindDialogOf(0, p.caption));
         EXPECT_TRUE(::IsWindowVisible(picker));
     }
+}
+
+// Ticks the first row of the next call-history dialog and presses OK, once it is up.
+void CALLBACK PickFirstCall(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = FindDialogOf(0, "Call history");
+    if (dialog == nullptr)
+        return;   // not up yet: the timer comes again
+    ::KillTimer(nullptr, id);
+    HWND list = ::GetDlgItem(dialog, 1030);
+    if (::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0) {
+        LVITEMA item = {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(2);
+        ::SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(ComposeSendTest, TheProgramsComposeFormTakesANumberFromTheCallHistory)
+{
+    theCallLogList.RemoveAll();
+    form->m_recipientList.ResetContent();
+    // Nothing in the log: OK adds no line.
+    ::SetTimer(nullptr, 0, 100, &PickFirstCall);
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1022, BN_CLICKED), 0);
+    EXPECT_EQ(0, form->m_recipientList.GetCount());
+    // One call: its number becomes a recipient line.
+    CCallLog call;
+    call.m_strNumber = "5551234";
+    call.m_strDateTime = "2009-11-05 18:04:31";
+    call.m_strDuration = "00:01:00";
+    theCallLogList.AddTail(call);
+    ::SetTimer(nullptr, 0, 100, &PickFirstCall);
+    form->SendMessage(WM_COMMAND, MAKEWPARAM(1022, BN_CLICKED), 0);
+    ASSERT_EQ(1, form->m_recipientList.GetCount());
+    CString line;
+    form->m_recipientList.GetText(0, line);
+    EXPECT_STREQ("5551234", line);
+    theCallLogList.RemoveAll();
 }
 
 TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
