@@ -139,6 +139,13 @@ T *CreateMainFrame()
     T *frame = new T;
     AfxGetApp()->m_pMainWnd = frame;
     if (!frame->LoadFrame(128, 0x00CF8000)) {
+        // Said for the test's log: whether windows can be made at all on this screen.
+        const DWORD error = ::GetLastError();
+        HWND probe = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        std::fprintf(stderr, "main window not made (error %lu); a plain window %s\n", error,
+                     probe != nullptr ? "can be made" : "cannot be made either");
+        if (probe != nullptr)
+            ::DestroyWindow(probe);
         AfxGetApp()->m_pMainWnd = nullptr;
         return nullptr;
     }
