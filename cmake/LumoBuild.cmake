@@ -60,13 +60,19 @@ else()
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/winerun)
+  # A test's claim on a prefix of its own: one slot of the ctest resource "wineprefix", which
+  # winerun turns into the slot's prefix (tools/wine/winerun.in).
+  set(LUMO_OWN_PREFIX RESOURCE_GROUPS wineprefix:1)
 endif()
 
 # A gtest executable whose cases ctest discovers when it runs (under Wine for Windows builds).
 #   lumo_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS gui] [TIMEOUT s]
 #                  [RESOURCE_LOCK name])
-# RESOURCE_LOCK keeps every case of the executable from running beside other tests that
-# hold the same lock (shared machine state such as one registry key).
+# RESOURCE_LOCK names the shared state the cases use (the program's single-instance objects and
+# registry key, the driver setup's record, the clipboard...). In the win64 tree each such case runs
+# in a Wine prefix of its own for its whole run (LUMO_OWN_PREFIX: one of the prefixes tools/test.sh
+# makes, handed out by ctest), so that nothing it shares is seen by another test and such cases
+# still run side by side; in the win32 tree they hold the lock and run one at a time.
 function(lumo_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -83,7 +89,9 @@ function(lumo_add_gtest name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  if(T_RESOURCE_LOCK)
+  if(T_RESOURCE_LOCK AND LUMO_TARGET STREQUAL "win64")
+    list(APPEND props ${LUMO_OWN_PREFIX})
+  elseif(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})

@@ -54,7 +54,10 @@ start_wine() {   # prefix
     echo "wine: creating prefix $WINEPREFIX"
     $WINE64 wineboot -i >/dev/null 2>&1 || true
   fi
-  $WINESERVER -p
+  # The server that made the prefix (or one another run left) ends on its own a few seconds after
+  # its last client, and a client that connects as it ends loses it ("Connection reset by peer"):
+  # wait for it to end, then start the one that stays. A persistent one already there stays too.
+  $WINESERVER -p 2>/dev/null || { timeout 10 $WINESERVER -w; $WINESERVER -p 2>/dev/null; } || true
   $WINE64 wineboot >/dev/null 2>&1 || true   # makes sure the server is up before tests start
   prefix_settings "$WINE64"
 }
@@ -72,8 +75,27 @@ prefix_settings() {   # wine
   return 0
 }
 
+# Prefixes for the tests that claim one of their own (the ctest resource "wineprefix":
+# tools/wine/winerun.in), made side by side, each with its persistent server, and the resource file
+# that lets ctest hand them out: ctest --resource-spec-file <tree>/wine-slots.json.
+slot_prefixes=()
+start_prefix_slots() {   # tree-folder count
+  local tree=$1 count=$2 i ids="" pids=()
+  for i in $(seq "$count"); do
+    (start_wine "$tree/wine-slot$i" >/dev/null) &
+    pids+=($!)
+    slot_prefixes+=("$tree/wine-slot$i")
+    ids="$ids${ids:+,}{\"id\":\"slot$i\",\"slots\":1}"
+  done
+  wait "${pids[@]}"   # not the display's Xvfb, which runs in the background too
+  printf '{"version":{"major":1,"minor":0},"local":[{"wineprefix":[%s]}]}\n' "$ids" >"$tree/wine-slots.json"
+}
+
 stop_all() {
   [ -n "${WINEPREFIX:-}" ] && $WINESERVER -k 2>/dev/null || true
+  local p
+  for p in "${slot_prefixes[@]}"; do WINEPREFIX=$p $WINESERVER -k 2>/dev/null || true; done
+  slot_prefixes=()
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
 }

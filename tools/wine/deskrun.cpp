@@ -125,6 +125,12 @@ int main()
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
+    // A program that ends by an exception may have had no chance to write its buffered output;
+    // its status is said here, since the exit code the caller sees keeps only its low byte.
+    if (code >= 0xC0000000u) {
+        std::fprintf(stderr, "deskrun: the program ended by exception 0x%08lx\n", static_cast<unsigned long>(code));
+        std::fflush(stderr);
+    }
     CloseHandle(job);   // ends whatever the program left running
     CloseDesktop(desktop);
     return static_cast<int>(code);
