@@ -11,10 +11,13 @@ pkgs=(cmake ninja-build g++ clang
       wine64 wine32:i386 xvfb x11-apps imagemagick xdotool fonts-liberation
       googletest libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 
+# Each package is listed by its name and by its name with the architecture: dpkg names a package
+# that can be installed for several architectures (libgtest-dev:amd64) only with it once a second
+# architecture is there, and the list above names wine32 with its own.
 missing=()
-installed=$(dpkg-query -W -f='${binary:Package} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
+installed=$(dpkg-query -W -f='${Package} ${Status}\n${Package}:${Architecture} ${Status}\n' "${pkgs[@]}" 2>/dev/null || true)
 for p in "${pkgs[@]}"; do
-  grep -q "^$p install ok installed$" <<<"$installed" || missing+=("$p")
+  grep -qxF "$p install ok installed" <<<"$installed" || missing+=("$p")
 done
 
 # libpng's source is fetched only when a mingw build of it is missing and neither the unpacked
