@@ -54,12 +54,16 @@ start_wine() {   # prefix
     echo "wine: creating prefix $WINEPREFIX"
     $WINE64 wineboot -i >/dev/null 2>&1 || true
   fi
-  # The server that made the prefix (or one another run left) ends on its own a few seconds after
-  # its last client, and a client that connects as it ends loses it ("Connection reset by peer"):
-  # wait for it to end, then start the one that stays. A persistent one already there stays too.
-  $WINESERVER -p 2>/dev/null || { timeout 10 $WINESERVER -w; $WINESERVER -p 2>/dev/null; } || true
+  persistent_server
   $WINE64 wineboot >/dev/null 2>&1 || true   # makes sure the server is up before tests start
   prefix_settings "$WINE64"
+}
+
+# The server that made a prefix (or one another run left) ends on its own a few seconds after its
+# last client, and a client that connects as it ends loses it ("Connection reset by peer"): wait
+# for it to end, then start the one that stays. A persistent one already there stays too.
+persistent_server() {   # for $WINEPREFIX
+  $WINESERVER -p 2>/dev/null || { timeout 10 $WINESERVER -w; $WINESERVER -p 2>/dev/null; } || true
 }
 
 # What every prefix gets, in one reg import (tools/wine/prefix.reg): the test screens have no

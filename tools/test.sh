@@ -9,13 +9,15 @@ trap stop_all EXIT
 ensure_display || { echo "test: no X display"; exit 1; }
 start_wine "$bdir/win64/wine"
 
-# Windows tests share one Wine server; each runs once, on an X display and a Wine desktop of its
-# own (tools/wine/winerun.in). A test that fails has found something: nothing is run again.
+# Each Windows test runs once, on an X display and a Wine desktop of its own
+# (tools/wine/winerun.in). A test that fails has found something: nothing is run again.
+# The Windows tests spend most of their time waiting (for timers, the simulator, the screen): they
+# run two per core; the native tests, which compute, one per core.
 passed=0; failed=0; status=0
-run_ctest() {   # dir label [ctest args...]
-  local log="$bdir/$2-ctest.log" dir=$2
-  shift 2
-  (cd "$bdir/$dir" && ctest -j "$jobs" --output-on-failure --timeout 300 "$@" ${LUMO_CTEST_ARGS:-}) 2>&1 | tee "$log"
+run_ctest() {   # dir label parallel [ctest args...]
+  local log="$bdir/$2-ctest.log" dir=$2 parallel=$3
+  shift 3
+  (cd "$bdir/$dir" && ctest -j "$parallel" --output-on-failure --timeout 300 "$@" ${LUMO_CTEST_ARGS:-}) 2>&1 | tee "$log"
   local p f
   p=$(grep -Eo '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$p" ]; then
@@ -26,21 +28,21 @@ run_ctest() {   # dir label [ctest args...]
     status=1
   fi
 }
-run_ctest host host
+run_ctest host host "$jobs"
 # The tests that share a prefix's state (the program's single-instance objects and settings key,
 # the driver setup's record, the device map, the clipboard) each get a prefix of their own while
-# they run, so that they can run side by side: half as many prefixes as jobs, at least two.
+# they run, so that they can run side by side: half as many prefixes as cores, at least two.
 slots=${LUMO_PREFIX_SLOTS:-$((jobs / 2))}
 [ "$slots" -ge 2 ] || slots=2
 start_prefix_slots "$bdir/win64" "$slots"
-run_ctest win64 win64 --resource-spec-file "$bdir/win64/wine-slots.json"
+run_ctest win64 win64 $((jobs * 2)) --resource-spec-file "$bdir/win64/wine-slots.json"
 # The win32 tree's programs see 32-bit Windows in a 32-bit prefix of their own (needs wine32,
 # and a kernel that runs 32-bit programs: some machines have wine32 installed but cannot start it).
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   prefix32="$bdir/win32/wine"
   [ -f "$prefix32/system.reg" ] || WINEARCH=win32 WINEPREFIX="$prefix32" /usr/lib/wine/wine wineboot -i >/dev/null 2>&1
-  WINEPREFIX="$prefix32" $WINESERVER -p
-  WINEPREFIX="$prefix32" run_ctest win32 win32
+  WINEPREFIX="$prefix32" persistent_server
+  WINEPREFIX="$prefix32" run_ctest win32 win32 $((jobs * 2))
   WINEPREFIX="$prefix32" $WINESERVER -k 2>/dev/null || true
 else
   echo "win32: not run, this machine cannot start 32-bit programs (/usr/lib/wine/wine)"
