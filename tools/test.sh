@@ -32,9 +32,11 @@ run_ctest host host "$jobs"
 # The tests that share a prefix's state (the program's single-instance objects and settings key,
 # the driver setup's record, the device map, the clipboard) each get a prefix of their own while
 # they run, so that they can run side by side: as many prefixes as cores, at least four (they
-# take a third of the Windows tests' time, and with fewer prefixes they set the end of the run).
+# take a third of the Windows tests' time, and with fewer prefixes they set the end of the run)
+# and at most eight (a prefix takes about 0.7 GB of disk).
 slots=${LUMO_PREFIX_SLOTS:-$jobs}
 [ "$slots" -ge 4 ] || slots=4
+[ -n "${LUMO_PREFIX_SLOTS:-}" ] || [ "$slots" -le 8 ] || slots=8
 start_prefix_slots "$bdir/win64" "$slots"
 run_ctest win64 win64 $((jobs * 2)) --resource-spec-file "$bdir/win64/wine-slots.json"
 # The win32 tree's programs see 32-bit Windows in a 32-bit prefix of their own (needs wine32,
