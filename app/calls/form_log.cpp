@@ -11,6 +11,7 @@
 #include "card_state.h"
 #include "dial_rules.h"
 #include "file_dialog.h"
+#include "form_shell.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
 #include "image_marks.h"
@@ -495,12 +496,17 @@ void CFormLog::OnDial()
     const CString number = NumberOfPartyText(CallPartyText(theCallLogList.GetAt(chosen[0])));
     if (!CheckedDialNumber(number))
         return;
-    // Dialling belongs to the Voice Call form, shown first.
-    TraceFormCall("CFormLog::OnDial %s", number.GetString());
+    // No voice call while a data call is on.
     if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
-        if (CFormVoiceCall *form = host->ShowForm())
-            form->Dial(number);
+        const DeviceStatusRecord status = host->LastStatus();
+        if (host->IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4) {
+            host->ShowMessageId(IDS_LOG_DATA_CALL_ON, MB_OK);
+            return;
+        }
     }
+    // Dialling belongs to the Voice Call form, shown through its command first.
+    if (IFormShell *shell = FormShell())
+        shell->DialNumber(number);
 }
 
 BOOL CFormLog::OnCommand(WPARAM wParam, LPARAM lParam)

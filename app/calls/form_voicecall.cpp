@@ -644,7 +644,9 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
             m_lblStatus.FlashText(TRUE);
             m_lblStatus.SetText(text);
             m_nMultiCall = 0;
-            m_lblCaller.SetText("");
+            // Digits being typed stay in sight.
+            if (*frame.dialTextInUse != 1)
+                m_lblCaller.SetText("");
         } else if (prevPhoneState == 4 && prevSubState == 1) {
             *frame.showLastCall = 1;
             *frame.afterCallTicks = 0;

@@ -55,8 +55,6 @@ public:
     virtual bool PickFromPhoneBook(CString &number) = 0;
     /** The call-history dialog; false when nothing was chosen. */
     virtual bool PickFromCallHistory(CString &result) = 0;
-    /** Shows the Voice Call form (for a call placed from another form); null when it cannot. */
-    virtual class CFormVoiceCall *ShowForm() = 0;
 };
 
 class CFormVoiceCall : public RCFormView {

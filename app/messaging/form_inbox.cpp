@@ -7,6 +7,7 @@
 
 #include "call_log.h"
 #include "card_state.h"
+#include "form_shell.h"
 #include "form_trace.h"
 #include "image_marks.h"
 #include "person.h"
@@ -316,13 +317,15 @@ void CFormInbox::SelectTab(int nTab)
         m_tabBoxes.SetCurSel(nTab);
 }
 
+void CFormInbox::ShowBox(int nTab)
+{
+    SelectTab(nTab);
+    ShowBoxControls(nTab);
+    FillList(nTab);
+}
+
 void CFormInbox::ShowBoxControls(int nTab)
 {
-    if (nTab == 0) {
-        if (IMessagingHost *host = MessagingHost())
-            host->ShowComposePage();
-        return;
-    }
     if (nTab < 1 || nTab >= kTabs || m_hWnd == nullptr)
         return;
     struct Button {
@@ -497,10 +500,13 @@ LRESULT CFormInbox::OnNotifyMessage(WPARAM, LPARAM lParam)
     if (hdr == nullptr)
         return 0;
     if (hdr->idFrom == kTabControlId && hdr->code == TCN_SELCHANGE) {
+        // The compose tab brings the message form's compose page; the main window keeps both
+        // forms' tab strips alike.
         const int tab = GetCurrentTab();
-        ShowBoxControls(tab);
-        if (tab != 0)
-            FillList(tab);
+        if (IFormShell *shell = FormShell())
+            shell->ShowMessageTab(tab);
+        else if (tab != 0)
+            ShowBox(tab);
         return 0;
     }
     if (hdr->idFrom != kListId)
@@ -793,9 +799,10 @@ void CFormInbox::OnCallBack()
         return;
     }
     const CString number = CheckedNumber(row);
-    if (number.IsEmpty() || host == nullptr)
+    if (number.IsEmpty())
         return;
-    host->CallNumber(number);
+    if (IFormShell *shell = FormShell())
+        shell->DialNumber(number);
 }
 
 void CFormInbox::SetRowReadImage(int nRow, bool bRead)

@@ -52,7 +52,9 @@ public:
     void FillList(int nTab) override;
     /** @brief Sorts the rows by a column (1-5) and marks it in the header. */
     void SortColumn(int nCol, BOOL bAscending);
-    /** @brief Enables a tab's buttons and captions column 5; tab 0 asks for the compose page. */
+    /** @brief Shows box tab 1-5: the tab selected, its buttons, its messages. */
+    void ShowBox(int nTab);
+    /** @brief Enables a box tab's buttons and captions column 5. */
     void ShowBoxControls(int nTab);
     /** @brief Selects a tab without a notification (the compose form's box tabs come here). */
     void SelectTab(int nTab);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "card_state.h"
+#include "form_shell.h"
 #include "form_trace.h"
 #include "person.h"
 #include "picker_dlgs.h"
@@ -426,14 +427,18 @@ void CFormSMS::OnEmoticons() { OpenPicker(kEmoticons, m_emoticonDlg); }
 
 void CFormSMS::SelectBox(int nTab)
 {
-    m_tabBoxes.SetCurSel(nTab);
-    if (nTab <= 0 || nTab > 5) {
-        ShowPage(TRUE);
-        return;
-    }
-    ShowPage(FALSE);
-    if (s_pHost != nullptr)
-        s_pHost->ShowInboxBox(nTab);
+    // A box is shown by the inbox form: the main window brings it and keeps both tab strips alike.
+    if (IFormShell *shell = FormShell())
+        shell->ShowMessageTab(nTab);
+    else
+        ShowTab(nTab);
+}
+
+void CFormSMS::ShowTab(int nTab)
+{
+    if (m_tabBoxes.GetSafeHwnd() != nullptr)
+        m_tabBoxes.SetCurSel(nTab >= 0 && nTab <= 5 ? nTab : 0);
+    ShowPage(nTab <= 0 || nTab > 5 ? TRUE : FALSE);
 }
 
 int CFormSMS::CurrentTab() const

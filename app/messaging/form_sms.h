@@ -36,8 +36,6 @@ public:
     virtual void RefillInbox(int nTab) = 0;
     /** Shows a message box (the main window's). */
     virtual int Message(LPCTSTR lpszText) = 0;
-    /** Switches to the inbox form showing the box of tab 1-5. */
-    virtual void ShowInboxBox(int nTab) = 0;
 };
 
 class CFormSMS : public RCFormView {
@@ -104,6 +102,8 @@ public:
     void OnBodyChange();
     /** @brief Selects a tab: 0 the compose page, 1-5 the inbox form's boxes. */
     void SelectBox(int nTab);
+    /** @brief Puts the tab strip on the tab and shows the compose page only on tab 0. */
+    void ShowTab(int nTab);
     /** @brief The selected tab (0 the compose page, 1-5 a box; 0 without a window). */
     int CurrentTab() const;
     /** @brief Hides (FALSE) or shows again (TRUE) the compose page's floating dialogs. */

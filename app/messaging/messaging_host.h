@@ -23,8 +23,6 @@ public:
     virtual SmsReceptionSettings SmsSettings() = 0;
     /** The current user's data folder (no trailing separator; empty before a login). */
     virtual CString UserFolder() = 0;
-    /** The inbox's tab 0 was chosen: show the compose page. */
-    virtual void ShowComposePage() = 0;
 
     /** The device link is up. */
     virtual bool IsLinkUp() = 0;
@@ -34,8 +32,6 @@ public:
     virtual CFormSMS *ComposeForm() = 0;
     /** Brings the message forms to the front (the compose form when its tab 0 is selected). */
     virtual void ShowComposeForm() = 0;
-    /** Shows the Voice Call form and dials the number there (with its own checks). */
-    virtual void CallNumber(const CString &number) = 0;
     /** Opens the phone book's add dialog for a new contact with this mobile number. */
     virtual void SaveNumber(const CString &number) = 0;
     /** A message box of the program; the button pressed. */

@@ -7,6 +7,7 @@
 
 #include "card_state.h"
 #include "contact_rules.h"
+#include "form_shell.h"
 #include "form_trace.h"
 #include "image_marks.h"
 #include "phonebook_add_dlg.h"
@@ -23,11 +24,6 @@ CFormPhoneBook *&TheForm()
     return form;
 }
 
-std::function<void(const CString &)> &DialHandler()
-{
-    static std::function<void(const CString &)> f;
-    return f;
-}
 std::function<void(const std::vector<CString> &)> &MessageHandler()
 {
     static std::function<void(const std::vector<CString> &)> f;
@@ -203,7 +199,6 @@ CFormPhoneBook *CFormPhoneBook::Instance()
     return form != nullptr && form->m_hWnd != nullptr && ::IsWindow(form->m_hWnd) ? form : nullptr;
 }
 
-void CFormPhoneBook::SetDialHandler(std::function<void(const CString &)> dial) { DialHandler() = std::move(dial); }
 void CFormPhoneBook::SetMessageHandler(std::function<void(const std::vector<CString> &)> send)
 {
     MessageHandler() = std::move(send);
@@ -1010,9 +1005,8 @@ void CFormPhoneBook::CallContact(int nKind)
         Message(IDS_LOG_DATA_CALL_ON);
         return;
     }
-    TraceFormCall("CFormPhoneBook::CallContact %s", number.GetString());
-    if (DialHandler())
-        DialHandler()(number);
+    if (IFormShell *shell = FormShell())
+        shell->DialNumber(number);
 }
 
 void CFormPhoneBook::OnSms()

@@ -144,8 +144,6 @@ public:
     HTREEITEM DropTarget() const { return m_dropTarget; }
 
     // ---- What the form asks of the rest of the program (set by the application) ----------------
-    /** Shows the Voice Call form and dials the number there. */
-    static void SetDialHandler(std::function<void(const CString &)> dial);
     /** Adds recipient entries ("number" or "number (name)") to the message form and shows it. */
     static void SetMessageHandler(std::function<void(const std::vector<CString> &)> send);
     /** The contacts changed: the Log, Voice Call and Inbox forms show names again. */

@@ -219,6 +219,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     Link().SetComNumber(0);
     InstallSmsFormHost(this);
+    SetFormShell(this);
 
     // 6. Windows version.
     OSVERSIONINFOEXA info = {};

@@ -16,6 +16,7 @@
 #include "busy_state.h"
 #include "device_flags.h"
 #include "device_host.h"
+#include "form_shell.h"
 #include "my_status_bar.h"
 #include "rcframework.h"
 #include "sound.h"
@@ -46,7 +47,7 @@ extern BYTE g_lastDeviceMode;
 /** @brief The command that shows and activates the window (tray menu, a second start). */
 #define ID_RESTORE_WINDOW 32795
 
-class CMainFrame : public CXTPMDIFrameWnd {
+class CMainFrame : public CXTPMDIFrameWnd, public IFormShell {
     DECLARE_DYNCREATE(CMainFrame)
 public:
     // Size of the window: always this wide; its client area is this high (below the caption
@@ -173,6 +174,10 @@ public:
     BOOL ShowVoiceCallForm(BOOL bAskLock);
     void OnViewVoiceCall();
     void ShowInbox(int nBox);
+    /** @brief The Voice Call command (its lock prompt), then the form's own dial of the number. */
+    void DialNumber(const CString &number) override;
+    /** @brief The message form on a tab: 0 its compose page, 1-5 that box in the inbox form. */
+    void ShowMessageTab(int nTab) override;
     void OnHandshakeAnswer(BOOL bAccepted);
     void OnCardCheck(const answer::PinState &state);
     void VerifyRuimPin();
@@ -388,8 +393,6 @@ protected:
     void PhoneBookImportCsv(CFormPhoneBook *pForm);
     void PhoneBookExportCsv(CFormPhoneBook *pForm);
     void SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber);
-    int SmsCurrentTab(CFormSMS *pForm);
-    void SmsSelectBox(CFormSMS *pForm, int nBox);
     void ResetSoundPlayer();
     afx_msg void OnUpdateViewInternet(CCmdUI *pCmdUI);
     afx_msg void OnUpdateViewVoiceCall(CCmdUI *pCmdUI);

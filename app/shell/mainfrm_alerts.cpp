@@ -81,8 +81,9 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
                 Message(LibraryFormat(IDS_STORE_NOTICE, DeviceInboxFreePercent()), MB_ICONEXCLAMATION);
             break;
         case FlagStep::CallEnded:
-            // The Voice Call form's idle buttons follow from the idle display it is allowed now.
-            TraceFormCall("CMainFrame::OnDeviceFlags call ended");
+            // The call is over, whoever ended it: the Voice Call form's idle buttons come back.
+            if (CFormVoiceCall *form = VoiceCallForm(); form != nullptr && form->m_hWnd != nullptr)
+                form->ShowCallControls(FALSE);
             m_bShowIdleCallText = 1;
             break;
         }

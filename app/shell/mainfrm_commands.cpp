@@ -10,6 +10,7 @@
 
 #include "app_user.h"
 #include "card_state.h"
+#include "form_inbox.h"
 #include "form_internet.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
@@ -128,15 +129,14 @@ void CMainFrame::OnViewSms()
             return;
     }
     ShowFromTrayForForm();
-    m_nCurrentFormId = kFormSms;
+    // The tab the message form was left on: its compose page or a box of the inbox.
+    int tab = 0;
     CFormSMS *sms = SmsForm();
     if (sms != nullptr && sms->m_hWnd != nullptr) {
         SmsShowOwnNumber(sms, Link().DeviceTextValue(DeviceText::D).c_str());
-        if (SmsCurrentTab(sms) > 0)
-            m_nCurrentFormId = kFormInbox;
+        tab = sms->CurrentTab();
     }
-    ActivateForm(m_nCurrentFormId);
-    SetExtendedSize();
+    ShowMessageTab(tab);
 }
 
 void CMainFrame::ShowInbox(int nBox)
@@ -145,13 +145,32 @@ void CMainFrame::ShowInbox(int nBox)
         return;
     TraceFormCall("CMainFrame::ShowInbox %d", nBox);
     ShowFromTrayForForm();
-    SetExtendedSize();
-    if (m_nCurrentFormId != kFormWeb && m_nCurrentFormId != kFormMail)
-        ActivateForm(m_nCurrentFormId);
-    m_nCurrentFormId = kFormInbox;
+    ShowMessageTab(nBox);
+}
+
+void CMainFrame::ShowMessageTab(int nTab)
+{
+    // Both message forms carry the same tabs; the one shown and its tab strip agree.
     CFormSMS *sms = SmsForm();
+    CFormInbox *inbox = InboxForm();
+    const bool box = nTab >= 1 && nTab <= 5;
     if (sms != nullptr && sms->m_hWnd != nullptr)
-        SmsSelectBox(sms, nBox);
+        sms->ShowTab(box ? nTab : 0);
+    if (box && inbox != nullptr && inbox->m_hWnd != nullptr)
+        inbox->ShowBox(nTab);
+    m_nCurrentFormId = box ? kFormInbox : kFormSms;
+    ActivateForm(m_nCurrentFormId);
+    SetExtendedSize();
+}
+
+void CMainFrame::DialNumber(const CString &number)
+{
+    // Whatever the command did (its lock prompt may have refused), the form's own dial runs: its
+    // gates and checks decide.
+    OnViewVoiceCall();
+    CFormVoiceCall *form = VoiceCallForm();
+    if (form != nullptr && form->m_hWnd != nullptr)
+        form->Dial(number);
 }
 
 void CMainFrame::OnViewPhoneBook()

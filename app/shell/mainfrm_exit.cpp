@@ -166,6 +166,8 @@ void CMainFrame::OnDestroy()
     if (&Link().Host() == &m_linkHost)
         Link().SetHost(nullptr);
     RemoveSmsFormHost(this);
+    if (FormShell() == this)
+        SetFormShell(nullptr);
     UnregisterUsbDeviceNotification();
     // The popups go with the window.
     while (!m_popupList.IsEmpty())

@@ -52,16 +52,6 @@ void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
         pForm->SetDlgItemText(1020, lpszNumber);
 }
 
-int CMainFrame::SmsCurrentTab(CFormSMS *pForm) { return pForm != nullptr ? pForm->CurrentTab() : 0; }
-
-void CMainFrame::SmsSelectBox(CFormSMS *pForm, int nBox)
-{
-    TraceFormCall("CFormSMS::SelectBox %d", nBox);
-    if (pForm != nullptr && pForm->m_hWnd != nullptr)
-        pForm->SelectBox(nBox);
-    else
-        ActivateForm(kFormInbox);
-}
 
 void CMainFrame::ResetSoundPlayer()
 {

@@ -47,19 +47,6 @@ public:
             inbox->FillList(nTab);
     }
     int Message(LPCTSTR lpszText) override { return m_frame != nullptr ? m_frame->Message(lpszText) : IDOK; }
-    // The inbox form comes to the front, the window at its extended size, showing that box.
-    void ShowInboxBox(int nTab) override
-    {
-        if (m_frame == nullptr)
-            return;
-        m_frame->m_nCurrentFormId = CFormInbox::kFormId;
-        m_frame->SetExtendedSize();
-        RCFramework& framework = m_frame->GetFramework();
-        if (RCObject* node = framework.FindById(CFormInbox::kFormId))
-            framework.ActivateObject(node);
-        if (CFormInbox* inbox = m_frame->InboxForm())
-            inbox->FillList(nTab);
-    }
 };
 
 namespace {

@@ -60,16 +60,11 @@ void InstallPhoneBookHooks()
                 inbox->FillList(tab);
         }
     });
-    // The Voice Call form takes the number and dials it (its own checks run there).
-    CFormPhoneBook::SetDialHandler([](const CString &number) {
+    // No recipients are handed over while the message form sends: its end would clear them.
+    CFormPhoneBook::SetSendingCheck([] {
         CMainFrame *frame = MainFrame();
-        if (frame == nullptr)
-            return;
-        frame->OnViewVoiceCall();
-        if (CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
-            voice->m_strDialText = number;
-            TraceFormCall("CFormVoiceCall::Dial %s", number.GetString());
-        }
+        CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        return sms != nullptr && sms->m_sending != FALSE;
     });
     // Group names go to the card too, while the link is up.
     CFormPhoneBook::SetGroupNameWriter([](int index, const CString &name) {

@@ -50,12 +50,6 @@ public:
 
     CString UserFolder() override { return g_userConfig.m_userFolder; }
 
-    void ShowComposePage() override
-    {
-        if (CWnd *main = AfxGetMainWnd())
-            main->PostMessage(WM_COMMAND, ID_VIEW_SMS, 0);
-    }
-
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
     bool InDataCall() override
     {
@@ -71,18 +65,6 @@ public:
     {
         if (CMainFrame *frame = MainFrame())
             frame->OnViewSms();
-    }
-    // The Voice Call form dials; its lock gates and checks apply there.
-    void CallNumber(const CString &number) override
-    {
-        CMainFrame *frame = MainFrame();
-        if (frame == nullptr)
-            return;
-        frame->OnViewVoiceCall();
-        if (CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
-            TraceFormCall("CFormVoiceCall::Dial %s", number.GetString());
-            voice->Dial(number);
-        }
     }
     // The phone book's add dialog for a new contact on the PC; the phone-book form shows it.
     void SaveNumber(const CString &number) override

@@ -94,13 +94,6 @@ public:
         result = dlg.m_strResult;
         return true;
     }
-    CFormVoiceCall *ShowForm() override
-    {
-        CMainFrame *frame = MainFrame();
-        if (frame == nullptr || !frame->ShowVoiceCallForm(FALSE))
-            return nullptr;
-        return dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
-    }
 
 private:
     // Fields to write while there is no main window.

@@ -5,6 +5,7 @@ IMPLEMENT_DYNCREATE(CDialButton, CButton)
 
 BEGIN_MESSAGE_MAP(CDialButton, CButton)
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_MESSAGE(WM_CAPTURECHANGED, OnCaptureChanged)
 END_MESSAGE_MAP()
@@ -27,6 +28,10 @@ void CDialButton::OnLButtonDown(UINT, CPoint)
     NotifyParent(kNotifyPressed);
     Default();
 }
+
+// A second press soon after the first comes as a double click: it is a key press all the same
+// (two quick presses of 5 dial 55).
+void CDialButton::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
 
 void CDialButton::OnLButtonUp(UINT, CPoint)
 {

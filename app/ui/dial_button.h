@@ -14,6 +14,7 @@ public:
 
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
     /** @brief WM_NOTIFY to the parent: wParam the button's id, an NMHDR with this button and the code. */

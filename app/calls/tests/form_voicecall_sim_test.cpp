@@ -67,7 +67,6 @@ struct LinkVoiceHost : IVoiceCallHost {
     void SaveToPhoneBook(const CString &) override {}
     bool PickFromPhoneBook(CString &) override { return false; }
     bool PickFromCallHistory(CString &) override { return false; }
-    CFormVoiceCall *ShowForm() override { return nullptr; }
 };
 
 std::string KeyFrame(int code)

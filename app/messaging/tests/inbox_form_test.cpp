@@ -530,12 +530,10 @@ struct RecordingHost : IMessagingHost {
         return s;
     }
     CString UserFolder() override { return CString(); }
-    void ShowComposePage() override {}
     bool IsLinkUp() override { return linkUp; }
     bool InDataCall() override { return false; }
     CFormSMS *ComposeForm() override { return nullptr; }
     void ShowComposeForm() override {}
-    void CallNumber(const CString &) override {}
     void SaveNumber(const CString &) override {}
     int Message(LPCTSTR text, UINT) override
     {

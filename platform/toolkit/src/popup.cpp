@@ -168,7 +168,18 @@ BOOL CXTPPopupControl::Show(CWnd *pParent)
             ex |= WS_EX_LAYERED;
         else
             m_animation = xtpPopupAnimationSlide;
-        if (!CreateEx(ex, cls, "", WS_POPUP, rc.left, rc.top, m_size.cx, m_size.cy, m_hOwner, nullptr))
+        // The window's name is what its items say, a line each, as screen readers and
+        // window lists read a notification.
+        CString name;
+        for (int i = 0; i < GetItemCount(); ++i) {
+            const CString &caption = GetItem(i)->GetCaption();
+            if (caption.IsEmpty())
+                continue;
+            if (!name.IsEmpty())
+                name += "\n";
+            name += caption;
+        }
+        if (!CreateEx(ex, cls, name, WS_POPUP, rc.left, rc.top, m_size.cx, m_size.cy, m_hOwner, nullptr))
             return FALSE;
         if (!s_bLayeredWindows && m_animation == xtpPopupAnimationFade)
             m_animation = xtpPopupAnimationSlide;
