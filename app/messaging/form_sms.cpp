@@ -762,6 +762,19 @@ void CFormSMS::OnProgressTimeOut()
     Tell(IDS_SMS_TIMED_OUT);
 }
 
+void CFormSMS::OnLinkDown()
+{
+    if (m_sending)
+        KeepUnsent();
+    m_road.OnLinkDown();
+    if (!m_sending)
+        return;
+    m_sending = FALSE;
+    EnableWindow(TRUE);
+    if (m_progressDlg != nullptr && m_progressDlg->GetSafeHwnd() != nullptr)
+        m_progressDlg->ShowWindow(SW_HIDE);
+}
+
 void CFormSMS::OnProgressDone()
 {
     m_sending = FALSE;

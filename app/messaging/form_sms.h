@@ -97,6 +97,8 @@ public:
     void OnProgressCancel();
     void OnProgressTimeOut();
     void OnProgressDone();
+    /** @brief The link went down: a send in progress ends; what it had not sent is kept. */
+    void OnLinkDown();
 
     /** @brief Refreshes the counter. */
     void OnBodyChange();

@@ -303,6 +303,14 @@ void CSmsSend::OnCancelResult()
     m_ready = true;
 }
 
+void CSmsSend::OnLinkDown()
+{
+    m_state = State::Idle;
+    m_reference = 0;
+    m_lateReference = 0;
+    m_ready = true;
+}
+
 CString CSmsSend::CurrentLine() const
 {
     const size_t i = static_cast<size_t>(m_recipientIndex);

@@ -146,6 +146,9 @@ public:
     void TimeOut();
     /** @brief Answer 103: a new send may start. */
     void OnCancelResult();
+    /** @brief The link went down: no answer of the step in flight, nor of an earlier stopped
+     *  one, will come; the road is ready for a send once the link is back. */
+    void OnLinkDown();
 
     bool IsRunning() const { return m_state == State::Running; }
     /** True while no step waits for its acknowledgements and none is running. */

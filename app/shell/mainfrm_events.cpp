@@ -508,6 +508,8 @@ void CMainFrame::OnLinkDown()
         form->RemoveDeviceTabs();
     // The card went with the modem, whatever the phone-book form shows.
     g_cardReady.store(0);
+    if (CFormSMS *form = SmsForm())
+        form->OnLinkDown();
     g_smsList.PurgeDeviceMessages();
     if (CFormInbox *form = InboxForm()) {
         form->ResetSlots();

@@ -314,6 +314,16 @@ TEST_F(SendRoadTest, ACancelTheLinkRefusedLeavesTheRoadReady)
     EXPECT_TRUE(road.IsReady()) << "no answer to the cancel will come";
 }
 
+TEST_F(SendRoadTest, TheLinkGoingDownMidStepLeavesTheRoadReadyForTheNextLink)
+{
+    ASSERT_EQ(road.Begin(Order({"0170111"}, 10)), CSmsSend::Start::Started);
+    // The link goes before any answer is read.
+    ASSERT_FALSE(road.IsReady()) << "the step is not acknowledged";
+    road.OnLinkDown();
+    EXPECT_TRUE(road.IsReady());
+    EXPECT_EQ(road.Begin(Order({"0170222"}, 10)), CSmsSend::Start::Started);
+}
+
 TEST_F(SendRoadTest, ANewSendWaitsForTheAcknowledgements)
 {
     ASSERT_TRUE(Command("send-hold on"));

@@ -1,6 +1,7 @@
 #include "journey.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -14,6 +15,22 @@ namespace journey {
 namespace {
 
 const char kExe[] = LUMO_BIN "\\lumo.exe";
+const char kModemInterface[] = "\\\\?\\USB#VID_F3A7&PID_5521#6&1a2b3c&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+
+struct InterfaceBroadcast {
+    DEV_BROADCAST_DEVICEINTERFACE_A header;
+    char rest[160];
+};
+
+// The modem's USB interface arriving or leaving, as Windows broadcasts it.
+void BroadcastInterface(HWND main, WPARAM event)
+{
+    InterfaceBroadcast b = {};
+    b.header.dbcc_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + sizeof kModemInterface);
+    b.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    std::memcpy(b.header.dbcc_name, kModemInterface, sizeof kModemInterface);
+    SendMessageTimeoutA(main, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&b), SMTO_ABORTIFHUNG, 10000, nullptr);
+}
 const char kProgramFolder[] = LUMO_BIN;
 
 // The modem's three ports in the device map, as its drivers write them (or none).
@@ -162,6 +179,30 @@ void Lumo::Stop()
         WriteDeviceMap(m_sim.ComNumber(), false);
     }
     m_main = nullptr;
+}
+
+bool Lumo::Unplug()
+{
+    if (!m_sim.Command("unplug"))
+        return false;
+    WriteDeviceMap(m_sim.ComNumber(), false);
+    BroadcastInterface(m_main, DBT_DEVICEREMOVECOMPLETE);
+    Settle(500);
+    return true;
+}
+
+bool Lumo::Plug()
+{
+    const unsigned handshakes = m_sim.Received(7);
+    if (!m_sim.Command("plug"))
+        return false;
+    WriteDeviceMap(m_sim.ComNumber(), true);
+    BroadcastInterface(m_main, DBT_DEVICEARRIVAL);
+    // The link is back, and the start-up chain over once the status poll runs again.
+    if (!WaitFor([&] { return m_sim.Received(7) > handshakes; }, 15000))
+        return false;
+    const unsigned polls = m_sim.Received(1);
+    return WaitFor([&] { return m_sim.Received(1) >= polls + 3; }, 20000);
 }
 
 bool Lumo::Running() const { return m_pi.hProcess != nullptr && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
