@@ -191,7 +191,7 @@ bool Lumo::Unplug()
     return true;
 }
 
-bool Lumo::Plug()
+bool Lumo::Plug(bool waitForPoll)
 {
     const unsigned handshakes = m_sim.Received(7);
     if (!m_sim.Command("plug"))
@@ -201,6 +201,8 @@ bool Lumo::Plug()
     // The link is back, and the start-up chain over once the status poll runs again.
     if (!WaitFor([&] { return m_sim.Received(7) > handshakes; }, 15000))
         return false;
+    if (!waitForPoll)
+        return true;
     const unsigned polls = m_sim.Received(1);
     return WaitFor([&] { return m_sim.Received(1) >= polls + 3; }, 20000);
 }

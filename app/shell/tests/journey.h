@@ -47,8 +47,9 @@ public:
     /** @brief The modem is pulled out, as the drivers and Windows tell it (the device map's
      *  values go, the USB interface's removal reaches the main window). */
     bool Unplug();
-    /** @brief The modem is plugged in again; true once the program's link says hello again. */
-    bool Plug();
+    /** @brief The modem is plugged in again; true once the program's link says hello again and
+     *  (when asked) the status poll runs again. */
+    bool Plug(bool waitForPoll = true);
     HWND Main() const { return m_main; }
     DWORD Pid() const { return m_pi.dwProcessId; }
     bool Running() const;

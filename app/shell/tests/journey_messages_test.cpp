@@ -145,7 +145,13 @@ TEST(JourneyMessages, InboxTabsShowTheirBoxesComposeReturnsAndReplyFillsThePage)
     EXPECT_TRUE(WaitFor([&] { return ListHas(lumo, list, "0170111"); }, 5000));
 
     // Reply to the received message.
-    lumo.ClickListRow(list, 0);
+    int row = -1;
+    for (int r = 0; r < lumo.ListRows(list) && row < 0; ++r)
+        for (int c = 0; c < 6; ++c)
+            if (lumo.ListText(list, r, c).find("0170111") != std::string::npos)
+                row = r;
+    ASSERT_GE(row, 0);
+    lumo.ClickListRow(list, row);
     lumo.Click(lumo.Control(IDC_INBOX_REPLY));
     ASSERT_TRUE(WaitFor([&] { return lumo.Control(kSend) != nullptr; }, 5000)) << "the compose page for the reply";
     HWND recipients = lumo.Control(kRecipients);

@@ -105,9 +105,8 @@ TEST(JourneyUnplug, DuringACallAndABookReadTheFormsWorkOnceTheModemIsBack)
     // Back: the start-up reads the modem's book again; the modem goes again in the middle of it.
     lumo.Sim().Command("delay 30");
     const unsigned reads = lumo.Sim().Received(67);
-    ASSERT_TRUE(lumo.Sim().Command("plug"));
-    ASSERT_TRUE(lumo.Plug() || true);
-    WaitFor([&] { return lumo.Sim().Received(67) > reads + 5; }, 20000);
+    ASSERT_TRUE(lumo.Plug(false)) << "the link did not come back";
+    ASSERT_TRUE(WaitFor([&] { return lumo.Sim().Received(67) > reads + 5; }, 20000)) << "the book is read again";
     ASSERT_TRUE(lumo.Unplug());
     Sleep(1500);
     ASSERT_TRUE(lumo.Running()) << "the program ended during the book read";
