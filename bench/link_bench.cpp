@@ -121,14 +121,21 @@ bool RunBare(int com, unsigned count, Result* result)
     FrameDecoder decoder;
     BareAnswers answers;
 
-    // The fastest loop the port allows: read whatever the input queue holds without waiting
-    // (reads return at once with what is there), and wait for a serial event only when it is
-    // empty. A wait put out stays out until it ends: bytes that arrive after the look and before
-    // the wait began raise no event of their own, so the queue is looked at once more after the
-    // wait is put out.
+    // The fastest loop the port allows: read whatever the input queue holds without waiting,
+    // and wait for a serial event only when it is empty. A look at the queue takes no trip to
+    // the Wine server; a read of an empty queue would not return under Wine until bytes come. A
+    // wait put out stays out until it ends: bytes that arrive after the look and before the
+    // wait began raise no event of their own, so the queue is looked at once more after the wait
+    // is put out.
     bool waitPending = false;
     auto readSome = [&](DWORD* got) -> bool {
         *got = 0;
+        DWORD errors = 0;
+        COMSTAT status = {};
+        if (!ClearCommError(port, &errors, &status))
+            return false;
+        if (status.cbInQue == 0)
+            return true;
         if (!ReadFile(port, chunk, sizeof chunk, got, &read) &&
             (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &read, got, TRUE)))
             return false;
