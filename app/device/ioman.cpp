@@ -96,7 +96,6 @@ CIOMan::CIOMan()
       m_waitEvent(nullptr),
       m_stopEvent(nullptr),
       m_resendEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_ringEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_parkedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_mainWnd(nullptr),
       m_animation(nullptr),
@@ -135,8 +134,6 @@ CIOMan::~CIOMan()
     EmptyRing();
     if (m_resendEvent != nullptr)
         CloseHandle(m_resendEvent);
-    if (m_ringEvent != nullptr)
-        CloseHandle(m_ringEvent);
     if (m_parkedEvent != nullptr)
         CloseHandle(m_parkedEvent);
     if (m_timerRelay != nullptr)
@@ -425,13 +422,9 @@ bool CIOMan::QueueRequest(int code, DevicePacket* packet, uint16_t length)
         FreePacket(packet);
         return false;
     }
-    const bool wasEmpty = m_ringWrite == m_ringRead;
     m_ring[m_ringWrite] = RequestRingEntry{int32_t(code), packet, length};
     m_ringWrite = next;
     LeaveCriticalSection(&m_ringLock);
-    // An idle I/O thread takes it at once; a busy one comes to it after the current answer.
-    if (wasEmpty)
-        SetEvent(m_ringEvent);
     return true;
 }
 
@@ -565,7 +558,6 @@ bool CIOMan::PortIsThere(DWORD* queued)
 void CIOMan::RequestStatusPoll()
 {
     m_statusPoll.store(1);
-    SetEvent(m_ringEvent);
 }
 
 void CIOMan::SetAnswerHandler(uint16_t code, AnswerHandler handler)
@@ -776,8 +768,7 @@ void CIOMan::Run()
     m_awaitingAnswer.store(false);
     m_waitPending = false;
 
-    bool endLoop = false;
-    while (!endLoop && !m_stopRequested.load()) {
+    while (!m_stopRequested.load()) {
         // One request at a time: the next one goes out once the current frame has been answered
         // (by a frame that passed the check) or given up. Until then the watchdog re-sends it.
         // A re-send asked for an earlier frame that is still signalled finds this frame's time
@@ -788,73 +779,83 @@ void CIOMan::Run()
         }
         if (m_stopRequested.load())
             break;
-
-        // Whatever the input queue holds is read at once, without a wait: an answer that came in
-        // while the last events were being delivered, a frame the modem sent unasked. A look at
-        // the input queue takes the system no trip to the Wine server, where putting out an
-        // event wait and collecting it take two or more; it also reports a line error and finds
-        // a port that has gone away.
-        DWORD queued = 0;
-        if (!PortIsThere(&queued))
-            break;
-        if (queued != 0) {
-            ReadAndDispatch(&endLoop);
-            continue;
-        }
-
-        const bool awaiting = m_awaitingAnswer.load();
-        HANDLE handles[4];
-        DWORD count = 0;
-        handles[count++] = m_stopEvent;
-        handles[count++] = m_resendEvent;
-        DWORD timeout = kPortCheckMs;
-        if (awaiting) {
-            // The answer is due: a wait for a serial event, put out once and kept until it ends.
-            // Bytes that came in just before it began raise no event of their own, so the queue
-            // is looked at once more when it is out. In every quiet quarter second the port is
-            // checked (next pass): a modem that went away sends nothing more, and a wait on its
-            // port may never end.
-            if (!m_waitPending) {
-                if (!IssueWait())
+        // An answer that is in already (the modem answered while the last events were being
+        // delivered) is read at once: a look at the input queue takes the system no trip to the
+        // Wine server, where putting out an event wait and collecting it take two or more. A
+        // line error is still reported (PortIsThere), and the watchdog and a stop are seen at
+        // the next wait, as before.
+        if (m_awaitingAnswer.load() && !m_waitPending) {
+            DWORD queued = 0;
+            if (!PortIsThere(&queued))
+                break;
+            if (queued != 0) {
+                bool endLoop = false;
+                ReadAndDispatch(&endLoop);
+                if (endLoop)
                     break;
-                if (!PortIsThere(&queued))
-                    break;
-                if (queued != 0) {
-                    ReadAndDispatch(&endLoop);
-                    continue;
-                }
+                continue;
             }
-            if (m_mainWnd.load() == nullptr) {
+        }
+        if (!IssueWait())
+            break;
+
+        // Wait for the answer, a stop or the watchdog; while idle, look at the ring every 300 ms.
+        // In every quiet quarter second the port is checked: a modem that went away sends
+        // nothing more, and a wait on its port may never end.
+        const DWORD passStart = GetTickCount();
+        bool endLoop = false;
+        bool nextPass = false;
+        while (!nextPass && !endLoop) {
+            DWORD timeout = kPortCheckMs;
+            const DWORD now = GetTickCount();
+            if (!m_awaitingAnswer.load()) {
+                const DWORD elapsed = now - passStart;
+                timeout = (std::min)(timeout, elapsed >= kIdleLookMs ? 0 : kIdleLookMs - elapsed);
+            } else if (m_mainWnd.load() == nullptr) {
                 // No main window, so no watchdog timer: the thread keeps the time itself.
-                const LONG rest = LONG(m_watchdogDue.load() - GetTickCount());
+                const LONG rest = LONG(m_watchdogDue.load() - now);
                 timeout = (std::min)(timeout, rest > 0 ? DWORD(rest) : 0);
             }
-        } else {
-            // Idle: no new serial wait is put out (under Wine a pending wait polls the port
-            // every millisecond on a thread of its own). The thread wakes for a new request or
-            // a status poll, and looks at the port every kIdleLookMs for frames the modem sends
-            // unasked and for a modem that went away. A wait still out from the last answer
-            // stays out until it ends.
-            handles[count++] = m_ringEvent;
-            timeout = kIdleLookMs;
+            const HANDLE handles[3] = {m_stopEvent, m_waitEvent, m_resendEvent};
+            const DWORD r = WaitForMultipleObjects(3, handles, FALSE, timeout);
+            switch (r) {
+            case WAIT_OBJECT_0:  // stop
+                endLoop = true;
+                break;
+            case WAIT_OBJECT_0 + 2:  // the watchdog expired
+                OnWatchdogExpired();
+                nextPass = !m_awaitingAnswer.load();
+                break;
+            case WAIT_TIMEOUT: {
+                DWORD queued = 0;
+                if (!PortIsThere(&queued)) {
+                    endLoop = true;
+                    break;
+                }
+                if (queued != 0) {
+                    // Bytes that came in just before the wait began raise no event of their own.
+                    ReadAndDispatch(&endLoop);
+                    nextPass = true;
+                } else if (!m_awaitingAnswer.load()) {
+                    nextPass = GetTickCount() - passStart >= kIdleLookMs;
+                } else if (m_mainWnd.load() == nullptr && LONG(m_watchdogDue.load() - GetTickCount()) <= 0) {
+                    OnWatchdogExpired();
+                    nextPass = !m_awaitingAnswer.load();
+                }
+                break;
+            }
+            case WAIT_OBJECT_0 + 1:  // a serial event
+                m_waitPending = false;
+                HandleSerialEvent(&endLoop);
+                nextPass = true;
+                break;
+            default:
+                nextPass = true;
+                break;
+            }
         }
-        const DWORD waitIndex = count;
-        if (m_waitPending)
-            handles[count++] = m_waitEvent;
-
-        const DWORD r = WaitForMultipleObjects(count, handles, FALSE, timeout);
-        if (r == WAIT_OBJECT_0)
-            break;  // stop
-        if (r == WAIT_OBJECT_0 + 1) {
-            OnWatchdogExpired();  // the watchdog expired
-        } else if (m_waitPending && r == WAIT_OBJECT_0 + waitIndex) {
-            m_waitPending = false;  // a serial event
-            HandleSerialEvent();
-        } else if (r == WAIT_TIMEOUT && awaiting && m_mainWnd.load() == nullptr &&
-                   LONG(m_watchdogDue.load() - GetTickCount()) <= 0) {
-            OnWatchdogExpired();
-        }
-        // A new request, a quiet interval or anything else: the next pass.
+        if (endLoop)
+            break;
     }
     m_running.store(0);
 }
@@ -886,7 +887,7 @@ void CIOMan::ReportLineError()
     OutputDebugStringA(text);
 }
 
-void CIOMan::HandleSerialEvent()
+void CIOMan::HandleSerialEvent(bool* endLoop)
 {
     const DWORD events = m_port->GetEventWord() & m_port->GetEventMask();
     if (events & EV_BREAK)
@@ -901,9 +902,12 @@ void CIOMan::HandleSerialEvent()
         OutputDebugStringA("\n### RING ###\n");
     if (events & EV_RLSD)
         OutputDebugStringA("\n### RLSD/CD %s ###\n");
-    // Received bytes are read by the next look at the input queue: an event wait that was out
-    // across a read reports bytes that have been read already, and a read of an empty queue
-    // does not return under Wine until more bytes come.
+    // Read only what the input queue holds: a wait that was out across a read reports bytes that
+    // have been read already, and a read of an empty queue does not return under Wine until
+    // more bytes come (the watchdog's re-send would wait for them).
+    DWORD queued = 0;
+    if ((events & EV_RXCHAR) && PortIsThere(&queued) && queued != 0)
+        ReadAndDispatch(endLoop);
 }
 
 void CIOMan::ReadAndDispatch(bool* endLoop)

@@ -42,7 +42,7 @@ public:
     static constexpr UINT_PTR kWatchdogTimer = 4864;        // response watchdog of the main window
     static constexpr UINT kWatchdogMs = 15000;
     static constexpr UINT kFastWatchdogMs = 3000;           // from the start-up queries to the next handshake
-    static constexpr DWORD kIdleLookMs = 300;               // how often an idle thread looks at the port
+    static constexpr DWORD kIdleLookMs = 300;               // how often an idle thread looks at the ring
     // How often a waiting I/O thread makes sure the port is still there (a modem that went away
     // sends nothing more, and a wait on its port may never end).
     static constexpr DWORD kPortCheckMs = 250;
@@ -194,8 +194,7 @@ private:
     // Sets (ms > 0) or kills the main window's watchdog timer on the thread that owns the window.
     void SetWatchdogTimer(UINT ms);
     static LRESULT CALLBACK TimerRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    // Reports the events of a completed serial wait (line errors, breaks, line changes).
-    void HandleSerialEvent();
+    void HandleSerialEvent(bool* endLoop);
     // Issues the overlapped wait for a serial event unless one is pending; false on failure.
     bool IssueWait();
     // Reads what the port holds and decodes it; a read failure ends the loop.
@@ -243,7 +242,6 @@ private:
     HANDLE m_waitEvent;                 // manual-reset event of m_eventWait
     HANDLE m_stopEvent;                 // manual-reset, unnamed: the I/O thread's stop signal
     HANDLE m_resendEvent;               // auto-reset: write the current frame again
-    HANDLE m_ringEvent;                 // auto-reset: a request went into an empty ring, or a status poll is due
     HANDLE m_parkedEvent;               // manual-reset: a stopped thread waits only for its event's reply
 
     std::atomic<HWND> m_mainWnd;
