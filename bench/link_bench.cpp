@@ -4,11 +4,13 @@
 // the modem simulator over the pseudo-terminal, read, unframed and delivered to the window on
 // this (the UI) thread as status events, one request in flight, under the response watchdog.
 // The bare loop: the same status request written by one thread with overlapped I/O, then
-// WaitCommEvent and non-blocking reads until the answer's frame is complete; nothing else.
-// Both run against the same simulator one after the other; the figures and their ratio are
-// printed together. Run under simrun (it passes the COM port).
+// non-blocking reads of whatever the input queue holds, with a wait for a serial event only when
+// it is empty, until the answer's frame is complete; nothing else.
+// Runs are paired (bare, link, bare) against the same simulator, RUNS times (5 by default); each
+// pair's ratio is the link's rate over the mean of the bare runs beside it, and the median of
+// the ratios is the figure. Run under simrun (it passes the COM port).
 //
-//   link_bench [COUNT]
+//   link_bench [COUNT [RUNS]]
 #include <windows.h>
 
 #include <algorithm>
@@ -119,6 +121,28 @@ bool RunBare(int com, unsigned count, Result* result)
     FrameDecoder decoder;
     BareAnswers answers;
 
+    // The fastest loop the port allows: read whatever the input queue holds without waiting,
+    // and wait for a serial event only when it is empty. A look at the queue takes no trip to
+    // the Wine server; a read of an empty queue would not return under Wine until bytes come. A
+    // wait put out stays out until it ends: bytes that arrive after the look and before the
+    // wait began raise no event of their own, so the queue is looked at once more after the wait
+    // is put out.
+    bool waitPending = false;
+    auto readSome = [&](DWORD* got) -> bool {
+        *got = 0;
+        DWORD errors = 0;
+        COMSTAT status = {};
+        if (!ClearCommError(port, &errors, &status))
+            return false;
+        if (status.cbInQue == 0)
+            return true;
+        if (!ReadFile(port, chunk, sizeof chunk, got, &read) &&
+            (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &read, got, TRUE)))
+            return false;
+        if (*got != 0)
+            decoder.Feed(chunk, *got, &CountFrame, &answers);
+        return true;
+    };
     auto roundTrip = [&]() -> bool {
         const unsigned before = answers.frames;
         DWORD n = 0;
@@ -126,21 +150,27 @@ bool RunBare(int com, unsigned count, Result* result)
             (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &write, &n, TRUE)))
             return false;
         while (answers.frames == before) {
-            DWORD events = 0;
-            if (!WaitCommEvent(port, &events, &wait)) {
+            DWORD got = 0;
+            if (!readSome(&got))
+                return false;
+            if (got != 0)
+                continue;
+            if (!waitPending) {
+                DWORD events = 0;
+                if (WaitCommEvent(port, &events, &wait))
+                    continue;  // an event at once: look again
                 if (GetLastError() != ERROR_IO_PENDING)
                     return false;
-                if (WaitForSingleObject(wait.hEvent, 5000) != WAIT_OBJECT_0)
+                waitPending = true;
+                if (!readSome(&got))
                     return false;
-                GetOverlappedResult(port, &wait, &n, FALSE);
+                if (got != 0)
+                    continue;
             }
-            if (!(events & EV_RXCHAR))
-                continue;
-            DWORD got = 0;
-            if (!ReadFile(port, chunk, sizeof chunk, &got, &read) &&
-                (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port, &read, &got, TRUE)))
+            if (WaitForSingleObject(wait.hEvent, 5000) != WAIT_OBJECT_0)
                 return false;
-            decoder.Feed(chunk, got, &CountFrame, &answers);
+            GetOverlappedResult(port, &wait, &n, FALSE);
+            waitPending = false;
         }
         return true;
     };
@@ -155,6 +185,10 @@ bool RunBare(int com, unsigned count, Result* result)
     }
     result->seconds = Now() - t0;
     result->done = done;
+    if (waitPending) {
+        CancelIoEx(port, &wait);
+        WaitForSingleObject(wait.hEvent, 1000);
+    }
     CloseHandle(write.hEvent);
     CloseHandle(wait.hEvent);
     CloseHandle(read.hEvent);
@@ -182,23 +216,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "link_bench: COUNT is 1..%u\n", CIOMan::kRingSize - 1);
         return 2;
     }
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (runs < 1 || runs > 99) {
+        std::fprintf(stderr, "link_bench: RUNS is 1..99\n");
+        return 2;
+    }
     const int number = std::atoi(com + 3);
 
-    // Bare, link, bare again: the baseline is taken on both sides of the link's run, so that a
-    // change of load on the machine shows as two different baseline figures.
-    Result bare1, link, bare2;
-    CIOMan::Counters counters = {};
-    const bool ok = RunBare(number, count, &bare1) && RunLink(number, count, &link, &counters) &&
-                    RunBare(number, count, &bare2);
-    Print("bare overlapped loop", bare1);
-    Print("device link", link);
-    Print("bare overlapped loop", bare2);
-    if (!ok) {
-        std::printf("link_bench: a run did not complete\n");
-        return 1;
+    // Each pair: bare, link, bare again. The baseline is taken on both sides of the link's run,
+    // so that a change of load on the machine shows as two different baseline figures.
+    std::vector<double> ratios;
+    for (int run = 1; run <= runs; ++run) {
+        Result bare1, link, bare2;
+        CIOMan::Counters counters = {};
+        const bool ok = RunBare(number, count, &bare1) && RunLink(number, count, &link, &counters) &&
+                        RunBare(number, count, &bare2);
+        std::printf("-- run %d\n", run);
+        Print("bare overlapped loop", bare1);
+        Print("device link", link);
+        Print("bare overlapped loop", bare2);
+        if (!ok) {
+            std::printf("link_bench: a run did not complete\n");
+            return 1;
+        }
+        const double bare = (bare1.Rate() + bare2.Rate()) / 2;
+        const double ratio = bare > 0 ? link.Rate() / bare : 0.0;
+        ratios.push_back(ratio);
+        std::printf("link / bare = %.2fx   (link: %u frames written, %u re-sent)\n", ratio, counters.framesWritten,
+                    counters.resends);
     }
-    const double bare = (bare1.Rate() + bare2.Rate()) / 2;
-    std::printf("link / bare = %.2fx   (link: %u frames written, %u re-sent)\n", bare > 0 ? link.Rate() / bare : 0.0,
-                counters.framesWritten, counters.resends);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("link / bare, median of %d paired runs = %.2fx\n", runs, ratios[ratios.size() / 2]);
     return 0;
 }

@@ -5,12 +5,25 @@
 # same simulator, with their ratio. They print figures only. With --soak, also 10,000 requests
 # through the link over a line that splits, delays, damages or loses 5 % of the answers.
 #
+# With --app, the program as a whole beside a minimal window program (bench/min_window.cpp), in
+# one run, against a simulated modem whose ports are in the device map: the time from start to a
+# visible main window (RUNS paired runs, the median of the ratios), and the cost of leaving it
+# alone with the link up and the status poll running (processor time in IDLE seconds as a share
+# of one core, and the threads that came and went meanwhile).
+#
 #   tools/bench.sh [--soak] [ROUND-TRIPS]
+#   tools/bench.sh --app [RUNS [IDLE]]
 set -uo pipefail
 source "$(dirname "$0")/env.sh"
 soak=0
+app=0
 if [ "${1:-}" = "--soak" ]; then soak=1; shift; fi
+if [ "${1:-}" = "--app" ]; then app=1; shift; fi
 count=${1:-2000}
+
+if [ $app = 1 ]; then
+  exec "$root/tools/app_bench.sh" "$@"
+fi
 
 "$root/tools/setup.sh" >/dev/null || exit 1
 build_tree host "" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1

@@ -137,6 +137,12 @@ void CDeviceProtocol::InstallProtocol() {
     m_io.SetUnansweredHandler([this](uint16_t code) {
         m_sink->ShowMessage(kModemDidNotAnswer);
         if (uint32_t busy = RequestBusyKind(code, Host().IsStatusPollRunning())) m_io.SendEvent(kEvEndBusy, busy);
+        // After a PIN request nobody knows what the card did with it: the card check runs
+        // again (request 120 may be repeated), so that the start-up chain goes on.
+        if (code >= kReqSetPinLock && code <= kReqUnblockPin) {
+            m_answers.BeginCardCheck();
+            m_io.QueueRequest(MakeHeaderOnly(kReqPinStatus));
+        }
     });
 }
 
@@ -269,14 +275,17 @@ bool CDeviceProtocol::RequestPowerDown() {
 }
 
 bool CDeviceProtocol::RequestPinStatus() {
-    g_pinVerifyMode = 1;
     Host().SetCardRejected(false);
     m_answers.BeginCardCheck();
     // The short watchdog of the start-up queries ends here, before this request goes out: in
     // the link and in the settings.
     m_io.SetFastWatchdog(false);
     Host().ClearFastWatchdog();
-    return SubmitHeaderOnly(kReqPinStatus);
+    if (!SubmitHeaderOnly(kReqPinStatus)) return false;
+    // Verify mode: the start-up PIN check is under way (the link clears it when it goes down).
+    // Its answer reaches the window only after this returns.
+    g_pinVerifyMode = 1;
+    return true;
 }
 
 bool CDeviceProtocol::SetPinLock(uint8_t lockOff, const char* pin) { return Submit(MakeSetPinLock(lockOff, pin), 0); }

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "card_state.h"
 #include "port_discovery.h"
 
 #include <algorithm>
@@ -13,10 +14,12 @@ namespace {
 
 const wchar_t kTimerRelayClass[] = L"LumoLinkTimerRelay";
 // Private messages of the relay window: the watchdog (wParam the interval in ms, 0 to kill it);
-// the I/O thread has ended; a Start left to the message loop is due.
+// the I/O thread has ended; an event posted by the link (wParam: the link run in the high half,
+// the event code in the low half).
 const UINT kMsgWatchdog = WM_APP + 0x4D;
 const UINT kMsgThreadEnded = WM_APP + 0x4E;
-const UINT kMsgStartDeferred = WM_APP + 0x4F;
+const UINT kMsgPostedEvent = WM_APP + 0x4F;
+static_assert(sizeof(WPARAM) >= 8, "a posted event carries its link run beside its code");
 
 // The status request (request 1), sent whenever a status poll is due.
 const uint8_t kStatusRequest[4] = {0x4B, 0x00, 0x01, 0x00};
@@ -31,6 +34,7 @@ void HandleSentMessages()
 // Requests whose repetition acts twice on the modem or the card.
 const uint16_t kNeverRepeated[] = {
     kReqDial, kReqAnswerCall, kReqDtmf,                                          // calls
+    kReqBookDelete, kReqDeleteSms,                       // a slot's next occupant would go too
     kReqSendSmsHeader, kReqSendSmsBody, kReqSaveSmsHeader, kReqSaveSmsBody,      // message parts
     kReqSetPinLock, kReqVerifyPin, kReqChangePin, kReqUnblockPin,                // the card's PIN
 };
@@ -107,6 +111,8 @@ CIOMan::CIOMan()
       m_replied(false),
       m_replyResult(0),
       m_downReported(true),
+      m_linkRun(0),
+      m_passingOnPosted(false),
       m_inStart(false),
       m_startDeferred(false)
 {
@@ -169,11 +175,15 @@ void CIOMan::Start(int restart)
     }
 
     [&] {
-        // A Stop under way (Start reached from a message it handles): start when it has ended.
-        if (m_stopping.load()) {
-            DeferStart();
+        // A Stop under way (Start reached from a message it handles): the stop is the word that
+        // counts, and nothing is left to start afterwards.
+        if (m_stopping.load())
             return;
-        }
+
+        // A Start is left to the message loop already: it comes once the old thread has ended,
+        // and nothing here waits for that thread again.
+        if (m_startDeferred && m_hThread != nullptr && WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0)
+            return;
 
         // A restart, or a loop that ended on its own (its port is still open and would refuse a
         // second open): stop the thread and close the port, without an event.
@@ -200,8 +210,10 @@ void CIOMan::Start(int restart)
         if (!m_portOpen.load()) {
             // A link that the window still takes for up (a restart that found no port) is
             // reported down.
-            if (!m_downReported.exchange(true))
+            if (!m_downReported.exchange(true)) {
+                LinkWentDown();
                 SendEvent(kEvLinkDown, 0);
+            }
             return;
         }
 
@@ -212,13 +224,18 @@ void CIOMan::Start(int restart)
         m_awaitingAnswer.store(false);
         m_watchdogArmed.store(false);
         m_running.store(1);
+        // A new run of the link: what the last one posted and the window has not handled yet
+        // is dropped.
+        m_linkRun.fetch_add(1);
         if (!BeginThread()) {
             // Without a thread the link is not up: nothing would ever be sent.
             OutputDebugStringA("lumo: the I/O thread could not be created\n");
             m_running.store(0);
             ClosePort();
-            if (!m_downReported.exchange(true))
+            if (!m_downReported.exchange(true)) {
+                LinkWentDown();
                 SendEvent(kEvLinkDown, 0);
+            }
             return;
         }
 
@@ -243,14 +260,27 @@ void CIOMan::RunDeferredStart()
     Start(0);
 }
 
+void CIOMan::LinkWentDown()
+{
+    // Events the run posted and the window has not handled yet are stale from now on, and a
+    // start-up PIN check that was under way is over.
+    m_linkRun.fetch_add(1);
+    g_pinVerifyMode = 0;
+}
+
 void CIOMan::Stop()
 {
     if (m_stopping.exchange(1))
         return;
+    // A Start left to the message loop (one that waits for a held thread) is cancelled: after a
+    // removal or a suspend the link stays down until it is started again.
+    m_startDeferred = false;
 
     const bool wasOpen = m_portOpen.load() != 0;
-    if (wasOpen)
+    if (wasOpen) {
         StopThread();
+        LinkWentDown();
+    }
 
     ClosePort();
     if (HWND wnd = m_mainWnd.load())
@@ -260,10 +290,8 @@ void CIOMan::Stop()
         SendEvent(kEvLinkDown, 0);
 
     EmptyRing();
+    m_startDeferred = false;
     m_stopping.store(0);
-    // A Start asked for while this Stop ran comes now, from the message loop.
-    if (m_startDeferred && m_timerRelay != nullptr)
-        PostMessageW(m_timerRelay, kMsgStartDeferred, 0, 0);
 }
 
 void CIOMan::StopThread()
@@ -495,6 +523,8 @@ void CIOMan::OnWatchdogExpired()
     }
     if (!MayResend(m_currentCode)) {
         // Given up: the request goes unanswered, its owner says so, and the next one may go.
+        // An answer that still comes for it releases nothing, unless the next request has the
+        // same code (the two answers cannot be told apart).
         m_awaitingAnswer.store(false);
         ++m_counters.unanswered;
         if (m_unansweredHandler)
@@ -577,7 +607,15 @@ LRESULT CIOMan::SendEvent(UINT code, LPARAM lParam)
 bool CIOMan::PostEvent(UINT code, LPARAM lParam)
 {
     HWND wnd = m_mainWnd.load();
-    return wnd != nullptr && PostMessageW(wnd, WM_LUMO_CMD, code, lParam);
+    if (wnd == nullptr)
+        return false;
+    if (OnIoThread() && m_stopRequested.load())
+        return false;
+    if (m_timerRelay == nullptr)
+        return PostMessageW(wnd, WM_LUMO_CMD, code, lParam) != FALSE;
+    // Through the relay window, which drops it when the link has gone down in the meantime.
+    const WPARAM tagged = (WPARAM(m_linkRun.load()) << 32) | WPARAM(code);
+    return PostMessageW(m_timerRelay, kMsgPostedEvent, tagged, lParam) != FALSE;
 }
 
 VOID CALLBACK CIOMan::OnEventDelivered(HWND, UINT, ULONG_PTR data, LRESULT result)
@@ -665,7 +703,20 @@ LRESULT CALLBACK CIOMan::TimerRelayProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
         }
         return 0;
     }
-    if (msg == kMsgThreadEnded || msg == kMsgStartDeferred) {
+    if (msg == kMsgPostedEvent) {
+        auto* self = reinterpret_cast<CIOMan*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        HWND wnd = self != nullptr ? self->m_mainWnd.load() : nullptr;
+        // Handled as it would have been from the queue, unless the run that posted it has
+        // ended: a prompt for a card that is gone, a handshake answer of a link that is down.
+        if (wnd != nullptr && uint32_t(wParam >> 32) == self->m_linkRun.load()) {
+            const bool outer = self->m_passingOnPosted;
+            self->m_passingOnPosted = true;
+            SendMessageW(wnd, WM_LUMO_CMD, WPARAM(uint32_t(wParam)), lParam);
+            self->m_passingOnPosted = outer;
+        }
+        return 0;
+    }
+    if (msg == kMsgThreadEnded) {
         if (auto* self = reinterpret_cast<CIOMan*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
             self->RunDeferredStart();
         return 0;
@@ -701,8 +752,10 @@ void CIOMan::OnBegin()
 
 void CIOMan::OnEnd()
 {
-    if (!m_stopRequested.load() && m_mainWnd.load() != nullptr && !m_downReported.exchange(true))
+    if (!m_stopRequested.load() && m_mainWnd.load() != nullptr && !m_downReported.exchange(true)) {
+        LinkWentDown();
         SendEvent(kEvLinkDown, 0);
+    }
     // A Start that waits for this thread to end comes next, on the UI thread.
     if (m_timerRelay != nullptr)
         PostMessageW(m_timerRelay, kMsgThreadEnded, 0, 0);
@@ -849,7 +902,11 @@ void CIOMan::HandleSerialEvent(bool* endLoop)
         OutputDebugStringA("\n### RING ###\n");
     if (events & EV_RLSD)
         OutputDebugStringA("\n### RLSD/CD %s ###\n");
-    if (events & EV_RXCHAR)
+    // Read only what the input queue holds: a wait that was out across a read reports bytes that
+    // have been read already, and a read of an empty queue does not return under Wine until
+    // more bytes come (the watchdog's re-send would wait for them).
+    DWORD queued = 0;
+    if ((events & EV_RXCHAR) && PortIsThere(&queued) && queued != 0)
         ReadAndDispatch(endLoop);
 }
 
@@ -874,16 +931,27 @@ bool CIOMan::DispatchResponses()
             n += d;
         return n;
     }();
-    const unsigned frames = m_decoder.Feed(m_readBuf, m_bytesRead, [this](const uint8_t* packet, size_t length) {
-        // The current frame is answered: no re-send for it any more (a running timer's expiry,
-        // or a re-send already signalled, finds nothing to do). Bytes that make no frame which
-        // passes the check answer nothing, and the watchdog keeps running.
-        if (m_awaitingAnswer.exchange(false) && !m_stopRequested.load() && SendNext()) {
-            // The next request goes out now, before this answer's events are delivered: the
-            // modem works on it while the window handles them. Still one request on the line,
-            // and the events keep their order; the next answer is read once they are delivered.
-            m_awaitingAnswer.store(true);
-            WriteCurrentFrame();
+    // One read may hold several frames: answers the modem sends unasked (73, 74, 94, 97, 106),
+    // an answer and its repeat, the late answer of a request given up, frames that piled up
+    // while an event was being delivered. Only the answer to the request on the line (its
+    // code) releases the next one, and only once per read: a request written from here cannot
+    // have been answered by bytes read before it went out.
+    bool released = false;
+    const unsigned frames = m_decoder.Feed(m_readBuf, m_bytesRead, [this, &released](const uint8_t* packet, size_t length) {
+        const uint16_t code = PacketCode(packet, length);
+        if (!released && code == m_currentCode && m_awaitingAnswer.exchange(false)) {
+            // The current frame is answered: no re-send for it any more (a running timer's
+            // expiry, or a re-send already signalled, finds nothing to do). Bytes that make no
+            // frame which passes the check answer nothing, and the watchdog keeps running.
+            released = true;
+            if (!m_stopRequested.load() && SendNext()) {
+                // The next request goes out now, before this answer's events are delivered: the
+                // modem works on it while the window handles them. Still one request on the
+                // line, and the events keep their order; its answer is read once they are
+                // delivered.
+                m_awaitingAnswer.store(true);
+                WriteCurrentFrame();
+            }
         }
         OnAnswer(packet, length);
     });

@@ -80,10 +80,13 @@ public:
 
     // Starts the link: opens the port, starts the I/O thread and sends events 256 and 258 to the
     // main window. Does nothing while the link is up (unless restart is set, which restarts the
-    // thread and reopens the port).
+    // thread and reopens the port). While the old I/O thread is held inside the delivery of an
+    // event, the start is left to the message loop, and a further Start returns at once.
     void Start(int restart = 0);
     // Stops the link: ends the I/O thread, closes the port, frees the queued requests and sends
-    // event 259 when the link was open. Safe to call from inside the handler of any event.
+    // event 259 when the link was open. Cancels a start left to the message loop. Ends the run
+    // of the link: events it posted that are not handled yet are dropped, and the start-up PIN
+    // check (verify mode) is over. Safe to call from inside the handler of any event.
     void Stop();
     // Looks the port up and opens it with the link's settings; 1 when open.
     int OpenPort();
@@ -134,8 +137,14 @@ public:
     // stop request nothing more is delivered. A pointer passed in lParam must stay valid until
     // the call returns. Returns the handler's result, or 0 when nothing was delivered.
     LRESULT SendEvent(UINT code, LPARAM lParam);
-    // Posts an event (no pointer in lParam).
+    // Posts an event (no pointer in lParam). Once the link has started, the event goes through
+    // the link's relay window, which hands it to the main window from the message loop unless
+    // the run of the link that posted it has ended (the link went down or restarted).
     bool PostEvent(UINT code, LPARAM lParam);
+    // The run of the link: changes at each start and at each link down.
+    uint32_t LinkRun() const { return m_linkRun.load(); }
+    // UI thread: the relay window is handing a posted event to the main window now.
+    bool PassingOnPostedEvent() const { return m_passingOnPosted; }
 
     // The short watchdog interval, set while the start-up queries run and cleared at each new
     // handshake by the settings that own that state.
@@ -174,9 +183,11 @@ private:
     // I/O thread: false when the port has gone away (the modem was removed); else the count of
     // received bytes not read yet in *queued.
     bool PortIsThere(DWORD* queued);
-    // Starts the link later, from the UI thread's message loop: once the old I/O thread has
-    // ended, or once the Stop under way has finished.
+    // Starts the link later, from the UI thread's message loop, once the old I/O thread has
+    // ended.
     void DeferStart();
+    // The link went down (stopped, or its loop ended): a new run, and verify mode cleared.
+    void LinkWentDown();
     void RunDeferredStart();
     void WriteCurrentFrame();
     void RestartWatchdog();
@@ -252,10 +263,12 @@ private:
     bool m_replied;                     // I/O thread: the event being delivered was handled
     LRESULT m_replyResult;
     std::atomic<bool> m_downReported;   // event 259 already sent for this run of the link
+    std::atomic<uint32_t> m_linkRun;    // tag of the posted events; changes at start and link down
+    bool m_passingOnPosted;             // UI thread: the relay window delivers a posted event
 
     // Start is never re-entered: a Start that cannot complete now is left to the message loop.
     bool m_inStart;
-    bool m_startDeferred;               // a Start waits for the old thread or for Stop to end
+    bool m_startDeferred;               // a Start waits for the old thread to end
 
     AtomicCounters m_counters;
 };

@@ -64,6 +64,8 @@ void CDeviceAnswers::OnPinLockReply(const uint8_t* p, size_t) {
         m_sink.QueueRequest(MakeHeaderOnly(kReqPinStatus));
         return;
     }
+    // The card counts a wrong PIN here as at any other check.
+    g_pinStatus.SetPinLeft(left);
     if (status == 1)
         m_sink.ShowMessage("Invalid PIN code");
     else

@@ -398,12 +398,13 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
             OnCardCheck(answer::PinState(rec));
         return 1;
     case kEvPinPrompt:
-        if (lParam == 0) {
-            CloseAppDialogs();
+        CloseAppDialogs();
+        // 1: the lock switch was refused with no PIN attempt left (the link kept no PIN to
+        // send again): the prompt the card state calls for, which is then the PUK's.
+        if (lParam != 0 && g_pinStatus.Get().pinLeft == 0)
+            VerifyRuimPuk();
+        else
             VerifyRuimPin();
-        } else {
-            Link().VerifyPin();
-        }
         return 1;
     case kEvPukPrompt:
         CloseAppDialogs();

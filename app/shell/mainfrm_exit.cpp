@@ -160,9 +160,12 @@ void CMainFrame::OnDestroy()
     if (CLumoApp *pApp = LumoApp())
         pApp->SaveAllData();
 
-    // 5. The link sends nothing more to this window and reads nothing more of it.
-    if (Link().GetMainWindow() == m_hWnd)
+    // 5. The link sends nothing more to this window and reads nothing more of it: it stops
+    // here, so that no I/O thread still works with the window or its state once it is gone.
+    if (Link().GetMainWindow() == m_hWnd) {
         Link().SetMainWindow(nullptr);
+        Link().Stop();
+    }
     if (&Link().Host() == &m_linkHost)
         Link().SetHost(nullptr);
     RemoveSmsFormHost(this);

@@ -181,8 +181,9 @@ TEST_F(DeviceProtocolTest, BuildersRefuseWhileTheLinkIsDown) {
     io.DefaultHost().SetNotPoweringDown(true);
     EXPECT_FALSE(io.RequestPowerDown());
     EXPECT_TRUE(io.DefaultHost().IsNotPoweringDown());
+    // Verify mode begins only with a card check that went out.
     EXPECT_FALSE(io.RequestPinStatus());
-    EXPECT_EQ(g_pinVerifyMode, 1);
+    EXPECT_EQ(g_pinVerifyMode, 0);
     EventWindow::PumpUntil([] { return false; }, 20);
     EXPECT_EQ(win.Joined(), "");
 }

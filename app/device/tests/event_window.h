@@ -138,11 +138,14 @@ private:
         auto* self = reinterpret_cast<EventWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
         if (msg == WM_LUMO_CMD) {
-            // Posted: it is the message that PumpUntil is dispatching from the queue. Anything else
-            // was sent (from another thread, or from this one, which is a direct call).
+            // Posted: it is the message that PumpUntil is dispatching from the queue, or one that
+            // the link's relay window passes on from there. Anything else was sent (from another
+            // thread, or from this one, which is a direct call).
             const MSG* d = Dispatching();
-            bool posted = InSendMessageEx(nullptr) == ISMEX_NOSEND && d && d->hwnd == hwnd && d->message == msg &&
-                          d->wParam == wParam && d->lParam == lParam;
+            const bool fromQueue = d && d->hwnd == hwnd && d->message == msg && d->wParam == wParam &&
+                                   d->lParam == lParam;
+            const bool passedOn = d && self->m_io && self->m_io->PassingOnPostedEvent();
+            bool posted = InSendMessageEx(nullptr) == ISMEX_NOSEND && (fromQueue || passedOn);
             bool sent = !posted;
             self->Add({sent ? "send" : "post", UINT(wParam), lParam});
             if (self->m_handler) self->m_handler(UINT(wParam), lParam);

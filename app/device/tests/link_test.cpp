@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "answer_lengths.h"
 #include "ioman.h"
 #include "link_host_window.h"
 #include "proto_config.h"
@@ -17,6 +19,20 @@
 namespace {
 
 constexpr size_t kStatusRecordSize = 49;
+
+// An answer packet of code as the simulator's "send" command takes it: as long as its handling
+// reads, zero after the header.
+std::string AnswerHex(uint16_t code)
+{
+    const PacketBytes p = MakePacket(code, AnswerMinLength(code) != 0 ? AnswerMinLength(code) : 4);
+    std::string hex;
+    char two[3];
+    for (uint8_t b : p) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        hex += two;
+    }
+    return hex;
+}
 
 // The name of a table row's test case.
 template <class Case>
@@ -299,11 +315,14 @@ TEST(LinkResendRule, RequestsThatActTwiceAreNeverRepeated)
         {32, false},  // answer a call
         {33, false},  // key tone
         {34, true},  {35, true},  {36, true},  {37, true},  {38, true},  {61, true},  {62, true},  {63, true},
-        {64, true},  {65, true},  {66, true},  {67, true},  {68, true},  {69, true},  {70, true},  {71, true},
-        {72, true},  {91, true},  {92, true},  {93, true},
+        {64, true},  {65, true},  {66, true},  {67, true},  {68, true},  {69, true},
+        {70, false},  // delete a phone-book entry: the slot's next occupant would go too
+        {71, true},  {72, true},  {91, true},  {92, true},  {93, true},
         {95, false}, {96, false},  // send a message: header, body
         {98, false}, {99, false},  // save a message: header, body
-        {100, true}, {101, true}, {102, true}, {103, true}, {104, true}, {105, true}, {107, true}, {108, true},
+        {100, true}, {101, true},
+        {102, false},  // delete a message: likewise
+        {103, true}, {104, true}, {105, true}, {107, true}, {108, true},
         {120, true},
         {122, false},  // set the PIN lock
         {123, false},  // verify the PIN
@@ -333,6 +352,76 @@ TEST_F(Link, UnansweredPinVerifyIsGivenUpNotRepeated)
     EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqVerifyPin, kReqStatus}));
     EXPECT_EQ(m_io->GetCounters().unanswered, 1u);
     EXPECT_EQ(m_io->GetCounters().resends, 0u);
+}
+
+// One request in flight. The I/O thread is held delivering the status event while the answer to
+// the next request (6) and a second frame pile up in the port's input queue, so that one read
+// takes both: an answer the modem sends unasked, or the repeat of the answer. Only the answer to
+// the request on the line releases the next request, once: request 8 goes out, and 10 waits for
+// 8's answer, which never comes.
+struct TwoFramesCase {
+    const char* name;
+    uint16_t second;  // the code of the frame beside the answer to request 6
+};
+
+class LinkOneInFlight : public Link, public testing::WithParamInterface<TwoFramesCase> {};
+
+TEST_P(LinkOneInFlight, TwoFramesInOneReadReleaseOneRequest)
+{
+    m_io->SetWatchdogIntervals(60000, 60000);
+    ASSERT_TRUE(m_sim.Command("withhold 8 on"));
+    StartLink();
+    bool held = false;
+    m_host->SetHandler([&](const LinkHostWindow::Event& e) {
+        if (e.code != kEvStatus || held)
+            return;
+        held = true;
+        // Request 6 went out before this event was sent; its answer and the second frame come
+        // while the I/O thread waits here.
+        const DWORD until = GetTickCount() + 5000;
+        while (m_sim.Received(kReqDeviceUser) == 0 && GetTickCount() < until)
+            Sleep(10);
+        EXPECT_TRUE(m_sim.Command("send " + AnswerHex(GetParam().second)));
+        Sleep(300);
+    });
+    for (uint16_t code : {kReqStatus, kReqDeviceUser, kReqDeviceText8, kReqDeviceText10})
+        ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(code)));
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceText8) == 1; }));
+    LinkHostWindow::Pump(800);
+    EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqStatus, kReqDeviceUser, kReqDeviceText8}))
+        << "a second request went out while request 8 was unanswered";
+    EXPECT_EQ(m_io->GetCounters().answers, 3u);  // both frames were handled as answers all the same
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, LinkOneInFlight,
+                         testing::Values(TwoFramesCase{"unasked_book_notice", kAnsBookNotice73},
+                                         TwoFramesCase{"unasked_message_notice", kAnsSmsNotice},
+                                         TwoFramesCase{"repeated_answer", kReqDeviceUser}),
+                         CaseName<TwoFramesCase>);
+
+// The answer to a request given up comes after all, while the next request waits for its own:
+// it releases nothing, and the link stays one request behind nobody.
+TEST_F(Link, LateAnswerOfAGivenUpRequestReleasesNothing)
+{
+    std::vector<uint16_t> unanswered;
+    m_io->SetUnansweredHandler([&](uint16_t code) { unanswered.push_back(code); });
+    m_io->SetWatchdogIntervals(400, 400);
+    ASSERT_TRUE(m_sim.Command("withhold 123 on"));
+    ASSERT_TRUE(m_sim.Command("withhold 8 on"));
+    StartLink();
+    ASSERT_TRUE(m_io->QueueRequest(MakeVerifyPin("1234")));
+    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText8)));
+    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText10)));
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceText8) == 1; }, 8000));
+    EXPECT_EQ(unanswered, std::vector<uint16_t>{kReqVerifyPin});
+    ASSERT_TRUE(m_sim.Command("send " + AnswerHex(kReqVerifyPin)));
+    LinkHostWindow::Pump(1000);
+    EXPECT_EQ(m_sim.Received(kReqDeviceText10), 0u) << "the late answer released the request after 8";
+    EXPECT_GE(m_sim.Received(kReqDeviceText8), 2u) << "request 8 is still waited for and sent again";
+
+    ASSERT_TRUE(m_sim.Command("withhold 8 off"));
+    ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceText10) == 1; }, 5000));
+    EXPECT_EQ(m_sim.Received(kReqVerifyPin), 1u);
 }
 
 struct FaultCase {
@@ -538,7 +627,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LinkStop,
                                          StopCase{"while_send_pending", StopFrom::WhileSendIsPending}),
                          CaseName<StopCase>);
 
-enum class HeldStart { ArrivalTimer, Resume, ResumeWithoutModem };
+enum class HeldStart { ArrivalTimer, Resume, ResumeWithoutModem, RemovedAgain };
 
 struct HeldStartCase {
     const char* name;
@@ -548,9 +637,11 @@ struct HeldStartCase {
 // Start while the I/O thread is held inside the delivery of an event whose handler has a
 // message box open (the box's own message loop runs timers and device messages):
 // - the modem went away (Stop) and the one-second arrival timer calls Start again and again;
-// - a resume restarts the link; or does so while the modem is gone.
-// Start never runs inside itself and returns at once; the link comes up by itself once the
-// handler has returned and the old thread has ended, or is reported down when the port is gone.
+// - a resume restarts the link; or does so while the modem is gone;
+// - as the arrival timer, and then the modem goes away again (Stop) before the box is closed.
+// Start never runs inside itself; once a start waits for the old thread, a further Start returns
+// at once. The link comes up by itself once the handler has returned and the old thread has
+// ended, or is reported down when the port is gone; a Stop cancels the start that waits.
 class LinkHeldStart : public Link, public testing::WithParamInterface<HeldStartCase> {
 protected:
     static INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -560,7 +651,7 @@ protected:
             SetWindowLongPtrW(dlg, DWLP_USER, lParam);
             self = reinterpret_cast<LinkHeldStart*>(lParam);
             const HeldStart what = self->GetParam().what;
-            if (what == HeldStart::ArrivalTimer) {
+            if (what == HeldStart::ArrivalTimer || what == HeldStart::RemovedAgain) {
                 self->m_sim.Command("unplug");
                 self->m_io->Stop();
                 self->m_sim.Command("plug");
@@ -573,13 +664,22 @@ protected:
         if (msg == WM_TIMER && wParam == 1) {
             ++self->m_depth;
             self->m_maxDepth = (std::max)(self->m_maxDepth, self->m_depth);
+            const HeldStart what = self->GetParam().what;
             const DWORD t0 = GetTickCount();
-            self->m_io->Start(self->GetParam().what == HeldStart::ArrivalTimer ? 0 : 1);
-            self->m_longestStart = (std::max)(self->m_longestStart, GetTickCount() - t0);
+            self->m_io->Start(what == HeldStart::ArrivalTimer || what == HeldStart::RemovedAgain ? 0 : 1);
+            const DWORD took = GetTickCount() - t0;
+            self->m_longestStart = (std::max)(self->m_longestStart, took);
+            if (self->m_ticks > 0)
+                self->m_longestFurtherStart = (std::max)(self->m_longestFurtherStart, took);
             --self->m_depth;
             if (++self->m_ticks == 6) {
                 KillTimer(dlg, 1);
                 self->m_upInsideBox = self->m_io->IsLinkUp();
+                if (what == HeldStart::RemovedAgain) {
+                    self->m_sim.Command("unplug");
+                    self->m_io->Stop();
+                    self->m_sim.Command("plug");
+                }
                 EndDialog(dlg, 0);
             }
             return TRUE;
@@ -591,6 +691,7 @@ protected:
     int m_maxDepth = 0;
     int m_ticks = 0;
     DWORD m_longestStart = 0;
+    DWORD m_longestFurtherStart = 0;
     bool m_upInsideBox = true;
 };
 
@@ -609,6 +710,9 @@ TEST_P(LinkHeldStart, StartsOnceTheOldThreadHasEnded)
     ASSERT_TRUE(WaitFor([&] { return m_ticks == 6; }, 10000));
     EXPECT_EQ(m_maxDepth, 1) << "Start ran inside Start";
     EXPECT_LT(m_longestStart, 1500u) << "Start waited for the held thread";
+    // The first Start may wait a moment for a thread on its way out; the others (the arrival
+    // timer's, every second) leave the box's thread free.
+    EXPECT_LT(m_longestFurtherStart, 100u) << "a Start waited while a start was already left to the message loop";
     EXPECT_FALSE(m_upInsideBox);
 
     m_host->SetHandler(nullptr);
@@ -621,6 +725,15 @@ TEST_P(LinkHeldStart, StartsOnceTheOldThreadHasEnded)
         ASSERT_TRUE(m_sim.Command("plug"));
         return;
     }
+    if (what == HeldStart::RemovedAgain) {
+        // The start that waited was cancelled by the second removal: the link stays down.
+        // The held thread ends as soon as the handler has returned; the start would follow it.
+        LinkHostWindow::Pump(1500);
+        EXPECT_FALSE(m_io->IsLinkUp());
+        EXPECT_EQ(m_host->Count(kEvLinkUp), 1u);
+        EXPECT_EQ(m_sim.Received(kReqStatus), 1u);
+        return;
+    }
     // Up again with nothing more done here than handling messages.
     ASSERT_TRUE(WaitForEvent(kEvLinkUp, 2, 8000));
     EXPECT_TRUE(m_io->IsLinkUp());
@@ -631,7 +744,8 @@ TEST_P(LinkHeldStart, StartsOnceTheOldThreadHasEnded)
 INSTANTIATE_TEST_SUITE_P(Link, LinkHeldStart,
                          testing::Values(HeldStartCase{"arrival_timer", HeldStart::ArrivalTimer},
                                          HeldStartCase{"resume", HeldStart::Resume},
-                                         HeldStartCase{"resume_without_modem", HeldStart::ResumeWithoutModem}),
+                                         HeldStartCase{"resume_without_modem", HeldStart::ResumeWithoutModem},
+                                         HeldStartCase{"removed_again", HeldStart::RemovedAgain}),
                          CaseName<HeldStartCase>);
 
 // The modem goes away under the link: the I/O thread notices by itself, with nothing to write

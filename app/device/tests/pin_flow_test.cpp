@@ -128,6 +128,34 @@ protected:
 
     std::string SimValue(const std::string& name) { return sim.Dump()["state." + name]; }
 
+    // How many PIN prompts the window was asked for.
+    unsigned Prompts() {
+        unsigned n = 0;
+        for (const EventWindow::Record& r : win.Records())
+            if (r.code == kEvPinPrompt) ++n;
+        return n;
+    }
+
+    // An answer packet pushed by the simulator as it stands.
+    void SendHex(const PacketBytes& p) {
+        std::string hex;
+        char buf[3];
+        for (uint8_t b : p) {
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            hex += buf;
+        }
+        ASSERT_TRUE(sim.Command("send " + hex));
+    }
+
+    // Answer 120 with the PIN-lock state and the attempts left.
+    static PacketBytes Answer120(uint8_t lock, uint8_t pinLeft, uint8_t pukLeft) {
+        PacketBytes p = MakePacket(kReqPinStatus, AnswerMinLength(kReqPinStatus));
+        p[5] = lock;
+        p[6] = pinLeft;
+        p[7] = pukLeft;
+        return p;
+    }
+
     SimClient sim;
     std::unique_ptr<CIOMan> io;
     EventWindow win;
@@ -167,11 +195,67 @@ TEST_F(PinFlow, UnansweredPinIsReportedNotRepeated) {
             return !boxes.empty();
         },
         15000));
-    PumpClosingBoxes([] { return false; }, 1000);
+    // The card is checked again, so the start-up chain goes on: the PIN prompt comes again.
+    PumpClosingBoxes([&] { return Prompts() == 2; }, 5000);
     EXPECT_EQ(boxes, kModemDidNotAnswer);
     EXPECT_EQ(sim.Received(kReqVerifyPin), 1u);
+    EXPECT_EQ(sim.Received(kReqPinStatus), 2u);
+    EXPECT_EQ(Prompts(), 2u);
+    EXPECT_EQ(g_pinVerifyMode, 1);
     EXPECT_EQ(SimValue("pin_left"), "3");
     ASSERT_TRUE(sim.Command("withhold 123 off"));
+}
+
+// Events that the link posted and the window has not handled yet when the link goes down are
+// dropped: no prompt for a card that is gone, no handshake answer of a link that is down. The
+// answers come while this thread handles nothing; the link stops before it does.
+TEST_F(PinFlow, PostedEventsOfALinkThatWentDownAreDropped) {
+    win.SetHandler(nullptr);
+    io->SetWatchdogIntervals(60000, 60000);
+    io->Start(0);
+    ASSERT_TRUE(EventWindow::PumpUntil([&] { return Has("send 258"); }, 5000));
+    struct Row {
+        const char* name;
+        PacketBytes answer;
+        UINT event;
+    };
+    const Row table[] = {
+        {"handshake answer", MakePacket(kReqHandshake, AnswerMinLength(kReqHandshake)), kEvHandshakeAnswer},
+        {"PUK prompt", Answer120(0, 0, 10), kEvPukPrompt},
+        {"card rejected", MakePacket(kReqRejectCard, 4), kEvCardRejected},
+    };
+    for (const Row& r : table) {
+        if (!io->IsLinkUp()) {
+            io->Start(0);
+            ASSERT_TRUE(io->IsLinkUp()) << r.name;
+        }
+        win.Clear();
+        const uint32_t before = io->GetCounters().answers;
+        SendHex(r.answer);
+        const DWORD until = GetTickCount() + 5000;
+        while (io->GetCounters().answers == before && GetTickCount() < until) Sleep(10);
+        ASSERT_GT(io->GetCounters().answers, before) << r.name;
+        Sleep(50);  // the answer's handling posts its event
+        io->Stop();
+        EventWindow::PumpUntil([] { return false; }, 300);
+        EXPECT_FALSE(Has(std::to_string(r.event))) << r.name << ": " << win.Joined();
+        EXPECT_TRUE(Has("send 259")) << r.name;
+    }
+    // The same answers on a link that stays up are handled.
+    io->Start(0);
+    win.Clear();
+    SendHex(MakePacket(kReqRejectCard, 4));
+    EXPECT_TRUE(EventWindow::PumpUntil([&] { return Has("post 28682 0"); }, 5000)) << win.Joined();
+}
+
+// Verify mode lasts from the start-up card check until the check is done or the link goes down.
+TEST_F(PinFlow, LinkDownEndsVerifyMode) {
+    ASSERT_TRUE(sim.Command("set pin_lock 1"));
+    io->Start(0);
+    RunUntil([&] { return Has("28674"); });
+    EXPECT_EQ(g_pinVerifyMode, 1);
+    io->Stop();
+    EXPECT_EQ(g_pinVerifyMode, 0);
 }
 
 TEST_F(PinFlow, BlockedPinAndThePuk) {

@@ -62,10 +62,13 @@ TEST_F(PinAnswers, PinLockReply) {
     EXPECT_EQ(Feed(Reply(122, 3, 0)), "queue 120");
     EXPECT_EQ(g_pinVerifyMode, 0);
     EXPECT_EQ(Feed(Reply(122, 2, 1)), "box Invalid PIN code; card page");
+    EXPECT_EQ(g_pinStatus.Get().pinLeft, 2);
     EXPECT_EQ(Feed(Reply(122, 2, 4)),
               "box Fail to update a PIN-enable/disable.\n Left count(s) are 2.; card page");
     EXPECT_EQ(Feed(Reply(122, 0, 4)),
               "box Fail to update a PIN-enable/disable.\n Left count(s) are 0.; post 28674 1");
+    // The card state counts the attempts, so that the prompt of event 28674 (1) is the PUK's.
+    EXPECT_EQ(g_pinStatus.Get().pinLeft, 0);
 }
 
 TEST_F(PinAnswers, VerifySuccessInVerifyModeStartsTheTimerAndForgetsThePin) {

@@ -113,6 +113,20 @@ TEST_F(MainFrameCard, PinEventsRunTheCardPrompts)
               user.Boxes());
 }
 
+// The lock switch refused with no PIN attempt left (event 28674 with 1): the PIN is blocked, and
+// the user is asked for the PUK; no PIN goes to the modem.
+TEST_F(MainFrameCard, RefusedLockSwitchWithNoPinAttemptLeftAsksForThePuk)
+{
+    g_cardReady.store(1);
+    g_pinStatus.Set(PinStatus{1, 0, 10});
+    PromptOperator user;
+    user.Answer("PUK Code", Press(IDCANCEL));
+    frame->SendMessage(g_wmLumoCmd, 28674, 1);
+    PumpUntil([&] { return !user.Boxes().empty(); }, 5000);
+    EXPECT_EQ(1, user.Prompts("PUK Code"));
+    EXPECT_EQ(0, user.Prompts("Verify PIN Code"));
+}
+
 TEST_F(MainFrameCard, TheLinksRequestForTheCardPageWaitsForThePinPromptThenOpensTheSheetThere)
 {
     g_pinVerifyMode.store(1);

@@ -268,6 +268,20 @@ TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
     EXPECT_GE(sim.Received(7), 2u) << "a handshake after each start";
 }
 
+// Closing the main window stops the link before the window goes: no I/O thread is left working
+// for a window that is gone, and nothing more reaches the modem.
+TEST_F(MainFrameLinkTest, ClosingTheMainWindowStopsTheLink)
+{
+    ASSERT_TRUE(g_ioman.IsLinkUp());
+    DestroyMainFrame(frame);
+    frame = nullptr;
+    EXPECT_FALSE(g_ioman.IsLinkUp());
+    const unsigned before = sim.Received(kReqDeviceUser);
+    EXPECT_FALSE(g_ioman.RequestDeviceUser());
+    Pump(300);
+    EXPECT_EQ(before, sim.Received(kReqDeviceUser));
+}
+
 // The phone book's writers queue through the main window's link: the modem receives the three
 // parts of a contact while the link is up, and nothing is queued once it is down.
 TEST_F(MainFrameLinkTest, ThePhoneBookWritersReachTheModem)
