@@ -112,7 +112,9 @@ TEST(JourneyUnplug, DuringACallAndABookReadTheFormsWorkOnceTheModemIsBack)
     ASSERT_TRUE(lumo.Running()) << "the program ended during the book read";
     CloseBoxes(lumo);
     lumo.Sim().Command("delay 0");
-    ASSERT_TRUE(lumo.Plug()) << "the link did not come back";
+    const unsigned hellos = lumo.Sim().Received(7);
+    ASSERT_TRUE(lumo.Plug()) << "the link did not come back: handshakes " << hellos << " -> "
+                             << lumo.Sim().Received(7) << ", status polls " << lumo.Sim().Received(1);
     CloseBoxes(lumo);
 
     // The forms work: the phone book shows the modem's book, a call is dialled.
