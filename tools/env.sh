@@ -49,7 +49,9 @@ ensure_display() {
 # One persistent Wine server per prefix for the whole run: fast starts, and the volatile
 # registry keys (the serial device map) stay put while it lives.
 start_wine() {   # prefix
-  export WINEPREFIX=$1
+  # Wine takes only an absolute prefix (a relative one makes no prefix and no server).
+  export WINEPREFIX
+  WINEPREFIX=$(realpath -m "$1")
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     $WINE64 wineboot -i >/dev/null 2>&1 || true
@@ -84,7 +86,8 @@ prefix_settings() {   # wine
 # that lets ctest hand them out: ctest --resource-spec-file <tree>/wine-slots.json.
 slot_prefixes=()
 start_prefix_slots() {   # tree-folder count
-  local tree=$1 count=$2 i ids="" pids=()
+  local tree count=$2 i ids="" pids=()
+  tree=$(realpath -m "$1")
   for i in $(seq "$count"); do
     (start_wine "$tree/wine-slot$i" >/dev/null) &
     pids+=($!)

@@ -12,9 +12,16 @@
 // The program's command line is the rest of deskrun's own, taken as it came (its quoting
 // untouched); a Unix path in the first place (/...) is turned into its Z: drive form. The
 // standard handles are passed on.
+//
+// How far it got: when LUMO_DESKRUN_STATUS names a file (a Windows path), deskrun writes
+// "started" into it once the program's process runs, and "ended CODE" (the full exit code, in
+// hex) once it has ended. The caller (tools/wine/winerun.in) reads it when deskrun's own process
+// ends without the program's word: it tells a program that never started from one that ran, and
+// a deskrun that was ended from outside from one that returned the program's code.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -53,6 +60,24 @@ std::wstring ProgramCommandLine(const wchar_t *rest)
     if (*end != L'\0')
         line += L" " + std::wstring(end);
     return line;
+}
+
+// Replaces the status file's text (see the top of the file); without LUMO_DESKRUN_STATUS, nothing.
+void NoteStatus(const char *text)
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"LUMO_DESKRUN_STATUS", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "deskrun: cannot write the status file (error %lu)\n", GetLastError());
+        std::fflush(stderr);
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
 }
 
 int Fail(const char *what)
@@ -103,12 +128,12 @@ int main()
     // Suspended until it is in the job, so nothing it starts escapes. Wine reports a new
     // process that ended during its own start-up (before any of the program's code ran) as
     // ERROR_INTERNAL_ERROR; seen about once in several hundred starts of a loaded run. The
-    // program never ran, so it is started again, at most twice, and the event is said.
+    // program never ran, so it is started again, once, and the event is said.
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
                            &process))
             break;
-        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
             return Fail("CreateProcess");
         std::fprintf(stderr, "deskrun: the program's process ended while Wine started it; starting it again\n");
         std::fflush(stderr);
@@ -118,13 +143,20 @@ int main()
         TerminateProcess(process.hProcess, 125);
         return Fail("AssignProcessToJobObject");
     }
-    ResumeThread(process.hThread);
+    if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+        TerminateProcess(process.hProcess, 125);
+        return Fail("ResumeThread");
+    }
     CloseHandle(process.hThread);
+    NoteStatus("started");
 
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
+    char ended[32];
+    std::snprintf(ended, sizeof ended, "ended %08lx", static_cast<unsigned long>(code));
+    NoteStatus(ended);
     // A program that ends by an exception may have had no chance to write its buffered output;
     // its status is said here, since the exit code the caller sees keeps only its low byte.
     if (code >= 0xC0000000u) {
