@@ -3,7 +3,15 @@
 // into the data-usage log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "journey.h"
+
+#include <shlobj.h>
+
 #include "resource.h"
 
 using journey::Lumo;
@@ -23,6 +31,26 @@ std::vector<std::string> DataCallStates(SimClient &sim)
     return states;
 }
 
+// The seconds of "Connect Time : HH:MM:SS ..." (-1 when the text has none).
+int ConnectSeconds(const std::string &text)
+{
+    const size_t at = text.find("Connect Time : ");
+    int h = 0, m = 0, sec = 0;
+    if (at == std::string::npos || std::sscanf(text.c_str() + at + 15, "%d:%d:%d", &h, &m, &sec) != 3)
+        return -1;
+    return (h * 60 + m) * 60 + sec;
+}
+
+// The usage log of a month (YYYYMM) of the edition's user, as the file holds it.
+std::string UsageFileText(const std::string &month)
+{
+    char appData[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        return {};
+    std::ifstream in(std::string(appData) + "\\Norvane\\DATA\\MERO\\log" + month + ".dat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 // Connect, then Disconnect: requests 15 with state 1 and then state 2 reach the modem, and the
@@ -36,7 +64,9 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     HWND connect = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (connect = lumo.Control(IDC_CONNECT)) != nullptr; }, 5000)) << lumo.Describe();
 
-    // A profile of its own.
+    // A profile of its own, beside the edition's.
+    HWND profiles = lumo.Control(IDC_LIST);
+    const int before = lumo.ListRows(profiles);
     lumo.Click(lumo.Control(kNewProfile));
     HWND dialog = lumo.WaitDialog(5000, "Connection profile");
     ASSERT_NE(nullptr, dialog) << "no profile dialog";
@@ -46,17 +76,19 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     lumo.Type("#777");
     lumo.Click(lumo.Control(IDOK, dialog));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 3000)) << "the dialog stays";
-    HWND profiles = lumo.Control(IDC_LIST);
-    ASSERT_TRUE(WaitFor([&] { return lumo.ListRows(profiles) == 1; }, 3000)) << lumo.ListRows(profiles);
-    EXPECT_EQ("Sim net", lumo.ListText(profiles, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return lumo.ListRows(profiles) == before + 1; }, 3000)) << lumo.ListRows(profiles);
+    int row = 0;
+    while (row < lumo.ListRows(profiles) && lumo.ListText(profiles, row, 0) != "Sim net")
+        ++row;
+    ASSERT_LT(row, lumo.ListRows(profiles)) << "the new profile";
 
     ASSERT_TRUE(lumo.Sim().Command("data-call-states clear"));
-    lumo.ClickListRow(profiles, 0);
+    lumo.ClickListRow(profiles, row);
     lumo.Click(connect);
     ASSERT_TRUE(WaitFor([&] { return DataCallStates(lumo.Sim()) == std::vector<std::string>{"1"}; }, 5000))
         << "request 15 with state 1";
     // Connected: the form counts the time (the log keeps sessions of six seconds and more).
-    EXPECT_TRUE(WaitFor([&] { return TextOf(lumo.Control(kStatusLine)).find("00:00:07") != std::string::npos; }, 15000))
+    EXPECT_TRUE(WaitFor([&] { return ConnectSeconds(TextOf(lumo.Control(kStatusLine))) >= 7; }, 15000))
         << TextOf(lumo.Control(kStatusLine));
     const std::string caption = TextOf(connect);
     EXPECT_NE("&Connect", caption);
@@ -78,9 +110,25 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     lumo.ClickTab(tabs, usage);
     HWND list = lumo.Control(IDC_LIST);
     ASSERT_TRUE(WaitFor([&] { return lumo.ListRows(list) == 1; }, 5000)) << lumo.ListRows(list);
-    std::string row;
-    for (int c = 0; c < 6; ++c)
-        row += lumo.ListText(list, 0, c) + "|";
-    EXPECT_NE(std::string::npos, row.find("Sim net")) << row;
     lumo.Shot("log_data_usage");
+    // Start, call time, bytes, profile.
+    const std::string start = lumo.ListText(list, 0, 2);
+    EXPECT_GE(ConnectSeconds("Connect Time : " + lumo.ListText(list, 0, 3)), 6);
+    const std::string bytes = lumo.ListText(list, 0, 4);
+    EXPECT_EQ("Sim net", lumo.ListText(list, 0, 5));
+    // The bytes the modem counted in the session (the last status answer may come after the end).
+    unsigned long long rx = 0, tx = 0;
+    ASSERT_EQ(2, std::sscanf(bytes.c_str(), "Rx = %llu, Tx = %llu", &rx, &tx)) << bytes;
+    const std::map<std::string, std::string> modem = lumo.Sim().Dump();
+    EXPECT_GT(rx, 0u);
+    EXPECT_LE(rx, std::stoull(modem.at("state.received_bytes")));
+    EXPECT_GT(tx, 0u);
+    EXPECT_LE(tx, std::stoull(modem.at("state.sent_bytes")));
+
+    // The month's file in the user's data folder holds the same session.
+    ASSERT_GE(start.size(), 7u) << start;
+    const std::string line = UsageFileText(start.substr(0, 4) + start.substr(5, 2));
+    EXPECT_EQ(start + "," + std::to_string(ConnectSeconds("Connect Time : " + lumo.ListText(list, 0, 3))) + "," +
+                  std::to_string(rx) + "," + std::to_string(tx) + ",Sim net\r\n",
+              line);
 }
