@@ -31,14 +31,19 @@ std::vector<std::string> DataCallStates(SimClient &sim)
     return states;
 }
 
-// The seconds of "Connect Time : HH:MM:SS ..." (-1 when the text has none).
-int ConnectSeconds(const std::string &text)
+// The seconds of "HH:MM:SS" (-1 for another text).
+int Seconds(const std::string &text)
 {
-    const size_t at = text.find("Connect Time : ");
-    int h = 0, m = 0, sec = 0;
-    if (at == std::string::npos || std::sscanf(text.c_str() + at + 15, "%d:%d:%d", &h, &m, &sec) != 3)
-        return -1;
-    return (h * 60 + m) * 60 + sec;
+    int h = 0, m = 0, s = 0;
+    return std::sscanf(text.c_str(), "%d:%d:%d", &h, &m, &s) == 3 ? (h * 60 + m) * 60 + s : -1;
+}
+
+// The connect time of the form's status line "Connect Time : HH:MM:SS / ..." (-1: none shown).
+int ConnectSeconds(const std::string &line)
+{
+    const std::string label = "Connect Time : ";
+    const size_t at = line.find(label);
+    return at == std::string::npos ? -1 : Seconds(line.substr(at + label.size()));
 }
 
 // The usage log of a month (YYYYMM) of the edition's user, as the file holds it.
@@ -90,8 +95,7 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     // Connected: the form counts the time (the log keeps sessions of six seconds and more).
     EXPECT_TRUE(WaitFor([&] { return ConnectSeconds(TextOf(lumo.Control(kStatusLine))) >= 7; }, 15000))
         << TextOf(lumo.Control(kStatusLine));
-    const std::string caption = TextOf(connect);
-    EXPECT_NE("&Connect", caption);
+    EXPECT_EQ("&Disconnect", TextOf(connect));
     lumo.Shot("internet_connected");
 
     lumo.Click(connect);
@@ -113,7 +117,8 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     lumo.Shot("log_data_usage");
     // Start, call time, bytes, profile.
     const std::string start = lumo.ListText(list, 0, 2);
-    EXPECT_GE(ConnectSeconds("Connect Time : " + lumo.ListText(list, 0, 3)), 6);
+    const int seconds = Seconds(lumo.ListText(list, 0, 3));
+    EXPECT_GE(seconds, 6);
     const std::string bytes = lumo.ListText(list, 0, 4);
     EXPECT_EQ("Sim net", lumo.ListText(list, 0, 5));
     // The bytes the modem counted in the session (the last status answer may come after the end).
@@ -128,7 +133,7 @@ TEST(JourneyInternet, ConnectAndDisconnectTellTheModemAndLogTheSession)
     // The month's file in the user's data folder holds the same session.
     ASSERT_GE(start.size(), 7u) << start;
     const std::string line = UsageFileText(start.substr(0, 4) + start.substr(5, 2));
-    EXPECT_EQ(start + "," + std::to_string(ConnectSeconds("Connect Time : " + lumo.ListText(list, 0, 3))) + "," +
+    EXPECT_EQ(start + "," + std::to_string(seconds) + "," +
                   std::to_string(rx) + "," + std::to_string(tx) + ",Sim net\r\n",
               line);
 }
