@@ -19,7 +19,7 @@ namespace {
 // and on the card; its version text.
 constexpr int kBookModem = 1216, kBookCard = 1150, kInboxModem = 1217, kInboxCard = 1152, kVersion = 1142;
 
-// The sheet's tab strip, its pages' captions.
+// The settings sheet's tab strip (a tab a page).
 HWND SheetTabs(Lumo &lumo, HWND sheet) { return lumo.ControlByClass(WC_TABCONTROLA, nullptr, sheet); }
 
 }  // namespace
@@ -41,8 +41,8 @@ TEST(JourneySettings, InformationPageShowsTheStorageFiguresAndTheVersion)
         for (const char *text : {"Five", "Six"})
             sim.Command(std::string("sms-put card 0 0170222 ") + text);
     })) << why;
-    // The program reads both books and every box after the link came up: the phone book shows
-    // its tabs once both books are in.
+    // The program reads both books and every box after the link came up: the phone book's tabs
+    // list each book once it is in; a message's text is asked for once its header is filed.
     lumo.ToolbarButton(ID_TB_PHONEBOOK);
     HWND tabs = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (tabs = lumo.Control(IDC_PB_TABS)) != nullptr; }, 5000)) << lumo.Describe();
@@ -80,4 +80,5 @@ TEST(JourneySettings, InformationPageShowsTheStorageFiguresAndTheVersion)
     lumo.Shot("settings_information", sheet);
     lumo.Key(VK_ESCAPE);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(sheet) || !IsWindowVisible(sheet); }, 3000)) << "the sheet stays";
+    lumo.Shot("settings_closed");
 }
