@@ -2,6 +2,8 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_protocol.h"
+#include "form_inbox.h"
+#include "form_phonebook.h"
 #include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -30,7 +32,22 @@ public:
         info.textC = link.DeviceTextValue(DeviceText::C);
         info.textD = link.DeviceTextValue(DeviceText::D);
         info.reply4 = link.Reply4Value();
-        // The Phone Book and Inbox forms do not count their entries yet: their gauges read 000/000.
+        // The books as the Phone Book form keeps them in step with the modem.
+        if (const auto *book = dynamic_cast<CFormPhoneBook *>(m_frame.GetForm(CFormPhoneBook::kFormId))) {
+            info.havePhoneBook = true;
+            info.deviceBookUsed = book->m_deviceCount;
+            info.cardBookUsed = book->m_cardCount;
+            info.cardBookCapacity = book->m_cardCapacity;
+        }
+        // The inboxes as the Inbox form filed them.
+        if (const auto *inbox = dynamic_cast<CFormInbox *>(m_frame.GetForm(CFormInbox::kFormId))) {
+            info.haveInbox = true;
+            info.deviceInbox = inbox->GetDeviceInboxCount();
+            info.deviceInboxFreePercent = inbox->GetDeviceInboxFreePercent();
+            info.cardInbox = inbox->GetCardInboxCount();
+            info.cardInboxCapacity = inbox->m_boxCapacity[0];
+            info.cardInboxFreePercent = inbox->GetCardInboxFreePercent();
+        }
         return info;
     }
     void OnUserChanged() override { m_frame.PostMessage(g_wmLumoCmd, 16, 0); }

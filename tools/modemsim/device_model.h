@@ -52,6 +52,7 @@ struct DeviceModel {
     uint8_t ringIndex = 1;                 // answer 200
     std::vector<std::string> emergency = {"911", "112"};  // answer 17
     uint8_t dataCallState = 0;             // request 15
+    std::vector<uint8_t> dataCallStates;   // the states of every request 15, oldest first
 
     // The call (answers 30-33, 38).
     std::string caller;                    // number of the incoming or waiting call

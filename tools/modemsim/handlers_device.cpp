@@ -126,6 +126,9 @@ void OnEmpty(ModemState&, const uint8_t* r, size_t n, Answers& out) { out.Add(Si
 void OnDataCallState(ModemState& s, const uint8_t* r, size_t n, Answers& out) {
     if (!Whole(15, n)) return;
     Device(s).dataCallState = r[4];
+    std::vector<uint8_t>& states = Device(s).dataCallStates;
+    states.push_back(r[4]);
+    if (states.size() > 256) states.erase(states.begin());
     if (r[4] == 1 && s.phoneState == 2) {   // a data call is dialled: the modem goes online
         s.phoneState = 4;
         s.subState = 2;
@@ -246,6 +249,23 @@ bool OnLoad(SimContext& ctx, const std::vector<std::string>& args, std::vector<s
     return LoadStateFile(ctx.state, args[1], error);
 }
 
+// Control: "data-call-states [clear]" lists the state of every request 15 received, one a line,
+// oldest first (or forgets them).
+bool OnDataCallStates(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>& out,
+                      std::string& error) {
+    std::vector<uint8_t>& states = Device(ctx.state).dataCallStates;
+    if (args.size() == 2 && args[1] == "clear") {
+        states.clear();
+        return true;
+    }
+    if (args.size() != 1) {
+        error = "usage: data-call-states [clear]";
+        return false;
+    }
+    for (uint8_t state : states) out.push_back(std::to_string(state));
+    return true;
+}
+
 }  // namespace
 
 MODEMSIM_HANDLER(kReqDeviceText2, OnText2);
@@ -264,6 +284,7 @@ MODEMSIM_HANDLER(kReqCallListTaken, OnCallListTaken);
 MODEMSIM_HANDLER(kReqRingIndex, OnRingIndex);
 
 MODEMSIM_COMMAND("activation-result", OnActivationResultCmd, "TEXT: the activation result is ready (flag 0x04)");
+MODEMSIM_COMMAND("data-call-states", OnDataCallStates, "[clear]: the states of the requests 15 received");
 MODEMSIM_COMMAND("load", OnLoad, "FILE: apply a state file of NAME VALUE lines");
 
 MODEMSIM_DEVICE_TEXT_SETTING("text_a", textA);

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "port_discovery.h"
@@ -68,6 +69,23 @@ void ForgetEarlierRuns()
         op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
         SHFileOperationA(&op);
     }
+}
+
+// As the run command: the RAS stand-in's connection statistics are the simulated modem's byte
+// counters, which it writes into a file beside its control channel at every status answer.
+bool ShareByteCounters(SimClient &sim)
+{
+    const char *control = std::getenv("LUMO_SIM_CONTROL");
+    if (control == nullptr)
+        return false;
+    std::string file = control;
+    file = file.substr(0, file.rfind('/') + 1) + "counters";
+    std::string windowsPath = "Z:" + file;
+    for (char &c : windowsPath)
+        if (c == '/')
+            c = '\\';
+    return sim.Command("set counters_file " + file) &&
+           SetEnvironmentVariableA("LUMO_RAS_COUNTERS", windowsPath.c_str()) != FALSE;
 }
 
 HWND FindMainWindow(DWORD pid)
@@ -149,6 +167,8 @@ bool Lumo::Start(std::string *why, const std::function<void(SimClient &)> &prepa
         return false;
     if (prepare)
         prepare(m_sim);
+    if (!ShareByteCounters(m_sim))
+        return fail("the simulator's byte counters cannot be shared");
     ForgetEarlierRuns();
     WriteDeviceMap(m_sim.ComNumber(), true);
 

@@ -292,6 +292,27 @@ TEST_F(SimDeviceTest, VoiceCallsMoveThroughThePhoneStates) {
     EXPECT_EQ(frames[5], "4B 00 22 00");
 }
 
+// A data call: state 1 takes an idle modem online (its counters move at every status answer),
+// state 2 ends it; "data-call-states" lists the states received.
+TEST_F(SimDeviceTest, DataCallStatesAreKeptAsReceived) {
+    auto status = [&] {
+        Bytes p = AskOne(MakeHeaderOnly(1));
+        return std::make_pair(int(p[16]), int(p[15]));
+    };
+    ASSERT_TRUE(Command("data-call-states clear"));
+    AskOne(MakeDataCallState(1));
+    EXPECT_EQ(status(), std::make_pair(4, 2));
+    EXPECT_GT(state.receivedBytes, 0);
+    AskOne(MakeDataCallState(2));
+    EXPECT_EQ(status(), std::make_pair(2, 0));
+    std::vector<std::string> states;
+    ASSERT_TRUE(Command("data-call-states", &states));
+    EXPECT_EQ(states, (std::vector<std::string>{"1", "2"}));
+    ASSERT_TRUE(Command("data-call-states clear"));
+    ASSERT_TRUE(Command("data-call-states", &states));
+    EXPECT_TRUE(states.empty());
+}
+
 // The call history: entries put into slots are counted, mapped and served with their stamps
 // until the program confirms them (184); a dialled and an answered call go to lists 0 and 1.
 TEST_F(SimDeviceTest, CallHistoryIsServedUntilEachEntryIsTaken) {
