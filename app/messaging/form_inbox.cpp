@@ -617,7 +617,7 @@ int CFormInbox::OneTargetRow()
     }
     const int row = checked.empty() ? SelectedRow() : checked.front();
     if (row < 0 || RowMessage(row) == nullptr) {
-        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        Tell(IDS_NO_ROW, "Choose an item first.");
         return -1;
     }
     return row;
@@ -725,7 +725,7 @@ void CFormInbox::OnReply()
         return;
     const std::vector<int> rows = TargetRows();
     if (rows.empty()) {
-        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        Tell(IDS_NO_ROW, "Choose an item first.");
         return;
     }
     // Every number is checked before the compose form is touched.
@@ -933,7 +933,7 @@ void CFormInbox::TransferMessages(int nTarget, bool bMove)
             return;
         if (!HasRoom(nTarget, box, count)) {
             if (nTarget == sms::kModem)
-                Tell(IDS_INBOX_MODEM_FULL, "The modem's message box has no room for these messages.");
+                Tell(IDS_DEVICE_FULL, "The modem's memory is full.");
             else
                 Tell(IDS_INBOX_CARD_FULL, "The RUIM card's message box has no room for these messages.");
             return;

@@ -152,40 +152,23 @@ bool StartsWith(const CString &text, const CString &prefix)
 
 } // namespace
 
-// What a copy or move needs of the form: the synchronisation's slot table and counters, the
-// field choice, the questions and messages.
-class CFormPhoneBook::TransferHost : public ITransferHost {
-public:
-    explicit TransferHost(CFormPhoneBook &form) : m_form(form) {}
-
-    int BookCount(int selector) const override
-    {
-        return selector == book::kDeviceBook ? m_form.m_deviceCount : m_form.m_cardCount;
-    }
-    int CardCapacity() const override { return m_form.m_cardCapacity; }
-    int FindFreeSlot(int selector, int from) const override { return m_form.CPhoneBookSync::FindFreeSlot(selector, from); }
-    void MarkSlotSent(int selector, int slot) override { m_form.CPhoneBookSync::MarkSlotSent(selector, slot); }
-    bool IsNumberRegistered(int storage, const CString &number) const override
-    {
-        return ::IsNumberRegistered(m_form.m_book, storage, number);
-    }
-    bool RequestDelete(int selector, int slot) override { return CPhoneBookSync::RequestDelete(selector, slot); }
-    int ChooseField(const CString &question) override { return ChooseNumberField(&m_form, question); }
-    bool Confirm(const CString &question) override
-    {
-        return Message(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-    }
-    void Tell(const CString &text) override { Message(text); }
-    CString DeviceFullText() const override { return LoadText(IDS_PB_NO_FREE_SLOT, "The phone book is full."); }
-
-private:
-    CFormPhoneBook &m_form;
-};
-
 CFormPhoneBook::CFormPhoneBook()
-    : RCFormView(IDD_FORM_PHONEBOOK), m_transfer(m_book), m_transferHost(std::make_unique<TransferHost>(*this))
+    : RCFormView(IDD_FORM_PHONEBOOK)
 {
 }
+
+// ---- What a copy or move asks of the user ---------------------------------------------------
+
+int CFormPhoneBook::ChooseField(const CString &question) { return ChooseNumberField(this, question); }
+
+bool CFormPhoneBook::Confirm(const CString &question)
+{
+    return Message(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void CFormPhoneBook::Tell(const CString &text) { Message(text); }
+
+CString CFormPhoneBook::DeviceFullText() const { return LoadText(IDS_DEVICE_FULL, "The modem's memory is full."); }
 
 CFormPhoneBook::~CFormPhoneBook()
 {
@@ -355,7 +338,7 @@ void CFormPhoneBook::RemoveDeviceTabs()
     TraceFormCall("CFormPhoneBook::RemoveDeviceTabs");
     // The card went with the modem; moves still waiting for it keep their source.
     g_cardReady.store(0);
-    m_transfer.OnLinkDown();
+    ForgetMoves();
     EndDrag();
     DropDeviceContacts();
     if (m_hWnd == nullptr)
@@ -655,19 +638,13 @@ void CFormPhoneBook::OnGroupName(int nIndex, LPCTSTR lpszName)
 void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
 {
     TraceFormCall("CFormPhoneBook::OnBookWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
-    CPhoneBookSync::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
-    // The last part of a moved contact's copy: its PC source goes now (refill), a modem or card
-    // source through request 70.
-    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, 64, nStatus == 0))
-        OnContactsChanged();
+    CPhoneBookTransfers::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
 }
 
 void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
 {
     TraceFormCall("CFormPhoneBook::OnBookPartWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
-    CPhoneBookSync::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus);
-    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, nCode, nStatus == 0))
-        OnContactsChanged();
+    CPhoneBookTransfers::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus, nCode);
 }
 
 void CFormPhoneBook::OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus)
@@ -932,7 +909,7 @@ int CFormPhoneBook::BuildCallMenu(HMENU hMenu, bool bQuiet)
     }
     const POSITION pos = RowContact(row);
     if (pos == nullptr) {
-        Message(IDS_PB_NO_ROW);
+        Message(IDS_NO_ROW);
         return 0;
     }
     const CPerson &p = m_book.GetAt(pos);
@@ -955,7 +932,7 @@ int CFormPhoneBook::BuildSmsMenu(HMENU hMenu)
     if (rows.empty()) {
         const int row = SelectedRow();
         if (row < 0) {
-            Message(IDS_PB_NO_ROW);
+            Message(IDS_NO_ROW);
             return 0;
         }
         rows.push_back(row);
@@ -1163,7 +1140,7 @@ void CFormPhoneBook::TransferTo(int nStorage, bool bMove)
     for (int i = 0; i < n; ++i)
         rows.push_back({RowContact(i), ListView_GetCheckState(list, i) != 0});
     const TransferResult result =
-        m_transfer.Run(*m_transferHost, rows, RowContact(SelectedRow()), nStorage, bMove);
+        Transfer(rows, RowContact(SelectedRow()), nStorage, bMove);
     RefreshView();
     if (result.handled > 0)
         NotifyContactsChanged();

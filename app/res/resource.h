@@ -296,9 +296,7 @@
 #define ID_INBOX_MOVE_PC            ID_PB_MOVE_PC
 #define ID_INBOX_MOVE_DEVICE        ID_PB_MOVE_DEVICE
 #define ID_INBOX_MOVE_CARD          ID_PB_MOVE_CARD
-#define IDS_INBOX_NO_ROW            2600    // a command found no message to act on
-#define IDS_INBOX_MODEM_FULL        2601    // move or copy: the modem's box has no room
-#define IDS_INBOX_CARD_FULL         2602    // ... the card's box
+#define IDS_INBOX_CARD_FULL         202     // move or copy: the card's box has no room
 #define IDS_INBOX_NOT_SAVED         2603    // a moved or copied message was not kept there
 #define IDC_PICKER_ADD              1020
 #define IDC_PICKER_DELETE           1024
@@ -402,7 +400,8 @@
 #define IDC_PB_CAPTION_FIRST        1207    // 1207-1213: captions of the fields the card lacks
 #define IDC_PB_CAPTION_LAST         1213
 // Texts
-#define IDS_PB_NO_ROW               12
+#define IDS_NO_ROW                  12      // a command of the phone book or the inbox found no row
+#define IDS_DEVICE_FULL             165     // the modem's memory has no room (contacts, messages)
 #define IDS_PB_COL_NAME             17
 #define IDS_PB_COL_MOBILE           19
 #define IDS_PB_TAB_PC               20
@@ -422,8 +421,8 @@
 #define IDS_PB_REGISTERED           328
 #define IDS_PB_NO_FREE_SLOT         329
 #define IDS_PB_CONTACT_GONE         2401
-#define IDS_PB_NEW_GROUP            2710    // the label a new group's item starts from
-#define IDS_PB_DEFAULT_GROUP_KEPT   2711
+#define IDS_PB_NEW_GROUP            101     // the label a new group's item starts from
+#define IDS_PB_DEFAULT_GROUP_KEPT   102
 // ---- Status display, popups, alerts, look and splash ----------------------------------------
 #define IDR_AVI_DATA                336     // the toolbar's animation while a data session runs
 #define IDS_STATUS_SEARCHING        50      // general texts of the status bar by phone state

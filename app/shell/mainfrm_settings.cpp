@@ -2,6 +2,7 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_protocol.h"
+#include "form_inbox.h"
 #include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -30,7 +31,15 @@ public:
         info.textC = link.DeviceTextValue(DeviceText::C);
         info.textD = link.DeviceTextValue(DeviceText::D);
         info.reply4 = link.Reply4Value();
-        // The Phone Book and Inbox forms do not count their entries yet: their gauges read 000/000.
+        // The inbox's figures (the phone book's are not counted here yet: its gauges read 000/000).
+        if (CFormInbox *inbox = dynamic_cast<CFormInbox *>(m_frame.GetForm(CMainFrame::kFormInbox))) {
+            info.haveInbox = true;
+            info.deviceInbox = inbox->GetDeviceInboxCount();
+            info.deviceInboxFreePercent = inbox->GetDeviceInboxFreePercent();
+            info.cardInbox = inbox->GetCardInboxCount();
+            info.cardInboxCapacity = inbox->m_boxCapacity[0];
+            info.cardInboxFreePercent = inbox->GetCardInboxFreePercent();
+        }
         return info;
     }
     void OnUserChanged() override { m_frame.PostMessage(g_wmLumoCmd, 16, 0); }
