@@ -142,8 +142,10 @@ void CFormSMS::OnInitialUpdate()
     m_bodyEdit.SendMessage(EM_LIMITTEXT, kBodyLimit);
     m_recipientEdit.SendMessage(EM_LIMITTEXT, kRecipientEditLimit);
 
+    m_tabImages.Create(IDB_SMS_TABS, 16, 0, RGB(255, 255, 255));
+    m_tabBoxes.SetImageList(&m_tabImages);
     for (int i = 0; i < 6; ++i)
-        m_tabBoxes.InsertItem(i, LoadText(kTabCaptions[i]));
+        m_tabBoxes.InsertItem(i, LoadText(kTabCaptions[i]), i);
     m_tabBoxes.SetCurSel(0);
 
     if (CWnd* w = GetDlgItem(kCallbackEdit))

@@ -174,6 +174,7 @@ private:
     std::vector<uint32_t> m_savingRefs;   // saves to the modem or card awaiting answer 99
     UINT m_hiddenDialogs = 0;
     CTabCtrl m_tabBoxes;
+    CImageList m_tabImages;   // the tabs' pictures (bitmap 261)
     CXTListCtrl m_matchList;
     CXTHeaderCtrl m_matchHeader;   // the match list's flat header
     CButton m_optionCheck;

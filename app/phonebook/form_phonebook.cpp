@@ -8,7 +8,6 @@
 #include "card_state.h"
 #include "contact_rules.h"
 #include "form_trace.h"
-#include "image_marks.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
 #include "select_num_dlg.h"
@@ -85,18 +84,25 @@ constexpr int kGroupMenuSeparator = 3;
 // itself is done with the edit (an item cannot go while its edit is ending).
 constexpr UINT kMsgRebuildTree = WM_APP + 0x150;
 
-// Columns 1-8: title, the card view's title (0: the same), and the contact's field.
+// Columns 1-8: title, the card view's title (0: the same), the contact's field, and the header
+// picture (the card view's picture of the number column is IDB_HDR_NUMBER).
 struct Column {
     UINT title;
     UINT cardTitle;
     CString CPerson::*field;
+    UINT picture;
 };
 const Column kColumnTable[] = {
-    {IDS_PB_COL_NAME, 0, &CPerson::m_name},      {IDS_PB_COL_MOBILE, IDS_PB_COL_CARD_NUMBER, &CPerson::m_mobile},
-    {IDS_PB_COL_TEXT1, 0, &CPerson::m_text64a},  {IDS_PB_COL_HOME, 0, &CPerson::m_home},
-    {IDS_PB_COL_OFFICE, 0, &CPerson::m_office},  {IDS_PB_COL_NUMBER4, 0, &CPerson::m_number4},
-    {IDS_PB_COL_TEXT2, 0, &CPerson::m_text64b},  {IDS_PB_COL_MEMO, 0, &CPerson::m_memo},
+    {IDS_PB_COL_NAME, 0, &CPerson::m_name, IDB_HDR_NAME},
+    {IDS_PB_COL_MOBILE, IDS_PB_COL_CARD_NUMBER, &CPerson::m_mobile, IDB_HDR_MOBILE},
+    {IDS_PB_COL_TEXT1, 0, &CPerson::m_text64a, IDB_HDR_TEXT1},
+    {IDS_PB_COL_HOME, 0, &CPerson::m_home, IDB_HDR_HOME},
+    {IDS_PB_COL_OFFICE, 0, &CPerson::m_office, IDB_HDR_OFFICE},
+    {IDS_PB_COL_NUMBER4, 0, &CPerson::m_number4, IDB_HDR_NUMBER4},
+    {IDS_PB_COL_TEXT2, 0, &CPerson::m_text64b, IDB_HDR_TEXT2},
+    {IDS_PB_COL_MEMO, 0, &CPerson::m_memo, IDB_HDR_MEMO},
 };
+constexpr COLORREF kPictureMask = RGB(255, 255, 255);
 const char *const kColumnFallback[] = {"Name", "Mobile", "E-mail", "Home", "Office", "Fax", "Address", "Memo"};
 
 // Search-field entries: text id and the field (null: the all-numbers search).
@@ -236,10 +242,8 @@ void CFormPhoneBook::OnInitialUpdate()
     RCFormView::OnInitialUpdate();
     TheForm() = this;
 
-    // Drawn marks where the language library has no pictures: grey for all, then one colour a storage.
-    const COLORREF marks[] = {RGB(170, 178, 186), RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66)};
-    LoadImagesOrMarks(m_imgTabs, IDB_PB_TABS, 16, marks, 4);
-    LoadImagesOrMarks(m_imgStorage, IDB_PB_STORAGE, 16, marks + 1, 3);
+    m_imgTabs.Create(IDB_PB_TABS, 16, 0, kPictureMask);
+    m_imgStorage.Create(IDB_PB_STORAGE, 16, 0, kPictureMask);
     const HWND tabs = TabWnd();
     ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgTabs.GetSafeHandle()));
     ::SendMessageA(ListWnd(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_imgStorage.GetSafeHandle()));
@@ -259,6 +263,9 @@ void CFormPhoneBook::OnInitialUpdate()
     // The check-box column keeps its width.
     if (CHeaderCtrl *header = m_listContacts.GetHeaderCtrl())
         m_header.SubclassWindow(header->m_hWnd);
+    m_header.SetBitmap(0, IDB_HDR_CHECK, kPictureMask);
+    for (int i = 0; i < kColumns - 1; ++i)
+        m_header.SetBitmap(i + 1, kColumnTable[i].picture, kPictureMask);
     m_header.FreezeColumn(0);
     SortByColumn(1, true);
 
@@ -388,6 +395,7 @@ void CFormPhoneBook::SetColumnsFor(int nStorage)
     col.mask = LVCF_TEXT;
     col.pszText = const_cast<LPSTR>(title.GetString());
     ListView_SetColumn(list, 2, &col);
+    m_header.SetBitmap(2, card ? IDB_HDR_NUMBER : IDB_HDR_MOBILE, kPictureMask);
     ListView_SetColumnWidth(list, 1, kColumnWidth);
     ListView_SetColumnWidth(list, 2, card ? 160 : kColumnWidth);
     for (int c = 3; c < kColumns; ++c)

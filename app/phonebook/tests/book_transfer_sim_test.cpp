@@ -245,7 +245,8 @@ TEST_F(BookTransfer, CopyAndMoveTable)
         {"copy PC to device", 0, 1, false, 0, {"0:0:Ann:111::", "1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to device", 0, 1, true, 0, {"1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to device, main part refused", 0, 1, true, 64, {"0:0:Ann:111::"}, {"*"}, {}},
-        {"move PC to device, memo refused", 0, 1, true, 66, {"0:0:Ann:111::"}, {"*"}, {}},
+        // The modem kept the main part: the list reads it back and shows what the modem holds.
+        {"move PC to device, memo refused", 0, 1, true, 66, {"0:0:Ann:111::", "1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to card", 0, 2, true, 0, {"2:0:Ann:111::"}, {}, {"0 0 Ann | 111"}},
         {"move device to card", 1, 2, true, 0, {"2:0:Ann:111::"}, {}, {"0 0 Ann | 111"}},
         {"move device to card, refused", 1, 2, true, 64, {"1:7:Ann:111::"}, {"7 0 Ann | 111"}, {"*"}},

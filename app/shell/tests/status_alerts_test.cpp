@@ -814,4 +814,16 @@ TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
     frame->OnDeviceFlags(0x00, 2);
     frame->OnDeviceFlags(0x08, 2);
     EXPECT_EQ(2u, Boxes().size());
+    // The figure is the inbox form's: three messages in the modem's inbox leave 98 percent.
+    for (int i = 0; i < 3; ++i) {
+        CSMSMsg m;
+        m.storage = 0;
+        m.box = 0;
+        g_smsList.AddTail(m);
+    }
+    frame->OnDeviceFlags(0x00, 2);
+    frame->OnDeviceFlags(0x08, 2);
+    g_smsList.RemoveAll();
+    ASSERT_EQ(3u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[2].find("(98 percent free)")) << Boxes()[2];
 }
