@@ -150,9 +150,15 @@ void CPickerDlg::SaveEntries()
 
 void CPickerDlg::Report(const DataFileResult &result) const
 {
-    if (!result.IsProblem() || MessagingHost() == nullptr)
+    if (!result.IsProblem())
         return;
-    MessagingHost()->Message(result.UserText(picker::EntriesName(m_kind)), MB_OK | MB_ICONEXCLAMATION);
+    // Through the program's message box, as the delete question.
+    const CString text = result.UserText(picker::EntriesName(m_kind));
+    CWinApp *app = AfxGetApp();
+    if (app != nullptr)
+        app->DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    else
+        ::MessageBoxA(m_hWnd, text, "LUMO", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CPickerDlg::InsertText(const CString &text)

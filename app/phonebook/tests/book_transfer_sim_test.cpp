@@ -346,9 +346,15 @@ TEST_F(BookTransfer, CardLossesAreToldFirst)
     EXPECT_EQ(SimBook(0).size(), 1u);
 
     books.confirmAnswer = true;
+    g_phoneBook.GetAt(pos).m_text64b = "gate at the back";
     EXPECT_EQ(1, Run({{pos, true}}, nullptr, 2, false).handled);
     RunAll();
     EXPECT_EQ(SimBook(1), Lines{"0 0 Dora | 222"}); // the home number is the card's number
+    // The card gets the default group and an empty text.
+    SimContext ctx{state, modem, line_, 0};
+    const Lines full = ExecuteCommandLine(ctx, "book-list card full");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(std::string::npos, full[0].find("gate")) << full[0];
 }
 
 TEST_F(BookTransfer, RegisteredNumbersAreLeftOutAndALostLinkKeepsTheSource)
