@@ -752,7 +752,7 @@ TEST(InboxCommands, MovesCheckTheRoomOfTheTargetBox)
         ListView_SetCheckState(w.List(), row, TRUE);
     w.form->MoveMessages(0);
     ASSERT_EQ(1u, host.told.size());
-    EXPECT_NE(std::string::npos, host.told[0].find("no room")) << host.told[0];
+    EXPECT_NE(std::string::npos, host.told[0].find("memory is full")) << host.told[0];
     EXPECT_TRUE(host.packets.empty());
     // Two fit: each is stored (98 and 99); they stay on the PC until the modem kept them.
     ListView_SetCheckState(w.List(), RowOf(w, "Saved on the card."), FALSE);
