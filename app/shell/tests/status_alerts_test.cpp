@@ -20,6 +20,7 @@
 #include "sms_list.h"
 #include "sound.h"
 #include "splash_wnd.h"
+#include "ui_watch.h"
 
 #include <digitalv.h>
 
@@ -826,4 +827,29 @@ TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
     g_smsList.RemoveAll();
     ASSERT_EQ(3u, Boxes().size());
     EXPECT_NE(std::string::npos, Boxes()[2].find("(98 percent free)")) << Boxes()[2];
+}
+
+// The settings' Information page counts the inbox form's messages: three in the modem's inbox.
+TEST_F(StatusAlertsTest, InformationPageShowsTheInboxFigures)
+{
+    for (int i = 0; i < 3; ++i) {
+        CSMSMsg m;
+        m.storage = 0;
+        m.box = 0;
+        g_smsList.AddTail(m);
+    }
+    std::string modemInbox;
+    {
+        BoxWatcher watcher(IDCANCEL, 0, 10000, [&modemInbox](HWND sheet) {
+            ::SendMessageA(sheet, PSM_SETCURSEL, 5, 0);   // the Information page
+            const HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            char text[32] = {};
+            ::GetDlgItemTextA(page, 1217, text, sizeof text);
+            modemInbox = text;
+        });
+        frame->SendMessage(WM_COMMAND, ID_VIEW_SETTINGS, 0);
+        EXPECT_NE(nullptr, watcher.Seen().hwnd);
+    }
+    g_smsList.RemoveAll();
+    EXPECT_EQ("003/200", modemInbox);
 }
