@@ -101,9 +101,9 @@ std::string PhoneBookCsvText(const CPersonList& book, const CPhoneBookGroups& gr
         for (int i = 0; i < kCsvFieldCount; ++i) {
             if (i > 0)
                 text += ',';
-            // A number is written as it stands (its "+" is part of it); only the texts are
-            // kept from being read as formulas.
-            if (IsCsvNumberField(i))
+            // A number is written as it stands (its "+" is part of it); the texts, and a number
+            // field holding something no number holds, are kept from being read as formulas.
+            if (IsCsvNumberField(i) && IsContactNumber(CsvNumber(*fields[i])))
                 csvtext::AppendField(text, Std(*fields[i]));
             else
                 csvtext::AppendSheetField(text, Std(*fields[i]));

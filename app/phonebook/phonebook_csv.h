@@ -9,7 +9,8 @@
  * office, fourth number, first text, second text, memo. Fields are written as spreadsheets
  * write them (csv_text.h), so commas, quotes and line breaks survive the round trip; a text
  * field that a spreadsheet would run as a formula is written behind an apostrophe, which the
- * import drops again. Numbers are written as they stand. The import takes a number without its
+ * import drops again. Numbers are written as they stand (a number field holding what no number
+ * holds is guarded like a text). The import takes a number without its
  * dashes, blanks and brackets ("+1 (555) 123-45" is "+155512345").
  *
  * An import adds the rows to the PC's contacts: a row that duplicates a PC contact replaces

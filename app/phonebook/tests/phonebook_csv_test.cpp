@@ -133,6 +133,8 @@ TEST_F(PhoneBookCsv, NumbersWithPlusDashesAndBlanksComeBack)
     CPerson c = Contact(kStorageCard, "Cy Dee", "010-9");
     c.m_number4 = "*23#";
     book.AddTail(c);
+    CPerson odd = Contact(kStoragePc, "Odd", "=1+2");   // no number: guarded like a text
+    book.AddTail(odd);
 
     const std::string path = m_folder.File("book.csv");
     ASSERT_TRUE(ExportPhoneBookCsv(path.c_str(), book, m_groups, kHeader).Succeeded());
@@ -140,9 +142,12 @@ TEST_F(PhoneBookCsv, NumbersWithPlusDashesAndBlanksComeBack)
     EXPECT_NE(bytes.find("\r\nAnn,Default,+82 10-1234-5678,(02) 555 01,,,,,\r\n"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("\r\n'-Bob,Default,+1234,,+44 (0)20 7946,,,, - spaced \r\n"), std::string::npos) << bytes;
 
+    EXPECT_NE(bytes.find("\r\nOdd,Default,'=1+2,"), std::string::npos) << bytes;
+
     CPersonList back;
     const CsvImportResult r = Import(bytes, back);
-    EXPECT_TRUE(r.refused.empty()) << r.UserText().GetString();
+    ASSERT_EQ(r.refused.size(), 1u) << "the odd number is not taken";
+    EXPECT_NE(r.refused[0].find("\"=1+2\""), std::string::npos) << r.refused[0];
     EXPECT_EQ(r.added, 3);
     const std::vector<CPerson> got = Contacts(back);
     ASSERT_EQ(got.size(), 3u);
