@@ -9,7 +9,6 @@
 #include "card_state.h"
 #include "form_shell.h"
 #include "form_trace.h"
-#include "image_marks.h"
 #include "person.h"
 #include "resource.h"
 
@@ -39,9 +38,7 @@ namespace {
 
 // Images of the list (bitmap 223, 32 pixels wide) and of the tabs (bitmap 261, 16 wide).
 enum ListImage { kImgRead, kImgUnread, kImgModem, kImgCard, kImgPc, kImgPending, kImgRow, kListImages };
-constexpr UINT kListBitmap = 223;
-constexpr UINT kTabBitmap = 261;
-const UINT kHeaderBitmaps[6] = {157, 156, 155, 286, 230, 235};
+const UINT kHeaderBitmaps[6] = {IDB_HDR_CHECK, IDB_HDR_READ, IDB_HDR_STORAGE, IDB_HDR_TIME, IDB_HDR_MOBILE, IDB_HDR_MEMO};
 
 // Column 0 holds the check box and the row icon side by side; column 5 takes what is left of
 // the list's width, at least its own.
@@ -249,11 +246,7 @@ void CFormInbox::OnInitialUpdate()
     m_sortAscending = FALSE;
     m_checkAll = 0;
 
-    if (!m_tabImages.Create(kTabBitmap, 16, 0, RGB(255, 255, 255))) {
-        const COLORREF colours[kTabs] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
-                                         RGB(230, 126, 34), RGB(192, 57, 43), RGB(142, 68, 173)};
-        DrawFallbackImages(m_tabImages, 16, colours, kTabs);
-    }
+    m_tabImages.Create(IDB_SMS_TABS, 16, 0, RGB(255, 255, 255));
     m_tabBoxes.SetImageList(&m_tabImages);
     const UINT captions[kTabs] = {IDS_TAB_COMPOSE, IDS_TAB_INBOX, IDS_TAB_SENT, IDS_TAB_UNSENT, IDS_TAB_SPAM,
                                   IDS_TAB_VOICE_MAIL};
@@ -276,12 +269,7 @@ void CFormInbox::OnInitialUpdate()
         for (int col = 0; col < 5; ++col)
             m_header.FreezeColumn(col);
     }
-    if (!m_listImages.Create(kListBitmap, 32, 0, RGB(255, 255, 255))) {
-        const COLORREF colours[kListImages] = {RGB(170, 178, 186), RGB(47, 158, 79), RGB(61, 143, 224),
-                                               RGB(230, 126, 34), RGB(91, 103, 112), RGB(244, 197, 66),
-                                               RGB(120, 144, 170)};
-        DrawFallbackImages(m_listImages, 16, colours, kListImages);
-    }
+    m_listImages.Create(IDB_SMS_LIST, 32, 0, RGB(255, 255, 255));
     m_list.SetImageList(&m_listImages, LVSIL_SMALL);
 
     m_tabBoxes.SetCurSel(1);
@@ -623,7 +611,7 @@ int CFormInbox::OneTargetRow()
     }
     const int row = checked.empty() ? SelectedRow() : checked.front();
     if (row < 0 || RowMessage(row) == nullptr) {
-        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        Tell(IDS_NO_ROW, "Choose an item first.");
         return -1;
     }
     return row;
@@ -731,7 +719,7 @@ void CFormInbox::OnReply()
         return;
     const std::vector<int> rows = TargetRows();
     if (rows.empty()) {
-        Tell(IDS_INBOX_NO_ROW, "Choose a message first.");
+        Tell(IDS_NO_ROW, "Choose an item first.");
         return;
     }
     // Every number is checked before the compose form is touched.
@@ -940,7 +928,7 @@ void CFormInbox::TransferMessages(int nTarget, bool bMove)
             return;
         if (!HasRoom(nTarget, box, count)) {
             if (nTarget == sms::kModem)
-                Tell(IDS_INBOX_MODEM_FULL, "The modem's message box has no room for these messages.");
+                Tell(IDS_DEVICE_FULL, "The modem's memory is full.");
             else
                 Tell(IDS_INBOX_CARD_FULL, "The RUIM card's message box has no room for these messages.");
             return;

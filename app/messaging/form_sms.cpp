@@ -143,8 +143,10 @@ void CFormSMS::OnInitialUpdate()
     m_bodyEdit.SendMessage(EM_LIMITTEXT, kBodyLimit);
     m_recipientEdit.SendMessage(EM_LIMITTEXT, kRecipientEditLimit);
 
+    m_tabImages.Create(IDB_SMS_TABS, 16, 0, RGB(255, 255, 255));
+    m_tabBoxes.SetImageList(&m_tabImages);
     for (int i = 0; i < 6; ++i)
-        m_tabBoxes.InsertItem(i, LoadText(kTabCaptions[i]));
+        m_tabBoxes.InsertItem(i, LoadText(kTabCaptions[i]), i);
     m_tabBoxes.SetCurSel(0);
 
     if (CWnd* w = GetDlgItem(kCallbackEdit))
@@ -675,7 +677,10 @@ void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox
     if (outcome == CSmsSend::Outcome::Ignored)
         return;
     if (stored != nullptr && s_pHost != nullptr)
-        s_pHost->RefillInbox(TabOfBox(g_smsList.GetAt(stored).box));
+        s_pHost->RefileSentCopy(stored);
+    // A handed-over message keeps only the recipients it has not reached yet.
+    if (m_fromPending && (outcome == CSmsSend::Outcome::NextStep || outcome == CSmsSend::Outcome::Ended))
+        UpdateHandedOver();
     const bool haveDialog = m_progressDlg != nullptr && m_progressDlg->GetSafeHwnd() != nullptr;
     if (!bSent && haveDialog)
         m_progressDlg->EndTransfer(FALSE);
@@ -711,6 +716,7 @@ void CFormSMS::EndSend()
     if (!m_fromPending)
         ClearForm();
     m_fromPending = FALSE;
+    m_handedOver = nullptr;
     EnableWindow(TRUE);
     m_sending = FALSE;
 }
@@ -720,20 +726,39 @@ void CFormSMS::KeepUnsent()
     if (!m_fromPending)
         return;   // the page still holds the message
     m_fromPending = FALSE;
+    UpdateHandedOver();
+    m_handedOver = nullptr;
+}
+
+POSITION CFormSMS::HandedOverMessage() const
+{
+    if (m_handedOver == nullptr)
+        return nullptr;
+    // Only a node still in the list is looked at; it must be the message as it was left.
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr; g_smsList.GetNext(pos)) {
+        if (pos != m_handedOver)
+            continue;
+        const CSMSMsg& m = g_smsList.GetAt(pos);
+        const bool same = m.storage == sms::kPc && m.box == sms::kUnsent && m.body == m_handedOverCopy.body &&
+                          m.to_number == m_handedOverCopy.to_number;
+        return same ? pos : nullptr;
+    }
+    return nullptr;
+}
+
+void CFormSMS::UpdateHandedOver()
+{
+    const POSITION pos = HandedOverMessage();
+    if (pos == nullptr)
+        return;   // the user deleted or moved it meanwhile
     const std::vector<CString> rest = m_road.Unfinished();
-    if (rest.empty())
-        return;
-    const SmsSendOrder& order = m_road.Order();
-    CSMSMsg m;
-    m.storage = sms::kPc;
-    m.box = sms::kUnsent;
-    m.to_number = smssend::JoinNumbers(rest);
-    m.from_number = order.callback;
-    m.body = order.body;
-    m.priority = order.priority;
-    m.read = 1;
-    m.time_text = order.clockText;
-    g_smsList.AddTail(m);
+    if (rest.empty()) {
+        g_smsList.RemoveAt(pos);
+        m_handedOver = nullptr;
+    } else {
+        g_smsList.GetAt(pos).to_number = smssend::JoinNumbers(rest);
+        m_handedOverCopy = g_smsList.GetAt(pos);
+    }
     if (s_pHost != nullptr)
         s_pHost->RefillInbox(TabOfBox(sms::kUnsent));
 }
@@ -804,7 +829,7 @@ void CFormSMS::OnDeferredSend()
     const SmsSendOrder order = MakeOrder(lines, m_body, static_cast<BYTE>(m_priority), CString());
     for (const CString& line : lines) {
         CString number;
-        if (!smssend::ApplyPlusRule(smssend::NumberOfLine(line), order.modemTakesPlus, order.intlPrefix, &number)) {
+        if (!smssend::PrepareNumber(smssend::NumberOfLine(line), order.modemTakesPlus, order.intlPrefix, &number)) {
             Tell("Invalid Number");
             return;
         }
@@ -845,9 +870,15 @@ BOOL CFormSMS::SendPending(POSITION pos)
     }
     if (start != CSmsSend::Start::Started)
         return FALSE;   // the link refused: a later tick tries again
+    // It leaves the queue for the unsent box while it goes: when the program ends before it
+    // went whole, it is there, unsent.
     m_fromPending = TRUE;
-    g_smsList.RemoveAt(pos);
+    CSMSMsg& kept = g_smsList.GetAt(pos);
+    kept.storage = sms::kPc;
+    kept.time_text = order.clockText;
     g_smsList.BuildPendingList();
+    m_handedOver = pos;
+    m_handedOverCopy = kept;
     s_pHost->RefillInbox(TabOfBox(sms::kUnsent));
     return TRUE;
 }

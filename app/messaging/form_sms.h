@@ -34,6 +34,9 @@ public:
     virtual CString IntlPrefix() = 0;
     /** The inbox form refills the box of a tab (1-5) when that box is shown. */
     virtual void RefillInbox(int nTab) = 0;
+    /** A step's copy was stored at @p pos: the inbox files a modem or card copy under its slot
+     *  and shows its box. */
+    virtual void RefileSentCopy(POSITION pos) = 0;
     /** Shows a message box (the main window's). */
     virtual int Message(LPCTSTR lpszText) = 0;
 };
@@ -173,6 +176,7 @@ private:
     std::vector<uint32_t> m_savingRefs;   // saves to the modem or card awaiting answer 99
     UINT m_hiddenDialogs = 0;
     CTabCtrl m_tabBoxes;
+    CImageList m_tabImages;   // the tabs' pictures (bitmap 261)
     CXTListCtrl m_matchList;
     CXTHeaderCtrl m_matchHeader;   // the match list's flat header
     CButton m_optionCheck;
@@ -180,6 +184,14 @@ private:
     CString m_lastMatch;
     int m_selectAll = 0;
     BOOL m_fromPending = FALSE;   // the running send was handed over by the timer
+    // The handed-over message, kept in the unsent box (storage 2) while it goes, so that it
+    // stays unsent when the program ends half-way; null when it left the list meanwhile.
+    POSITION m_handedOver = nullptr;
+    CSMSMsg m_handedOverCopy;     // what it held, to know it again
+    /** The handed-over message if it is still in the list as it was left; else null. */
+    POSITION HandedOverMessage() const;
+    /** The handed-over message keeps the recipients not yet reached, or leaves when none are. */
+    void UpdateHandedOver();
     CDialog* m_templatesDlg = nullptr;
     CDialog* m_specialCharDlg = nullptr;
     CDialog* m_emoticonDlg = nullptr;

@@ -20,7 +20,9 @@ if(LUMO_TARGET STREQUAL "win64")
   target_compile_definitions(inbox_form_test PRIVATE LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/inbox_form_test.rc
                               PROPERTIES OBJECT_DEPENDS "${LUMO_RES_SCRIPTS}")
-  target_include_directories(inbox_form_test PRIVATE ${LUMO_ROOT}/app/res)
+  # The pictures are drawn with the language library (app/res): its drawing comes first.
+  target_include_directories(inbox_form_test PRIVATE ${LUMO_ROOT}/app/res ${CMAKE_BINARY_DIR}/app/res/images)
+  add_dependencies(inbox_form_test lumo_defres)
 endif()
 
 # The compose form in the main window against the modem simulator (Wine, its own simulator).

@@ -104,28 +104,61 @@ void CPickerDlg::PostNcDestroy()
 
 std::string CPickerDlg::FilePath() const
 {
-    CString folder = g_folder;
-    if (folder.IsEmpty() && MessagingHost() != nullptr)
-        folder = MessagingHost()->UserFolder();
+    const CString folder = FolderInUse();
     if (folder.IsEmpty())
         return std::string();
     return (folder + "\\" + picker::FileName(m_kind)).str();
 }
 
-std::vector<std::string> CPickerDlg::LoadEntries() const
+CString CPickerDlg::FolderInUse()
+{
+    CString folder = g_folder;
+    if (folder.IsEmpty() && MessagingHost() != nullptr)
+        folder = MessagingHost()->UserFolder();
+    return folder;
+}
+
+std::vector<std::string> CPickerDlg::LoadEntries()
 {
     std::vector<std::string> entries;
-    const std::string path = FilePath();
-    if (path.empty() || !picker::LoadEntries(path, &entries))
-        entries = picker::BuiltIns(m_kind);
+    const CString folder = FolderInUse();
+    if (folder.IsEmpty())
+        return picker::BuiltIns(m_kind);
+    const DataFileResult r = picker::LoadEntries(m_file, folder, m_kind, &entries);
+    m_onDisk = r.status == DataFileResult::ok;
+    m_lastSaved = entries;
+    Report(r);
     return entries;
 }
 
-void CPickerDlg::SaveEntries() const
+void CPickerDlg::SaveEntries()
 {
-    const std::string path = FilePath();
-    if (!path.empty())
-        picker::SaveEntries(path, Entries());
+    if (!m_file.IsLoaded())
+        return;   // no folder: the built-ins, nothing saved
+    const std::vector<std::string> entries = Entries();
+    // The file is written when it differs from what the picker holds (a missing file gets the
+    // built-ins); a failed save says so and leaves the old file as it was.
+    if (m_onDisk && !m_file.LastSaveFailed() && entries == m_lastSaved)
+        return;
+    const DataFileResult r = picker::SaveEntries(m_file, m_kind, entries);
+    if (r.Succeeded()) {
+        m_onDisk = true;
+        m_lastSaved = entries;
+    }
+    Report(r);
+}
+
+void CPickerDlg::Report(const DataFileResult &result) const
+{
+    if (!result.IsProblem())
+        return;
+    // Through the program's message box, as the delete question.
+    const CString text = result.UserText(picker::EntriesName(m_kind));
+    CWinApp *app = AfxGetApp();
+    if (app != nullptr)
+        app->DoMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    else
+        ::MessageBoxA(m_hWnd, text, "LUMO", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CPickerDlg::InsertText(const CString &text)

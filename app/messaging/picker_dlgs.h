@@ -42,8 +42,8 @@ public:
 
     /** @brief The entries in display order. */
     virtual std::vector<std::string> Entries() const = 0;
-    /** @brief Writes the entries to the file. */
-    void SaveEntries() const;
+    /** @brief Writes the entries to the file when they changed; a failure is told. */
+    void SaveEntries();
     /** @brief Puts text into the owner's message text in place of its selection (nothing when empty). */
     void InsertText(const CString &text);
 
@@ -53,15 +53,24 @@ protected:
     void PostNcDestroy() override;
     afx_msg LRESULT OnShowWindowMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
-    /** @brief The entries the dialog starts with: the file's, or the built-ins. */
-    std::vector<std::string> LoadEntries() const;
+    /** @brief The entries the dialog starts with: the file's, or the built-ins (a file that
+     *  could not be read is told and moved aside). */
+    std::vector<std::string> LoadEntries();
 
     CWnd *m_pOwner;
     picker::Kind m_kind;
+    CDataFileKeeper m_file;
+    bool m_onDisk = false;                 // the file holds m_lastSaved
+    std::vector<std::string> m_lastSaved;
     bool m_ending = false;
     bool m_saveOnDestroy = true;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    static CString FolderInUse();
+    /** Tells the user of a file that could not be read or written. */
+    void Report(const DataFileResult &result) const;
 };
 
 /** The list pickers: templates (report view, one column) and emoticons (list view). */

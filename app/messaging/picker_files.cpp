@@ -4,9 +4,6 @@
  */
 #include "picker_files.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace picker {
 
@@ -76,26 +73,46 @@ std::string FormatEntries(const std::vector<std::string>& entries)
     return bytes;
 }
 
-bool LoadEntries(const std::string& path, std::vector<std::string>* entries)
+const char* EntriesName(Kind kind)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    *entries = ParseEntries(text.str());
-    return true;
+    switch (kind) {
+    case Kind::Templates:
+        return "templates";
+    case Kind::SpecialChars:
+        return "special characters";
+    case Kind::Emoticons:
+        return "emoticons";
+    }
+    return "entries";
 }
 
-bool SaveEntries(const std::string& path, const std::vector<std::string>& entries)
+DataFileResult LoadEntries(CDataFileKeeper& file, const CString& folder, Kind kind, std::vector<std::string>* entries)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    bool read = false;
+    DataFileResult result = file.Load(folder, FileName(kind), [entries] { entries->clear(); },
+                                      [entries, &read](const CString& path) {
+                                          std::string bytes;
+                                          DataFileResult r = ReadWholeFile(path, &bytes, kMaxFileBytes);
+                                          if (r.status != DataFileResult::ok)
+                                              return r;
+                                          if (bytes.find('\0') != std::string::npos) {
+                                              r.status = DataFileResult::damaged;
+                                              r.message = "it is not a text file (it holds a zero byte)";
+                                              return r;
+                                          }
+                                          *entries = ParseEntries(bytes);
+                                          read = true;
+                                          return r;
+                                      });
+    if (!read && result.status != DataFileResult::kept)
+        *entries = BuiltIns(kind);
+    return result;
+}
+
+DataFileResult SaveEntries(CDataFileKeeper& file, Kind kind, const std::vector<std::string>& entries)
+{
     const std::string bytes = FormatEntries(entries);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    return file.Save(EntriesName(kind), [&bytes](const CString& path) { return WriteWholeFile(path, bytes); });
 }
 
 } // namespace picker

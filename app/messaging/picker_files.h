@@ -6,7 +6,12 @@
  * Reading: a line ends at LF, with or without a CR before it; every line is an entry, an empty
  * one too, and a last line without a line end counts. A file that ends with a line end has no
  * empty entry after it, so loading and saving never grow a file. Writing: every entry followed
- * by CR LF, the whole file replaced.
+ * by CR LF.
+ *
+ * The files follow the data-file rule (CDataFileKeeper): a save writes a temporary file and
+ * replaces the old one only when every byte was written, and says when it failed; a file that
+ * is not a picker file (it holds a zero byte, or is larger than any picker needs) is moved
+ * aside and reported, and the picker starts from its built-in entries.
  *
  * Portable: no windows.h.
  */
@@ -14,6 +19,8 @@
 
 #include <string>
 #include <vector>
+
+#include "data_file.h"
 
 namespace picker {
 
@@ -29,9 +36,18 @@ std::vector<std::string> ParseEntries(const std::string& bytes);
 /** The bytes of a file holding @p entries. */
 std::string FormatEntries(const std::vector<std::string>& entries);
 
-/** Reads a file's entries; false when it cannot be opened (the caller takes the built-ins). */
-bool LoadEntries(const std::string& path, std::vector<std::string>* entries);
-/** Replaces a file with the entries; false when it cannot be written (nothing is said). */
-bool SaveEntries(const std::string& path, const std::vector<std::string>& entries);
+/** A picker file longer than this is not a picker file. */
+constexpr unsigned long long kMaxFileBytes = 256 * 1024;
+
+/**
+ * Reads the picker's file in @p folder into @p entries. A missing file, one that could not be
+ * read and one that was moved aside give the built-ins. The result says what happened (the
+ * user is told of a problem with UserText).
+ */
+DataFileResult LoadEntries(CDataFileKeeper& file, const CString& folder, Kind kind, std::vector<std::string>* entries);
+/** Writes @p entries to the file @p file was loaded from, by way of a temporary file. */
+DataFileResult SaveEntries(CDataFileKeeper& file, Kind kind, const std::vector<std::string>& entries);
+/** What a picker's entries are called in the user's messages ("templates"...). */
+const char* EntriesName(Kind kind);
 
 } // namespace picker

@@ -87,6 +87,27 @@ bool CSmsReception::SetSlotEntry(int nStorage, int nBox, int nSlot, POSITION pos
     return true;
 }
 
+void CSmsReception::FileSentCopy(POSITION pos)
+{
+    if (pos == nullptr)
+        return;
+    const CSMSMsg& m = g_smsList.GetAt(pos);
+    if (InTable(m.storage, m.box, m.slot)) {
+        POSITION& entry = m_slotTable[m.storage][m.box][m.slot];
+        if (entry == nullptr) {
+            entry = pos;
+            ++m_boxCount[m.storage][m.box];
+        } else if (entry != pos) {
+            // The table names another message in that slot: it went from the modem unnoticed.
+            // The box is read again rather than guessed at.
+            entry = pos;
+            const uint16_t code = m.storage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
+            Queue(sms::BuildBoxRequest(code, m.box));
+        }
+    }
+    RefreshCurrentTab();
+}
+
 SmsReceptionSettings CSmsReception::Settings() const
 {
     return m_host != nullptr ? m_host->Settings() : SmsReceptionSettings();
@@ -255,9 +276,8 @@ void CSmsReception::OnBoxCount(int nStorage, int nBox, int nCount)
     if (!InTable(nStorage, nBox, 0))
         return;
     m_boxCount[nStorage][nBox] = nCount;
-    // The box's slot map follows: the card's through its own request.
-    const uint16_t code = nStorage == kCard ? kReqCardSmsMap : kReqSmsSlotMap;
-    Queue(sms::BuildBoxRequest(code, static_cast<uint8_t>(nBox)));
+    // The box's slot map follows: request 91 for that box, whichever storage counted it.
+    Queue(sms::BuildBoxRequest(kReqSmsSlotMap, static_cast<uint8_t>(nBox)));
 }
 
 void CSmsReception::OnNewMessageList(const BYTE* pSlots, int nCount)

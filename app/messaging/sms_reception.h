@@ -132,8 +132,14 @@ public:
     void RemoveMessage(POSITION pos);
     /** @brief The table entry of a modem or card slot; null when empty or out of range. */
     POSITION SlotEntry(int nStorage, int nBox, int nSlot) const;
-    /** @brief Sets a table entry (sending keeps the slot of a sent message); false when out of range. */
+    /** @brief Sets a table entry; false when out of range. */
     bool SetSlotEntry(int nStorage, int nBox, int nSlot, POSITION pos);
+    /**
+     * @brief A sent message's copy was stored at @p pos with the storage, box and slot the
+     * modem named (answer 97): a modem or card copy is filed under that slot, so that deleting
+     * it reaches the modem. A slot the table gave another message has the box read again.
+     */
+    void FileSentCopy(POSITION pos);
 
     // The inbox's commands on one message. They keep g_smsList, its unread count, the slot
     // table and the modem in step; a modem or card message changes in the list when the modem

@@ -27,6 +27,15 @@ bool ApplyPlusRule(const CString& number, bool modemTakesPlus, const CString& in
     return out->Find('+') < 0;
 }
 
+bool PrepareNumber(const CString& number, bool modemTakesPlus, const CString& intlPrefix, CString* out)
+{
+    CString prepared;
+    if (!ApplyPlusRule(number, modemTakesPlus, intlPrefix, &prepared) || prepared.GetLength() > kRecipientLimit)
+        return false;
+    *out = prepared;
+    return true;
+}
+
 int PartCount(int length)
 {
     const int parts = (length + kPartLength - 1) / kPartLength;
@@ -143,8 +152,7 @@ CSmsSend::Start CSmsSend::Begin(const SmsSendOrder& order, CString* badLine)
         CString number;
         // Every recipient is checked before anything goes out, so that a bad number further down
         // the list cannot stop a send half-way.
-        if (!smssend::ApplyPlusRule(word, order.modemTakesPlus, order.intlPrefix, &number) ||
-            number.GetLength() > smssend::kRecipientLimit) {
+        if (!smssend::PrepareNumber(word, order.modemTakesPlus, order.intlPrefix, &number)) {
             if (badLine != nullptr)
                 *badLine = line;
             return Start::InvalidNumber;

@@ -42,6 +42,12 @@ CString NumberOfLine(const CString& line);
  */
 bool ApplyPlusRule(const CString& number, bool modemTakesPlus, const CString& intlPrefix, CString* out);
 
+/**
+ * @brief A recipient's number as a step sends it: the plus rule applied, and at most 32
+ * characters (the record's number field). false when it cannot be sent ("Invalid Number").
+ */
+bool PrepareNumber(const CString& number, bool modemTakesPlus, const CString& intlPrefix, CString* out);
+
 /** @brief Parts of a body: its length divided by 160, rounded up; an empty body is one part. */
 int PartCount(int length);
 /** @brief The text of part (1-based) of parts. */

@@ -5,6 +5,7 @@
 #include "book_transfer.h"
 
 #include "book_records.h"
+#include "contact_rules.h"
 
 const char CContactTransfer::kMoveQuestion[] = "It will move to selected field.\r\nSelect a field";
 const char CContactTransfer::kCopyQuestion[] = "It will copy to selected field.\r\nSelect a field";
@@ -223,6 +224,8 @@ bool CContactTransfer::TransferOne(ITransferHost& host, POSITION pos, int target
         c.m_number4.Empty();
         c.m_text64a.Empty();
         c.m_memo.Empty();
+        // A copy to the card goes into the default group with an empty text.
+        c.m_text64b.Empty();
         sent = m_book.SendBookEntryMain(book::kCardBook, 0, c.m_slot, 0, c.m_name, c.m_mobile, c.m_text64b) != 0;
     } else {
         sent = m_book.SendBookEntryMain(book::kDeviceBook, 0, c.m_slot, c.m_groupIndex, c.m_name, c.m_mobile,
@@ -272,3 +275,66 @@ bool CContactTransfer::OnWriteAnswer(ITransferHost& host, int selector, int slot
     }
     return false;
 }
+
+// ---- CPhoneBookTransfers --------------------------------------------------------------------
+
+// A transfer's view of the phone book: the synchronisation's slots and counters; the user's
+// side goes to the owner's hooks.
+class CPhoneBookTransfers::Host : public ITransferHost {
+public:
+    explicit Host(CPhoneBookTransfers& owner) : m_owner(owner) {}
+
+    int BookCount(int selector) const override
+    {
+        return selector == book::kDeviceBook ? m_owner.m_deviceCount : m_owner.m_cardCount;
+    }
+    int CardCapacity() const override { return m_owner.m_cardCapacity; }
+    int FindFreeSlot(int selector, int from) const override { return m_owner.FindFreeSlot(selector, from); }
+    void MarkSlotSent(int selector, int slot) override { m_owner.MarkSlotSent(selector, slot); }
+    bool IsNumberRegistered(int storage, const CString& number) const override
+    {
+        return ::IsNumberRegistered(m_owner.m_book, storage, number);
+    }
+    bool RequestDelete(int selector, int slot) override { return CPhoneBookSync::RequestDelete(selector, slot); }
+    int ChooseField(const CString& question) override { return m_owner.ChooseField(question); }
+    bool Confirm(const CString& question) override { return m_owner.Confirm(question); }
+    void Tell(const CString& text) override { m_owner.Tell(text); }
+    CString DeviceFullText() const override { return m_owner.DeviceFullText(); }
+
+private:
+    CPhoneBookTransfers& m_owner;
+};
+
+CPhoneBookTransfers::CPhoneBookTransfers(CPersonList& book, CPhoneBookGroups& groups)
+    : CPhoneBookSync(book, groups), m_transfer(book), m_host(std::make_unique<Host>(*this))
+{
+}
+
+CPhoneBookTransfers::~CPhoneBookTransfers() = default;
+
+TransferResult CPhoneBookTransfers::Transfer(const std::vector<TransferRow>& rows, POSITION selected, int target,
+                                             bool move)
+{
+    return m_transfer.Run(*m_host, rows, selected, target, move);
+}
+
+void CPhoneBookTransfers::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
+{
+    CPhoneBookSync::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
+    // The last part of a moved contact's copy: its PC source goes now, a modem or card source
+    // through request 70.
+    if (m_transfer.OnWriteAnswer(*m_host, nBook, nSlot, kReqWriteMain, nStatus == 0))
+        OnContactsChanged();
+}
+
+void CPhoneBookTransfers::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
+{
+    CPhoneBookSync::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus);
+    if (m_transfer.OnWriteAnswer(*m_host, nBook, nSlot, nCode, nStatus == 0))
+        OnContactsChanged();
+}
+
+int CPhoneBookTransfers::ChooseField(const CString&) { return 0; }
+bool CPhoneBookTransfers::Confirm(const CString&) { return false; }
+void CPhoneBookTransfers::Tell(const CString&) {}
+CString CPhoneBookTransfers::DeviceFullText() const { return "The modem's memory is full."; }

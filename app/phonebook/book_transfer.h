@@ -18,8 +18,10 @@
 
 #include <afxcore.h>
 
+#include <memory>
 #include <vector>
 
+#include "book_sync.h"
 #include "person.h"
 
 /** What a copy or move needs of the phone-book form, the device link and the user. */
@@ -106,6 +108,44 @@ private:
 
     CPersonList& m_book;
     std::vector<PendingMove> m_pending;
+};
+
+/**
+ * The phone book's copies and moves with the synchronisation they rest on: the slot table and
+ * the counters of CPhoneBookSync, the registered-number rule, request 70, and the moves that
+ * wait for the write answers. The phone-book form is one and asks the user through the hooks
+ * below; without a view nothing is asked (a question is a Cancel) and nothing is told.
+ */
+class CPhoneBookTransfers : public CPhoneBookSync {
+public:
+    explicit CPhoneBookTransfers(CPersonList& book = g_phoneBook, CPhoneBookGroups& groups = g_phoneBookGroups);
+    ~CPhoneBookTransfers() override;
+
+    /** @brief Copies or moves to storage @p target (see CContactTransfer::Run). */
+    TransferResult Transfer(const std::vector<TransferRow>& rows, POSITION selected, int target, bool move);
+    /** @brief Answer 64: the slot table and the counters, then a move that waited for it. */
+    void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
+    /** @brief Answers 65 and 66 (@p nCode says which). */
+    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode);
+    /** @brief The link went down: moves still waiting for the modem keep their source. */
+    void ForgetMoves() { m_transfer.OnLinkDown(); }
+    /** @brief Moves waiting for the modem's answer. */
+    size_t PendingMoves() const { return m_transfer.PendingMoves(); }
+
+protected:
+    /** @brief The field choice: 1 mobile, 2 home, 3 office; 0 Cancel. */
+    virtual int ChooseField(const CString& question);
+    /** @brief An OK/Cancel question; true for OK. */
+    virtual bool Confirm(const CString& question);
+    /** @brief A message to the user. */
+    virtual void Tell(const CString& text);
+    /** @brief The text told when the modem's memory has no room (string 165). */
+    virtual CString DeviceFullText() const;
+
+private:
+    class Host;
+    CContactTransfer m_transfer;
+    std::unique_ptr<Host> m_host;
 };
 
 /**

@@ -62,8 +62,9 @@ CPerson BuildContact(const ContactInput& in, const CPerson& base)
     p.m_mobile = in.mobile;
     p.m_text64b = in.text64b;
     const bool groupOk = in.groupIndex >= 0 && in.groupIndex < kPhoneBookGroups;
-    p.m_groupIndex = extras && groupOk ? in.groupIndex : 0;
-    p.m_groupName = extras && groupOk ? in.groupName : CString();
+    // The card keeps a contact's group too: the dialog shows it (not to be changed there).
+    p.m_groupIndex = groupOk ? in.groupIndex : 0;
+    p.m_groupName = groupOk ? in.groupName : CString();
     p.m_home = extras ? in.home : CString();
     p.m_office = extras ? in.office : CString();
     p.m_number4 = extras ? in.number4 : CString();

@@ -57,6 +57,7 @@ ContactProblem CheckContact(const ContactInput& in, const CPersonList& book, POS
 
 /**
  * @brief The contact to store: @p base (the edited contact, or an empty one) with the input's
- * fields that its storage keeps; the others are empty. A group outside 0-19 is group 0.
+ * fields that its storage keeps; the others are empty. Every storage keeps the group; one
+ * outside 0-19 is group 0.
  */
 CPerson BuildContact(const ContactInput& in, const CPerson& base);

@@ -9,7 +9,6 @@
 #include "contact_rules.h"
 #include "form_shell.h"
 #include "form_trace.h"
-#include "image_marks.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
 #include "select_num_dlg.h"
@@ -81,18 +80,25 @@ constexpr int kGroupMenuSeparator = 3;
 // itself is done with the edit (an item cannot go while its edit is ending).
 constexpr UINT kMsgRebuildTree = WM_APP + 0x150;
 
-// Columns 1-8: title, the card view's title (0: the same), and the contact's field.
+// Columns 1-8: title, the card view's title (0: the same), the contact's field, and the header
+// picture (the card view's picture of the number column is IDB_HDR_NUMBER).
 struct Column {
     UINT title;
     UINT cardTitle;
     CString CPerson::*field;
+    UINT picture;
 };
 const Column kColumnTable[] = {
-    {IDS_PB_COL_NAME, 0, &CPerson::m_name},      {IDS_PB_COL_MOBILE, IDS_PB_COL_CARD_NUMBER, &CPerson::m_mobile},
-    {IDS_PB_COL_TEXT1, 0, &CPerson::m_text64a},  {IDS_PB_COL_HOME, 0, &CPerson::m_home},
-    {IDS_PB_COL_OFFICE, 0, &CPerson::m_office},  {IDS_PB_COL_NUMBER4, 0, &CPerson::m_number4},
-    {IDS_PB_COL_TEXT2, 0, &CPerson::m_text64b},  {IDS_PB_COL_MEMO, 0, &CPerson::m_memo},
+    {IDS_PB_COL_NAME, 0, &CPerson::m_name, IDB_HDR_NAME},
+    {IDS_PB_COL_MOBILE, IDS_PB_COL_CARD_NUMBER, &CPerson::m_mobile, IDB_HDR_MOBILE},
+    {IDS_PB_COL_TEXT1, 0, &CPerson::m_text64a, IDB_HDR_TEXT1},
+    {IDS_PB_COL_HOME, 0, &CPerson::m_home, IDB_HDR_HOME},
+    {IDS_PB_COL_OFFICE, 0, &CPerson::m_office, IDB_HDR_OFFICE},
+    {IDS_PB_COL_NUMBER4, 0, &CPerson::m_number4, IDB_HDR_NUMBER4},
+    {IDS_PB_COL_TEXT2, 0, &CPerson::m_text64b, IDB_HDR_TEXT2},
+    {IDS_PB_COL_MEMO, 0, &CPerson::m_memo, IDB_HDR_MEMO},
 };
+constexpr COLORREF kPictureMask = RGB(255, 255, 255);
 const char *const kColumnFallback[] = {"Name", "Mobile", "E-mail", "Home", "Office", "Fax", "Address", "Memo"};
 
 // Search-field entries: text id and the field (null: the all-numbers search).
@@ -148,40 +154,23 @@ bool StartsWith(const CString &text, const CString &prefix)
 
 } // namespace
 
-// What a copy or move needs of the form: the synchronisation's slot table and counters, the
-// field choice, the questions and messages.
-class CFormPhoneBook::TransferHost : public ITransferHost {
-public:
-    explicit TransferHost(CFormPhoneBook &form) : m_form(form) {}
-
-    int BookCount(int selector) const override
-    {
-        return selector == book::kDeviceBook ? m_form.m_deviceCount : m_form.m_cardCount;
-    }
-    int CardCapacity() const override { return m_form.m_cardCapacity; }
-    int FindFreeSlot(int selector, int from) const override { return m_form.CPhoneBookSync::FindFreeSlot(selector, from); }
-    void MarkSlotSent(int selector, int slot) override { m_form.CPhoneBookSync::MarkSlotSent(selector, slot); }
-    bool IsNumberRegistered(int storage, const CString &number) const override
-    {
-        return ::IsNumberRegistered(m_form.m_book, storage, number);
-    }
-    bool RequestDelete(int selector, int slot) override { return CPhoneBookSync::RequestDelete(selector, slot); }
-    int ChooseField(const CString &question) override { return ChooseNumberField(&m_form, question); }
-    bool Confirm(const CString &question) override
-    {
-        return Message(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
-    }
-    void Tell(const CString &text) override { Message(text); }
-    CString DeviceFullText() const override { return LoadText(IDS_PB_NO_FREE_SLOT, "The phone book is full."); }
-
-private:
-    CFormPhoneBook &m_form;
-};
-
 CFormPhoneBook::CFormPhoneBook()
-    : RCFormView(IDD_FORM_PHONEBOOK), m_transfer(m_book), m_transferHost(std::make_unique<TransferHost>(*this))
+    : RCFormView(IDD_FORM_PHONEBOOK)
 {
 }
+
+// ---- What a copy or move asks of the user ---------------------------------------------------
+
+int CFormPhoneBook::ChooseField(const CString &question) { return ChooseNumberField(this, question); }
+
+bool CFormPhoneBook::Confirm(const CString &question)
+{
+    return Message(question, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void CFormPhoneBook::Tell(const CString &text) { Message(text); }
+
+CString CFormPhoneBook::DeviceFullText() const { return LoadText(IDS_DEVICE_FULL, "The modem's memory is full."); }
 
 CFormPhoneBook::~CFormPhoneBook()
 {
@@ -248,10 +237,8 @@ void CFormPhoneBook::OnInitialUpdate()
     RCFormView::OnInitialUpdate();
     TheForm() = this;
 
-    // Drawn marks where the language library has no pictures: grey for all, then one colour a storage.
-    const COLORREF marks[] = {RGB(170, 178, 186), RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66)};
-    LoadImagesOrMarks(m_imgTabs, IDB_PB_TABS, 16, marks, 4);
-    LoadImagesOrMarks(m_imgStorage, IDB_PB_STORAGE, 16, marks + 1, 3);
+    m_imgTabs.Create(IDB_PB_TABS, 16, 0, kPictureMask);
+    m_imgStorage.Create(IDB_PB_STORAGE, 16, 0, kPictureMask);
     const HWND tabs = TabWnd();
     ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgTabs.GetSafeHandle()));
     ::SendMessageA(ListWnd(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_imgStorage.GetSafeHandle()));
@@ -271,6 +258,9 @@ void CFormPhoneBook::OnInitialUpdate()
     // The check-box column keeps its width.
     if (CHeaderCtrl *header = m_listContacts.GetHeaderCtrl())
         m_header.SubclassWindow(header->m_hWnd);
+    m_header.SetBitmap(0, IDB_HDR_CHECK, kPictureMask);
+    for (int i = 0; i < kColumns - 1; ++i)
+        m_header.SetBitmap(i + 1, kColumnTable[i].picture, kPictureMask);
     m_header.FreezeColumn(0);
     SortByColumn(1, true);
 
@@ -350,7 +340,7 @@ void CFormPhoneBook::RemoveDeviceTabs()
     TraceFormCall("CFormPhoneBook::RemoveDeviceTabs");
     // The card went with the modem; moves still waiting for it keep their source.
     g_cardReady.store(0);
-    m_transfer.OnLinkDown();
+    ForgetMoves();
     EndDrag();
     DropDeviceContacts();
     if (m_hWnd == nullptr)
@@ -400,6 +390,7 @@ void CFormPhoneBook::SetColumnsFor(int nStorage)
     col.mask = LVCF_TEXT;
     col.pszText = const_cast<LPSTR>(title.GetString());
     ListView_SetColumn(list, 2, &col);
+    m_header.SetBitmap(2, card ? IDB_HDR_NUMBER : IDB_HDR_MOBILE, kPictureMask);
     ListView_SetColumnWidth(list, 1, kColumnWidth);
     ListView_SetColumnWidth(list, 2, card ? 160 : kColumnWidth);
     for (int c = 3; c < kColumns; ++c)
@@ -650,19 +641,13 @@ void CFormPhoneBook::OnGroupName(int nIndex, LPCTSTR lpszName)
 void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
 {
     TraceFormCall("CFormPhoneBook::OnBookWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
-    CPhoneBookSync::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
-    // The last part of a moved contact's copy: its PC source goes now (refill), a modem or card
-    // source through request 70.
-    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, 64, nStatus == 0))
-        OnContactsChanged();
+    CPhoneBookTransfers::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
 }
 
 void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
 {
     TraceFormCall("CFormPhoneBook::OnBookPartWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
-    CPhoneBookSync::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus);
-    if (m_transfer.OnWriteAnswer(*m_transferHost, nBook, nSlot, nCode, nStatus == 0))
-        OnContactsChanged();
+    CPhoneBookTransfers::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus, nCode);
 }
 
 void CFormPhoneBook::OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus)
@@ -927,7 +912,7 @@ int CFormPhoneBook::BuildCallMenu(HMENU hMenu, bool bQuiet)
     }
     const POSITION pos = RowContact(row);
     if (pos == nullptr) {
-        Message(IDS_PB_NO_ROW);
+        Message(IDS_NO_ROW);
         return 0;
     }
     const CPerson &p = m_book.GetAt(pos);
@@ -950,7 +935,7 @@ int CFormPhoneBook::BuildSmsMenu(HMENU hMenu)
     if (rows.empty()) {
         const int row = SelectedRow();
         if (row < 0) {
-            Message(IDS_PB_NO_ROW);
+            Message(IDS_NO_ROW);
             return 0;
         }
         rows.push_back(row);
@@ -1157,7 +1142,7 @@ void CFormPhoneBook::TransferTo(int nStorage, bool bMove)
     for (int i = 0; i < n; ++i)
         rows.push_back({RowContact(i), ListView_GetCheckState(list, i) != 0});
     const TransferResult result =
-        m_transfer.Run(*m_transferHost, rows, RowContact(SelectedRow()), nStorage, bMove);
+        Transfer(rows, RowContact(SelectedRow()), nStorage, bMove);
     RefreshView();
     if (result.handled > 0)
         NotifyContactsChanged();

@@ -10,8 +10,8 @@
 // RefreshView; the main window calls AddDeviceTab, RemoveDeviceTabs and UpdateCardTab on the
 // link's and the card's events, and ResetForUser once a user's data is loaded.
 //
-// The list's menu copies and moves contacts between the storages (CContactTransfer, the form
-// its host); the tree's menu and its label editing make, rename and delete groups and send a
+// The list's menu copies and moves contacts between the storages (its CPhoneBookTransfers
+// part, the form asking the user); the tree's menu and its label editing make, rename and delete groups and send a
 // message to a group; rows dragged from the list onto a group of the tree join that group.
 #pragma once
 
@@ -27,7 +27,7 @@
 
 #include <commctrl.h>
 
-class CFormPhoneBook : public RCFormView, public CPhoneBookSync {
+class CFormPhoneBook : public RCFormView, public CPhoneBookTransfers {
     DECLARE_DYNCREATE(CFormPhoneBook)
 public:
     static constexpr int kFormId = 0x5000;
@@ -118,8 +118,6 @@ public:
     void CopyToStorage(int nStorage);
     /** @brief Moves them: each source goes once its copy is safely in the target. */
     void MoveToStorage(int nStorage);
-    /** @brief Moves still waiting for the modem's answer. */
-    size_t PendingMoves() const { return m_transfer.PendingMoves(); }
 
     // ---- Groups (the tree's menu and label editing) -----------------------------------------------
     /** @brief A new item in the tree whose label the user edits into the new group's name. */
@@ -177,6 +175,10 @@ protected:
     void OnContactsChanged() override;
     void OnGroupNamesChanged() override;
     void OnWriteRefused(int nSlot) override;
+    int ChooseField(const CString &question) override;
+    bool Confirm(const CString &question) override;
+    void Tell(const CString &text) override;
+    CString DeviceFullText() const override;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
@@ -205,11 +207,8 @@ private:
     /** Writes a group name to the card through the application's writer. */
     static bool WriteGroupName(int nIndex, const CString &name);
 
-    class TransferHost;
     CImageList m_imgTabs;      // all, PC, modem, card
     CImageList m_imgStorage;   // a row's storage: PC, modem, card
-    CContactTransfer m_transfer;
-    std::unique_ptr<ITransferHost> m_transferHost;
 
     // Label editing: the edit names a new group; the label and the bare name when it began.
     bool m_newGroupEdit = false;

@@ -50,6 +50,19 @@ int GroupIndexFor(const CString& name, CPhoneBookGroups& groups, std::vector<int
 
 } // namespace
 
+bool IsCsvNumberField(int field) { return field >= kCsvMobile && field <= kCsvNumber4; }
+
+CString CsvNumber(const CString& text)
+{
+    CString number;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char c = text[i];
+        if (c != '-' && c != ' ' && c != '\t' && c != '(' && c != ')')
+            number += c;
+    }
+    return number;
+}
+
 bool IsContactNumber(const CString& number)
 {
     for (int i = 0; i < number.GetLength(); ++i)
@@ -88,7 +101,12 @@ std::string PhoneBookCsvText(const CPersonList& book, const CPhoneBookGroups& gr
         for (int i = 0; i < kCsvFieldCount; ++i) {
             if (i > 0)
                 text += ',';
-            csvtext::AppendSheetField(text, Std(*fields[i]));
+            // A number is written as it stands (its "+" is part of it); the texts, and a number
+            // field holding something no number holds, are kept from being read as formulas.
+            if (IsCsvNumberField(i) && IsContactNumber(CsvNumber(*fields[i])))
+                csvtext::AppendField(text, Std(*fields[i]));
+            else
+                csvtext::AppendSheetField(text, Std(*fields[i]));
         }
         text += "\r\n";
     }
@@ -232,6 +250,8 @@ CsvImportResult ImportPhoneBookCsv(const PhoneBookCsvFile& file, const CsvColumn
             // "Not Use" and no choice give nothing, whatever the line holds past the header.
             if (c >= 0 && c < columnCount)
                 value[i] = CString(csvtext::SheetFieldValue(csvtext::FieldAt(row.fields, static_cast<size_t>(c))).c_str());
+            if (IsCsvNumberField(i))
+                value[i] = CsvNumber(value[i]);
             value[i] = CutToBytes(value[i], kFieldBytes[i], codePage);
         }
         if (value[kCsvName].IsEmpty()) {

@@ -7,9 +7,11 @@
  * (the export writes the program's header text, which an import must find at the file's
  * start); every further line is one contact in nine columns: name, group, mobile, home,
  * office, fourth number, first text, second text, memo. Fields are written as spreadsheets
- * write them (csv_text.h), so commas, quotes and line breaks survive the round trip; a field
- * that a spreadsheet would run as a formula is written behind an apostrophe, which the import
- * drops again.
+ * write them (csv_text.h), so commas, quotes and line breaks survive the round trip; a text
+ * field that a spreadsheet would run as a formula is written behind an apostrophe, which the
+ * import drops again. Numbers are written as they stand (a number field holding what no number
+ * holds is guarded like a text). The import takes a number without its
+ * dashes, blanks and brackets ("+1 (555) 123-45" is "+155512345").
  *
  * An import adds the rows to the PC's contacts: a row that duplicates a PC contact replaces
  * it, the others are appended. A file that is not a phone-book file imports nothing.
@@ -54,6 +56,10 @@ constexpr size_t kMaxPhoneBookCsvBytes = 2 * 1024 * 1024;
 extern const char kContactNumberChars[];
 /** @brief True when every character of @p number is one of kContactNumberChars. */
 bool IsContactNumber(const CString& number);
+/** @brief True for the columns that hold numbers (mobile, home, office, fourth number). */
+bool IsCsvNumberField(int field);
+/** @brief A number column's text as a contact's number: without "-", blanks and brackets. */
+CString CsvNumber(const CString& text);
 
 /** @brief @p text cut to at most @p maxBytes bytes, never inside a double-byte character. */
 CString CutToBytes(const CString& text, int maxBytes, const CodePageRules& codePage);

@@ -28,9 +28,10 @@ struct Column {
     UINT bitmap;
 };
 const Column kColumnTable[CSearchDlg::kColumns] = {
-    {0, "", 157},          {17, "Name", 227},   {IDS_PB_COL_GROUP, "Group", 228}, {19, "Mobile", 230},
-    {61, "E-mail", 229},   {62, "Home", 231},   {63, "Office", 232},              {64, "Fax", 233},
-    {65, "Address", 234},   {66, "Memo", 235},
+    {0, "", IDB_HDR_CHECK},           {17, "Name", IDB_HDR_NAME},     {IDS_PB_COL_GROUP, "Group", IDB_HDR_GROUP},
+    {19, "Mobile", IDB_HDR_MOBILE},   {61, "E-mail", IDB_HDR_TEXT1},  {62, "Home", IDB_HDR_HOME},
+    {63, "Office", IDB_HDR_OFFICE},   {64, "Fax", IDB_HDR_NUMBER4},   {65, "Address", IDB_HDR_TEXT2},
+    {66, "Memo", IDB_HDR_MEMO},
 };
 constexpr int kColumnWidth = 125;
 constexpr int kCheckColumnWidth = 40; // message mode: the storage image and the check box
@@ -106,9 +107,9 @@ BOOL CSearchDlg::OnInitDialog()
         m_comboField.AddString(LoadText(f.caption, f.fallback));
     m_comboField.SetCurSel(m_smsMode ? kSearchMobile : kSearchName);
 
-    m_bmpMobile = LoadMenuBitmap(230);
-    m_bmpHome = LoadMenuBitmap(231);
-    m_bmpOffice = LoadMenuBitmap(232);
+    m_bmpMobile = LoadMenuBitmap(IDB_HDR_MOBILE);
+    m_bmpHome = LoadMenuBitmap(IDB_HDR_HOME);
+    m_bmpOffice = LoadMenuBitmap(IDB_HDR_OFFICE);
     if (m_resultHeader.SubclassWindow(m_listResults.GetHeaderCtrl()->m_hWnd)) {
         for (int i = 0; i < kColumns; ++i)
             m_resultHeader.SetBitmap(i, kColumnTable[i].bitmap, RGB(255, 255, 255));

@@ -16,22 +16,6 @@
 
 BYTE g_incomingCallCount = 0;
 
-namespace {
-
-// The modem's inbox holds 200 messages: the share of them still free, in percent.
-int DeviceInboxFreePercent()
-{
-    int count = 0;
-    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
-        const CSMSMsg &m = g_smsList.GetNext(pos);
-        if (m.storage == 0 && m.box == 0)
-            ++count;
-    }
-    return (200 - count) * 100 / 200;
-}
-
-}  // namespace
-
 void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
 {
     TraceFormCall("CMainFrame::OnDeviceFlags %#lx %u", static_cast<unsigned long>(dwFlags), nPhoneState);
@@ -77,8 +61,8 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
             m_sound.PlayMidiResource(cSound::kMessageTune, 1, 0);
             break;
         case FlagStep::StoreNotice:
-            if (InboxForm() != nullptr)
-                Message(LibraryFormat(IDS_STORE_NOTICE, DeviceInboxFreePercent()), MB_ICONEXCLAMATION);
+            if (CFormInbox *inbox = InboxForm())
+                Message(LibraryFormat(IDS_STORE_NOTICE, inbox->GetDeviceInboxFreePercent()), MB_ICONEXCLAMATION);
             break;
         case FlagStep::CallEnded:
             // The call is over, whoever ended it: the Voice Call form's idle buttons come back.

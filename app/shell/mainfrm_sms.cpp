@@ -46,6 +46,11 @@ public:
         if (inbox != nullptr && inbox->GetCurrentTab() == nTab)
             inbox->FillList(nTab);
     }
+    void RefileSentCopy(POSITION pos) override
+    {
+        if (CFormInbox* inbox = m_frame != nullptr ? m_frame->InboxForm() : nullptr)
+            inbox->FileSentCopy(pos);
+    }
     int Message(LPCTSTR lpszText) override { return m_frame != nullptr ? m_frame->Message(lpszText) : IDOK; }
 };
 

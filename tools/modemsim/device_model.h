@@ -12,6 +12,16 @@
 
 #include "answer_records.h"
 
+// The message boxes' keeper of sent copies (handlers_messages.cpp sets it when it is built in):
+// stores a sent step's copy in box 1 of storage 0 (modem) or 1 (card) and gives its slot, or -1
+// when that box has no room.
+using SentCopyKeeper = int (*)(uint8_t storage, const std::string& number, uint8_t priority, const std::string& text);
+inline SentCopyKeeper& SentCopyKeeperHook()
+{
+    static SentCopyKeeper keeper = nullptr;
+    return keeper;
+}
+
 struct SimCard {
     static constexpr uint8_t kPinTries = 3;
     static constexpr uint8_t kPukTries = 10;
@@ -68,6 +78,8 @@ struct DeviceModel {
 
     // Sending messages (answers 95-97).
     uint8_t sendStatus = 0;                // answer 97 byte 11
+    uint8_t sentCopies = 2;                // where a sent step's copy is kept: 0 the modem's sent
+                                           // box, 1 the card's, 2 nowhere (the PC keeps it)
 
     // Call lists (answers 180-184): 0 dialled, 1 received, 2 missed. An entry stays until the
     // program confirms it with request 184.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "control.h"
+#include "device_model.h"
 #include "modem.h"
 #include "sms_records.h"
 
@@ -467,6 +468,25 @@ const SettingRegistration cardBoxesSetting(
     [](const ModemState&) { return std::string(Boxes().cardPresent ? "1" : "0"); });
 
 } // namespace
+
+namespace {
+
+// A sent step's copy in the sent box of the modem or the card (see "sent_copies").
+int KeepSentCopy(uint8_t storage, const std::string& number, uint8_t priority, const std::string& text)
+{
+    const int slot = Boxes().FreeSlot(storage, kSent);
+    if (slot < 0)
+        return -1;
+    SimMessage& m = *Boxes().At(storage, kSent, static_cast<uint16_t>(slot));
+    SimBoxes::Put(m, number, text, 1);
+    m.record.first = number;
+    m.record.priority = priority;
+    return slot;
+}
+
+const bool g_sentCopyKeeper = (SentCopyKeeperHook() = &KeepSentCopy, true);
+
+}  // namespace
 
 MODEMSIM_HANDLER(kReqSmsSlotMap, OnSlotMap);
 MODEMSIM_HANDLER(kReqSmsCapacity, OnCardCapacity);

@@ -2,8 +2,10 @@
 // (request 103).
 //
 // Each request 95 and 96 is acknowledged with its reference and a status; the outcome follows
-// the acknowledgement of the body, with the status of "send_status" (the modem keeps no copy: it
-// names the PC's sent box). A script makes the faults a send meets:
+// the acknowledgement of the body, with the status of "send_status". A sent step's copy is kept
+// where "sent_copies" says: 0 in the modem's sent box, 1 in the card's (the outcome names its
+// slot; a full box keeps none), 2 nowhere (the outcome names the PC's sent box). A script makes
+// the faults a send meets:
 //   send-fail 95|96|97 NTH STATUS  the NTH next header, body or outcome carries STATUS
 //   send-hold on|off                outcomes are held back (a slow network, or none at all)
 //   send-release                    the held outcomes go out now, oldest first
@@ -21,8 +23,6 @@
 
 namespace {
 
-// The modem keeps no copy of what it sent: the outcome names the PC's sent box.
-constexpr uint8_t kSentCopyStorage = sms::kPc;
 constexpr uint8_t kSentBox = sms::kSent;
 
 struct FailRule {
@@ -37,6 +37,7 @@ struct SendScript {
     std::vector<Bytes> held;
     Bytes last;                     // the last outcome that went out
     std::vector<std::string> log;
+    sms::SmsRecipientRecord header; // the record of the last header (the step's recipient)
 
     // The status of the next answer of code: a rule that comes due, or 0.
     uint8_t NextStatus(uint16_t code, uint8_t otherwise)
@@ -74,6 +75,7 @@ void OnSendHeader(ModemState&, const uint8_t* r, size_t n, Answers& out)
                            std::to_string(h.reference) + " " + std::to_string(h.options[2]) + " " +
                            std::to_string(h.record.priority) + " " + std::to_string(h.record.stamp.second) + " " +
                            std::to_string(h.record.stamp.extra) + " " + h.record.first + " " + h.record.second);
+    Script().header = h.record;
     out.Add(Ack(kReqSendSmsHeader, h.reference, Script().NextStatus(kReqSendSmsHeader, 0)));
 }
 
@@ -91,9 +93,17 @@ void OnSendBody(ModemState& s, const uint8_t* r, size_t n, Answers& out)
         return;   // a refused part is not sent
     sms::SmsSendResult result;
     result.reference = b.reference;
-    result.storage = kSentCopyStorage;
+    result.storage = sms::kPc;
     result.box = kSentBox;
     result.status = script.NextStatus(kAnsSmsSendResult, Device(s).sendStatus);
+    const uint8_t keep = Device(s).sentCopies;
+    if (result.status == 0 && (keep == sms::kModem || keep == sms::kCard) && SentCopyKeeperHook() != nullptr) {
+        const int slot = SentCopyKeeperHook()(keep, script.header.first, script.header.priority, b.text);
+        if (slot >= 0) {
+            result.storage = keep;
+            result.slot = static_cast<uint8_t>(slot);
+        }
+    }
     Bytes packet = sms::BuildSendResult(result);
     if (script.hold) {
         script.held.push_back(packet);

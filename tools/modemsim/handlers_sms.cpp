@@ -1,4 +1,5 @@
-// modemsim: the outcome status of a send ("send_status"; the send itself is handlers_send.cpp's)
+// modemsim: the outcome status of a send ("send_status") and where its copy is kept ("sent_copies":
+// 0 modem, 1 card, 2 the PC; the send itself is handlers_send.cpp's)
 // and the control commands for the unsolicited answers 73, 74 (phone-book notices), 94 (a box's message count)
 // and 106 (message notice). The message boxes and the phone book are handlers_messages.cpp's and
 // handlers_phonebook.cpp's.
@@ -61,3 +62,4 @@ MODEMSIM_COMMAND("box-count", OnBoxCount, "STORAGE BOX COUNT: send answer 94");
 MODEMSIM_COMMAND("sms-notice", OnSmsNotice, "N: send answer 106");
 
 MODEMSIM_DEVICE_INT_SETTING("send_status", sendStatus);
+MODEMSIM_DEVICE_INT_SETTING("sent_copies", sentCopies);

@@ -3,6 +3,7 @@
 // time-out, a refused save, and a deferred message handed over once by the one-second timer.
 // The program's own pickers, and the inbox's reply, forward, call back and resend reaching the
 // compose and Voice Call forms. Screenshots of the compose form and of the progress dialog.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -560,4 +561,102 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{CString("0170111"), CString("0170222")}));
     ASSERT_TRUE(PumpUntil([&] { return !form->m_sending && LogCount("96 ") == 2; }, 30000));
     EXPECT_EQ(LogCount("95 "), 2u);
+}
+
+// A copy the modem keeps of a sent message is filed under its slot: deleting it removes it on
+// the modem, and reading the sent box again does not bring it back.
+TEST_F(ComposeSendTest, ASentCopyTheModemKeepsIsDeletedThereToo)
+{
+    InstallSmsHost();
+    ASSERT_TRUE(sim.Command("sms-clear modem 1"));
+    ASSERT_TRUE(sim.Command("set sent_copies 0"));
+    Write({"0170111"}, "kept by the modem");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending && g_smsList.GetCount() == 1; }, 10000));
+    ASSERT_TRUE(sim.Command("set sent_copies 2"));
+    const POSITION pos = g_smsList.GetHeadPosition();
+    const CSMSMsg copy = g_smsList.GetAt(pos);
+    EXPECT_EQ(copy.storage, 0);
+    EXPECT_EQ(copy.box, 1);
+    std::vector<std::string> modem;
+    ASSERT_TRUE(sim.Command("sms-list modem", &modem));
+    const std::string line = "1 " + std::to_string(copy.slot) + " read 0170111 | kept by the modem";
+    EXPECT_NE(std::find(modem.begin(), modem.end(), line), modem.end()) << line;
+
+    CFormInbox* inbox = frame->InboxForm();
+    ASSERT_NE(nullptr, inbox);
+    EXPECT_EQ(inbox->SlotEntry(0, 1, copy.slot), pos);
+    ASSERT_TRUE(inbox->DeleteMessage(pos));
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.IsEmpty(); }, 8000)) << "gone when the modem deleted it";
+    ASSERT_TRUE(sim.Command("sms-list modem", &modem));
+    EXPECT_EQ(std::find(modem.begin(), modem.end(), line), modem.end()) << "deleted on the modem";
+
+    // The sent box read again: nothing comes back.
+    inbox->OnBoxCount(0, 1, 0);
+    Pump(1500);
+    EXPECT_TRUE(g_smsList.IsEmpty());
+}
+
+// A deferred message handed over stays in the unsent box until it went: a program that ends
+// half-way through its send saves it there.
+TEST_F(ComposeSendTest, ClosingDuringADeferredSendKeepsTheMessageUnsent)
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const CString folder = CString(tmp) + "lumo_deferred_close_" + std::to_string(GetCurrentProcessId()).c_str();
+    CreateDirectoryA(folder, nullptr);
+    DeleteFileA(folder + "\\sms.dat");
+    ASSERT_TRUE(g_smsList.Load(folder).Succeeded());
+    AddPending("0170111;0170222", "01", 0);
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    frame->KillTimer(CMainFrame::kTimerStatusPoll);
+    ASSERT_TRUE(ClockReads(5));
+    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    ASSERT_TRUE(form->m_sending);
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+
+    // The program ends now: its lists are saved as at exit, and read by the next start.
+    ASSERT_TRUE(g_smsList.Save().Succeeded());
+    CSMSList next;
+    ASSERT_EQ(next.Load(folder).status, DataFileResult::ok);
+    ASSERT_EQ(next.GetCount(), 1);
+    const CSMSMsg& kept = next.GetHead();
+    EXPECT_EQ(kept.storage, 2);
+    EXPECT_EQ(kept.box, 2);
+    EXPECT_EQ(kept.to_number, "0170111;0170222");
+    EXPECT_EQ(kept.body, "later");
+    EXPECT_EQ(next.m_pendingCount, 0) << "not handed over a second time";
+
+    // The first recipient reached: only the second is left unsent; all reached: nothing is.
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 2; }, 8000));
+    const auto secondOnly = [] {
+        for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+            const CSMSMsg& m = g_smsList.GetNext(pos);
+            if (m.box == 2 && m.to_number == "0170222" && m.body == "later")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(secondOnly());
+    ASSERT_TRUE(sim.Command("send-hold off"));
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 10000));
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;)
+        EXPECT_EQ(g_smsList.GetNext(pos).box, 1) << "only the two sent copies are left";
+    g_smsList.Unload();
+}
+
+// A number the record's 32 characters cannot hold once the plus sign became the prefix is
+// refused when the message is deferred, not later at its hand-over.
+TEST_F(ComposeSendTest, DeferralRefusesANumberLongerThanTheRecordHolds)
+{
+    Write({"+4917000000000000000000000000000"}, "later");   // 32 characters, 33 with "00"
+    BoxWatcher watcher(IDOK, 0, 10000, [](HWND dlg) { ::CheckRadioButton(dlg, 1236, 1239, 1236); });
+    form->OnDeferredSend();
+    EXPECT_EQ(watcher.Seen().caption, "Deferred Delivery");
+    EXPECT_EQ(g_smsList.m_pendingCount, 0);
+    EXPECT_TRUE(g_smsList.IsEmpty());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Invalid Number");
 }

@@ -419,13 +419,55 @@ TEST(Pickers, TemplatesFromBuiltInsInsertAndHideNeverDestroy)
     // Destroyed for good: the file holds the nine; reading and saving it again keeps it so.
     dlg->DestroyPicker();
     const std::string nine = ReadBytes(folder.File("template.dat"));
-    std::vector<std::string> entries;
-    ASSERT_TRUE(picker::LoadEntries(folder.File("template.dat"), &entries));
-    EXPECT_EQ(9u, entries.size());
+    EXPECT_EQ(9u, picker::ParseEntries(nine).size());
     std::unique_ptr<CTemplatesDlg> again(new CTemplatesDlg(&owner.frame));
     ASSERT_TRUE(again->Create());
     again->DestroyPicker();
     EXPECT_EQ(nine, ReadBytes(folder.File("template.dat")));
+    CPickerDlg::SetFolder("");
+}
+
+// A file that is not a picker file is told and kept aside; one that cannot be written is told
+// and keeps what it held.
+TEST(Pickers, FileProblemsAreToldAndLoseNothing)
+{
+    TempFolder folder;
+    CPickerDlg::SetFolder(folder.Path().c_str());
+    const std::string damaged = std::string("Hi") + '\0' + "there\r\n";
+    WriteBytes(folder.File("template.dat"), damaged);
+    g_boxes.clear();
+    {
+        ComposeOwner owner;
+        CTemplatesDlg dlg(&owner.frame);
+        ASSERT_TRUE(dlg.Create());
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_NE(std::string::npos, g_boxes[0].find("template.dat")) << g_boxes[0];
+        EXPECT_NE(std::string::npos, g_boxes[0].find("kept as")) << g_boxes[0];
+        EXPECT_EQ(10, ::SendMessageA(::GetDlgItem(dlg.m_hWnd, 1030), LVM_GETITEMCOUNT, 0, 0));
+        dlg.DestroyPicker();
+    }
+    EXPECT_EQ(damaged, ReadBytes(folder.File("template.dat.damaged")));
+    const std::string builtIns = picker::FormatEntries(picker::BuiltIns(picker::Kind::Templates));
+    EXPECT_EQ(builtIns, ReadBytes(folder.File("template.dat")));
+
+    // Read-only: the changed list cannot be written; the user hears of it, the file stays.
+    ::SetFileAttributesA(folder.File("template.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+    g_boxes.clear();
+    {
+        ComposeOwner owner;
+        CTemplatesDlg dlg(&owner.frame);
+        ASSERT_TRUE(dlg.Create());
+        HWND list = ::GetDlgItem(dlg.m_hWnd, 1030);
+        Select(list, 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);   // delete, answered OK
+        ASSERT_EQ(9, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ASSERT_EQ(2u, g_boxes.size());
+        EXPECT_NE(std::string::npos, g_boxes[1].find("template.dat")) << g_boxes[1];
+        dlg.DestroyPicker();
+    }
+    ::SetFileAttributesA(folder.File("template.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(builtIns, ReadBytes(folder.File("template.dat")));
     CPickerDlg::SetFolder("");
 }
 
@@ -708,7 +750,7 @@ TEST(InboxCommands, MovesCheckTheRoomOfTheTargetBox)
         ListView_SetCheckState(w.List(), row, TRUE);
     w.form->MoveMessages(0);
     ASSERT_EQ(1u, host.told.size());
-    EXPECT_NE(std::string::npos, host.told[0].find("no room")) << host.told[0];
+    EXPECT_NE(std::string::npos, host.told[0].find("memory is full")) << host.told[0];
     EXPECT_TRUE(host.packets.empty());
     // Two fit: each is stored (98 and 99); they stay on the PC until the modem kept them.
     ListView_SetCheckState(w.List(), RowOf(w, "Saved on the card."), FALSE);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,25 +40,67 @@ TEST(PickerFiles, FilesAsFoundAndTheirRoundTrip)
         const std::string path = folder.File("template.dat");
         if (c.present)
             WriteBytes(path, c.bytes);
+        CDataFileKeeper file;
         Entries entries;
-        if (!picker::LoadEntries(path, &entries))
-            entries = picker::BuiltIns(picker::Kind::Templates);
+        const DataFileResult loaded = picker::LoadEntries(file, folder.Path().c_str(), picker::Kind::Templates, &entries);
+        EXPECT_EQ(c.present ? DataFileResult::ok : DataFileResult::missing, loaded.status);
         EXPECT_EQ(c.entries, entries);
-        ASSERT_TRUE(picker::SaveEntries(path, entries));
+        ASSERT_TRUE(picker::SaveEntries(file, picker::Kind::Templates, entries).Succeeded());
         EXPECT_EQ(c.saved, ReadBytes(path));
         // Loading and saving again changes nothing.
-        Entries again;
-        ASSERT_TRUE(picker::LoadEntries(path, &again));
-        EXPECT_EQ(entries, again);
-        ASSERT_TRUE(picker::SaveEntries(path, again));
+        CDataFileKeeper again;
+        Entries second;
+        ASSERT_EQ(DataFileResult::ok,
+                  picker::LoadEntries(again, folder.Path().c_str(), picker::Kind::Templates, &second).status);
+        EXPECT_EQ(entries, second);
+        ASSERT_TRUE(picker::SaveEntries(again, picker::Kind::Templates, second).Succeeded());
         EXPECT_EQ(c.saved, ReadBytes(path));
     }
 }
 
-TEST(PickerFiles, UnwritableFileIsNotWritten)
+// A file that is not a picker file is reported and kept aside, the picker starts from its
+// built-ins, and its next save leaves the kept file alone.
+TEST(PickerFiles, AFileThatCannotBeReadIsKeptAside)
+{
+    const std::string zero = std::string("Hi\r\n") + '\0' + "x\r\n";
+    const std::string huge(static_cast<size_t>(picker::kMaxFileBytes) + 1, 'x');
+    for (const std::string& bytes : {zero, huge}) {
+        TempFolder folder;
+        const std::string path = folder.File("emoticon.dat");
+        WriteBytes(path, bytes);
+        CDataFileKeeper file;
+        Entries entries;
+        const DataFileResult r = picker::LoadEntries(file, folder.Path().c_str(), picker::Kind::Emoticons, &entries);
+        EXPECT_EQ(DataFileResult::damaged, r.status);
+        EXPECT_TRUE(r.IsProblem());
+        EXPECT_NE(std::string::npos, std::string(r.UserText(picker::EntriesName(picker::Kind::Emoticons)).GetString())
+                                         .find("emoticon.dat"));
+        EXPECT_EQ(picker::BuiltIns(picker::Kind::Emoticons), entries);
+        ASSERT_FALSE(r.keptAs.IsEmpty());
+        EXPECT_EQ(bytes, ReadBytes(r.keptAs.GetString())) << "kept as it was";
+        ASSERT_TRUE(picker::SaveEntries(file, picker::Kind::Emoticons, entries).Succeeded());
+        EXPECT_EQ(picker::FormatEntries(entries), ReadBytes(path));
+        EXPECT_EQ(bytes, ReadBytes(r.keptAs.GetString()));
+    }
+}
+
+// A save that cannot be written is reported, and the file keeps what it held.
+TEST(PickerFiles, AFailedSaveIsReportedAndTheOldFileStays)
 {
     TempFolder folder;
-    EXPECT_FALSE(picker::SaveEntries(folder.File("no-such-folder/template.dat"), {"a"}));
+    const std::string path = folder.File("special.dat");
+    WriteBytes(path, "a\r\nb\r\n");
+    CDataFileKeeper file;
+    Entries entries;
+    ASSERT_EQ(DataFileResult::ok,
+              picker::LoadEntries(file, folder.Path().c_str(), picker::Kind::SpecialChars, &entries).status);
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const DataFileResult r = picker::SaveEntries(file, picker::Kind::SpecialChars, {"c"});
+    fs::permissions(path, fs::perms::owner_all);
+    EXPECT_EQ(DataFileResult::failed, r.status);
+    EXPECT_FALSE(r.UserText(picker::EntriesName(picker::Kind::SpecialChars)).IsEmpty());
+    EXPECT_EQ("a\r\nb\r\n", ReadBytes(path));
 }
 
 TEST(PickerFiles, BuiltIns)

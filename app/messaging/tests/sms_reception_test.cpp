@@ -283,12 +283,13 @@ TEST_F(Reception, BoxReadAgainLeavesNoDuplicateRows)
     EXPECT_EQ(3, rx.m_boxCount[0][0]);
     EXPECT_EQ(3, g_unreadSmsCount);
     ExpectTableSound();
-    // A card box's count reads the card's map, not the modem's.
+    // A card box's count asks for that box's map with request 91 too.
     sent.clear();
-    rx.OnBoxCount(1, 0, 0);
+    rx.OnBoxCount(1, 2, 0);
     RunAll();
-    EXPECT_EQ(1u, answers.count(93));
-    EXPECT_TRUE(Sent(91).empty());
+    EXPECT_EQ(std::vector<std::string>{"2"}, Sent(91));
+    EXPECT_TRUE(Sent(93).empty());
+    EXPECT_EQ(0, rx.m_boxCount[1][2]);
 }
 
 TEST_F(Reception, CardNotReadyFilesNoHeaderAndLeavesNoBatchOpen)

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "book_records.h"
+#include "proto_codes.h"
 #include "control.h"
 #include "modem.h"
 #include "packet_header.h"
@@ -21,35 +23,16 @@
 
 namespace {
 
-// The form's side: slot table and counters kept from the answers, the user's answers scripted.
-class Host : public ITransferHost {
+// The phone book's real copy, move and synchronisation classes; only the user's answers are
+// scripted.
+class Books : public CPhoneBookTransfers {
 public:
-    int BookCount(int selector) const override { return count[selector]; }
-    int CardCapacity() const override { return capacity; }
-    int FindFreeSlot(int selector, int from) const override
-    {
-        const int limit = selector == 0 ? 200 : capacity;
-        for (int s = from; s < limit; ++s)
-            if (!used[selector][s])
-                return s;
-        return limit;
-    }
-    void MarkSlotSent(int selector, int slot) override { used[selector][slot] = true; }
-    bool IsNumberRegistered(int storage, const CString& number) const override
-    {
-        if (number.IsEmpty())
-            return false;
-        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
-            const CPerson& p = g_phoneBook.GetNext(pos);
-            if (p.m_storage == storage && (p.m_mobile == number || p.m_home == number || p.m_office == number))
-                return true;
-        }
-        return false;
-    }
-    bool RequestDelete(int selector, int slot) override
-    {
-        return queue(MakeDeleteBookEntry(static_cast<uint8_t>(selector), static_cast<uint16_t>(slot)));
-    }
+    int fieldAnswer = 1;
+    bool confirmAnswer = true;
+    std::vector<std::string> asked;
+    std::vector<std::string> told;
+
+protected:
     int ChooseField(const CString& question) override
     {
         asked.push_back(question.GetString());
@@ -61,16 +44,6 @@ public:
         return confirmAnswer;
     }
     void Tell(const CString& text) override { told.push_back(text.GetString()); }
-    CString DeviceFullText() const override { return "device full"; }
-
-    std::function<bool(const std::vector<uint8_t>&)> queue;
-    bool used[2][250] = {};
-    int count[2] = {};
-    int capacity = 250;
-    int fieldAnswer = 1;
-    bool confirmAnswer = true;
-    std::vector<std::string> asked;
-    std::vector<std::string> told;
 };
 
 CPerson Contact(int storage, const char* name, const char* mobile, int slot = 0)
@@ -87,21 +60,20 @@ class BookTransfer : public ::testing::Test {
 protected:
     BookTransfer()
     {
-        host.queue = [this](const std::vector<uint8_t>& p) {
+        const auto queue = [this](const std::vector<uint8_t>& p) {
             if (!linkUp)
                 return false;
             ring.push_back(p);
             return true;
         };
-        CPersonList::SetRequestQueue([this](const std::vector<uint8_t>& p, uint32_t) { return host.queue(p); });
+        CPersonList::SetRequestQueue([queue](const std::vector<uint8_t>& p, uint32_t) { return queue(p); });
+        CPhoneBookSync::SetRequestQueue(queue);
+        CPhoneBookSync::SetLinkUpCheck([this] { return linkUp; });
         g_phoneBook.RemoveAll();
-        // Empty simulator books with the whole card.
+        // Empty simulator books with the whole card, read as the link's start reads them.
         EXPECT_TRUE(Command("set card_book 1"));
         EXPECT_TRUE(Command("set card_book_capacity 250"));
-        for (int sel = 0; sel < 2; ++sel)
-            for (const std::string& line : SimBook(sel))
-                ring.push_back(MakeDeleteBookEntry(static_cast<uint8_t>(sel), static_cast<uint16_t>(std::stoi(line))));
-        RunAll();
+        EmptySimulatorBooks();
         for (int i = 0; i < kPhoneBookGroups; ++i)
             groups.m_groupNames[i].Empty();
         groups.m_groupNames[0] = "Default";
@@ -109,6 +81,8 @@ protected:
     ~BookTransfer() override
     {
         CPersonList::SetRequestQueue(nullptr);
+        CPhoneBookSync::SetRequestQueue(nullptr);
+        CPhoneBookSync::SetLinkUpCheck(nullptr);
         g_phoneBook.RemoveAll();
     }
 
@@ -127,14 +101,30 @@ protected:
             r.pop_back();
         return r;
     }
-    // A contact put into the simulator and into g_phoneBook, as a read of the book leaves it.
+    void EmptySimulatorBooks()
+    {
+        for (int sel = 0; sel < 2; ++sel)
+            for (const std::string& line : SimBook(sel))
+                ring.push_back(MakeDeleteBookEntry(static_cast<uint8_t>(sel), static_cast<uint16_t>(std::stoi(line))));
+        RunAll();
+        ReadBooks();
+    }
+    // Both books read from the simulator as the link's start reads them.
+    void ReadBooks()
+    {
+        ring.push_back(MakeHeaderOnly(kReqCardBookCapacity));
+        ring.push_back(MakeHeaderOnly(kReqDeviceBookMap));
+        ring.push_back(MakeHeaderOnly(kReqCardBookMap));
+        RunAll();
+    }
+    // A contact put into the simulator's book and read from there into g_phoneBook.
     POSITION Stored(int storage, const char* name, const char* mobile, int slot)
     {
         EXPECT_TRUE(Command(std::string("book-put ") + (storage == 1 ? "device " : "card ") + std::to_string(slot) + " " +
                             name + " " + mobile));
-        host.used[storage - 1][slot] = true;
-        ++host.count[storage - 1];
-        return g_phoneBook.AddTail(Contact(storage, name, mobile, slot));
+        ring.push_back(MakeHeaderOnly(storage == 1 ? kReqDeviceBookMap : kReqCardBookMap));
+        RunAll();
+        return books.FindContact(storage, slot);
     }
     // Sends the queued requests one at a time; each answer goes where the main window sends it.
     void RunAll()
@@ -143,7 +133,6 @@ protected:
             const std::vector<uint8_t> req = ring.front();
             ring.pop_front();
             const uint16_t code = PacketCode(req.data(), req.size());
-            codes.push_back(code);
             const HandlerRegistry::Entry* e = HandlerRegistry::Find(code);
             ASSERT_NE(nullptr, e) << code;
             Answers out;
@@ -152,34 +141,52 @@ protected:
                 Answer(PacketCode(a.data(), a.size()), a);
         }
     }
-    // What the phone book's answer handlers do with the results (the synchronisation's part).
+    // The main window's part: each answer decoded and handed to the phone book.
     void Answer(uint16_t code, const std::vector<uint8_t>& a)
     {
         book::WriteResult r;
-        if (code >= 64 && code <= 66 && book::ParseWriteAnswer(a.data(), a.size(), &r)) {
-            if (r.result != 0) {
-                host.used[r.selector][r.slot] = false;
-                RemoveContact(r.selector + 1, r.slot);
-            } else if (code == 64 && r.editFlag == 0) {
-                ++host.count[r.selector];
-            }
-            if (transfer.OnWriteAnswer(host, r.selector, r.slot, code, r.result == 0))
-                ++refills;
-        } else if (code == 70 && book::ParseDeleteAnswer(a.data(), a.size(), &r) && r.result == 0) {
-            host.used[r.selector][r.slot] = false;
-            --host.count[r.selector];
-            RemoveContact(r.selector + 1, r.slot);
-        }
-    }
-    void RemoveContact(int storage, int slot)
-    {
-        for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
-            const POSITION at = pos;
-            const CPerson& p = g_phoneBook.GetNext(pos);
-            if (p.m_storage == storage && p.m_slot == slot) {
-                g_phoneBook.RemoveAt(at);
-                return;
-            }
+        book::Selector selector{};
+        book::BookSlotMap map;
+        book::SlotRef ref;
+        uint16_t capacity = 0;
+        uint8_t status = 0;
+        if (code == kReqDeviceBookMap || code == kReqCardBookMap) {
+            ASSERT_TRUE(book::ParseMapAnswer(a.data(), a.size(), &selector, &map, &status));
+            const int sel = code == kReqDeviceBookMap ? 0 : 1;
+            uint8_t bits[book::BookSlotMap::kCardBytes] = {};
+            map.Encode(bits, sel == 0 ? book::BookSlotMap::kDeviceBytes : book::BookSlotMap::kCardBytes);
+            if (status == 0)
+                books.OnBookSlotMap(sel, bits);
+        } else if (code == kReqCardBookCapacity) {
+            ASSERT_TRUE(book::ParseCapacityAnswer(a.data(), a.size(), &capacity, &status));
+            if (status == 0 && capacity != 0)
+                books.m_cardCapacity = std::min<int>(capacity, CPhoneBookSync::kMaxCardCapacity);
+        } else if (code >= 67 && code <= 69) {
+            book::BookEntryMainRecord m;
+            book::BookEntryNumbersRecord n;
+            book::BookEntryMemoRecord memo;
+            const bool parsed = code == 67   ? book::ParseReadMainAnswer(a.data(), a.size(), &ref, &m, &status)
+                                : code == 68 ? book::ParseReadNumbersAnswer(a.data(), a.size(), &ref, &n, &status)
+                                             : book::ParseReadMemoAnswer(a.data(), a.size(), &ref, &memo, &status);
+            ASSERT_TRUE(parsed) << code;
+            // The record runs from byte 7 up to the status byte at the end.
+            const BYTE* body = a.data() + 7;
+            const int length = static_cast<int>(a.size()) - 8;
+            if (status != 0)
+                books.OnBookEntryRefused(ref.selector, ref.slot,
+                                         code == 67 ? kPartMain : code == 68 ? kPartNumbers : kPartMemo);
+            else if (code == 67)
+                books.OnBookEntryMain(ref.selector, ref.slot, body, length);
+            else if (code == 68)
+                books.OnBookEntryNumbers(ref.selector, ref.slot, body, length);
+            else
+                books.OnBookEntryMemo(ref.selector, ref.slot, body, length);
+        } else if (code == 64 && book::ParseWriteAnswer(a.data(), a.size(), &r)) {
+            books.OnBookWriteResult(r.selector, r.slot, r.editFlag, r.result);
+        } else if ((code == 65 || code == 66) && book::ParseWriteAnswer(a.data(), a.size(), &r)) {
+            books.OnBookPartWriteResult(r.selector, r.slot, r.editFlag, r.result, code);
+        } else if (code == 70 && book::ParseDeleteAnswer(a.data(), a.size(), &r)) {
+            books.OnBookDeleteResult(r.selector, r.slot, 0, r.result);
         }
     }
     // g_phoneBook as "storage:slot:name:mobile:home:office" lines.
@@ -205,16 +212,17 @@ protected:
         EXPECT_TRUE(book::ParseGroupReadAnswer(out.packets.at(0).data(), out.packets.at(0).size(), &i, &name, &status));
         return name;
     }
+    TransferResult Run(const std::vector<TransferRow>& rows, POSITION selected, int target, bool move)
+    {
+        return books.Transfer(rows, selected, target, move);
+    }
 
     ModemState state;
     Modem modem{state};
     NoLine line_;
     std::deque<std::vector<uint8_t>> ring;
-    std::vector<uint16_t> codes;
     bool linkUp = true;
-    int refills = 0;
-    Host host;
-    CContactTransfer transfer;
+    Books books;
     CPhoneBookGroups groups;
 };
 
@@ -237,7 +245,8 @@ TEST_F(BookTransfer, CopyAndMoveTable)
         {"copy PC to device", 0, 1, false, 0, {"0:0:Ann:111::", "1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to device", 0, 1, true, 0, {"1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to device, main part refused", 0, 1, true, 64, {"0:0:Ann:111::"}, {"*"}, {}},
-        {"move PC to device, memo refused", 0, 1, true, 66, {"0:0:Ann:111::"}, {"*"}, {}},
+        // The modem kept the main part: the list reads it back and shows what the modem holds.
+        {"move PC to device, memo refused", 0, 1, true, 66, {"0:0:Ann:111::", "1:0:Ann:111::"}, {"0 0 Ann | 111"}, {}},
         {"move PC to card", 0, 2, true, 0, {"2:0:Ann:111::"}, {}, {"0 0 Ann | 111"}},
         {"move device to card", 1, 2, true, 0, {"2:0:Ann:111::"}, {}, {"0 0 Ann | 111"}},
         {"move device to card, refused", 1, 2, true, 64, {"1:7:Ann:111::"}, {"7 0 Ann | 111"}, {"*"}},
@@ -248,21 +257,13 @@ TEST_F(BookTransfer, CopyAndMoveTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_phoneBook.RemoveAll();
-        for (int sel = 0; sel < 2; ++sel)
-            for (const std::string& line : SimBook(sel)) {
-                ring.push_back(MakeDeleteBookEntry(static_cast<uint8_t>(sel), static_cast<uint16_t>(std::stoi(line))));
-                RunAll();
-            }
-        host = Host();
-        host.queue = [this](const std::vector<uint8_t>& p) {
-            ring.push_back(p);
-            return true;
-        };
+        EmptySimulatorBooks();
+        books.told.clear();
         const POSITION ann =
             c.source == 0 ? g_phoneBook.AddTail(Contact(0, "Ann", "111")) : Stored(c.source, "Ann", "111", 7);
         if (c.failCode != 0)
             ASSERT_TRUE(Command("book-fail " + std::to_string(c.failCode) + " 1"));
-        const TransferResult r = transfer.Run(host, {{ann, true}}, nullptr, c.target, c.move);
+        const TransferResult r = Run({{ann, true}}, nullptr, c.target, c.move);
         EXPECT_EQ(1, r.handled);
         RunAll();
         EXPECT_EQ(c.book, Book());
@@ -270,54 +271,60 @@ TEST_F(BookTransfer, CopyAndMoveTable)
             EXPECT_EQ(c.device, SimBook(0));
         if (c.card != Lines{"*"})
             EXPECT_EQ(c.card, SimBook(1));
-        EXPECT_EQ(0u, transfer.PendingMoves());
-        EXPECT_TRUE(host.told.empty());
+        EXPECT_EQ(0u, books.PendingMoves());
+        EXPECT_TRUE(books.told.empty());
     }
 }
 
 TEST_F(BookTransfer, CardCapacityIsCheckedBeforeAnythingIsSent)
 {
-    host.count[1] = 248;
-    host.capacity = 250;
+    // 248 of the card's 250 slots are taken: slots 0 and 1 are free.
+    for (int slot = 2; slot < 250; ++slot)
+        ASSERT_TRUE(Command("book-put card " + std::to_string(slot) + " N" + std::to_string(slot) + " 9" +
+                            std::to_string(slot)));
+    ReadBooks();
+    ASSERT_EQ(248, books.m_cardCount);
     const POSITION a = g_phoneBook.AddTail(Contact(0, "A", "1"));
     const POSITION b = g_phoneBook.AddTail(Contact(0, "B", "2"));
     const POSITION c = g_phoneBook.AddTail(Contact(0, "C", "3"));
-    TransferResult r = transfer.Run(host, {{a, true}, {b, true}, {c, true}}, nullptr, 2, false);
+    TransferResult r = Run({{a, true}, {b, true}, {c, true}}, nullptr, 2, false);
     EXPECT_EQ(0, r.handled);
-    EXPECT_EQ(host.told, Lines{CContactTransfer::kCardFull});
+    EXPECT_EQ(books.told, Lines{CContactTransfer::kCardFull});
     EXPECT_TRUE(ring.empty());
-    // Two fit: they go to the two lowest free card slots (slot 0 is taken).
-    host.used[1][0] = true;
-    r = transfer.Run(host, {{a, true}, {b, true}, {c, false}}, nullptr, 2, false);
+    // Two fit: they go to the two free card slots.
+    r = Run({{a, true}, {b, true}, {c, false}}, nullptr, 2, false);
     EXPECT_EQ(2, r.handled);
     RunAll();
-    EXPECT_EQ(SimBook(1), (Lines{"1 0 B | 2", "2 0 A | 1"}));
+    const Lines card = SimBook(1);
+    ASSERT_EQ(250u, card.size());
+    EXPECT_EQ((Lines{card[0], card[1]}), (Lines{"0 0 B | 2", "1 0 A | 1"}));
+    EXPECT_EQ(250, books.m_cardCount);
 }
 
 // A card contact going to the PC asks where its number goes; Cancel stops, on both paths.
 TEST_F(BookTransfer, FieldChoiceAndItsCancel)
 {
     const POSITION card = Stored(2, "Cara", "555", 4);
-    host.fieldAnswer = 0;
-    EXPECT_EQ(0, transfer.Run(host, {{card, true}}, nullptr, 0, true).handled);
-    EXPECT_EQ(0, transfer.Run(host, {{card, false}}, card, 0, false).handled);
-    EXPECT_EQ(host.asked, (Lines{CContactTransfer::kMoveQuestion, CContactTransfer::kCopyQuestion}));
+    books.fieldAnswer = 0;
+    EXPECT_EQ(0, Run({{card, true}}, nullptr, 0, true).handled);
+    EXPECT_EQ(0, Run({{card, false}}, card, 0, false).handled);
+    EXPECT_EQ(books.asked, (Lines{CContactTransfer::kMoveQuestion, CContactTransfer::kCopyQuestion}));
     EXPECT_EQ(Book(), Lines{"2:4:Cara:555::"});
     EXPECT_TRUE(ring.empty());
 
     // Choice 3: the number becomes the office number; the card slot is deleted.
-    host.fieldAnswer = 3;
-    EXPECT_EQ(1, transfer.Run(host, {{card, true}}, nullptr, 0, true).handled);
+    books.fieldAnswer = 3;
+    EXPECT_EQ(1, Run({{card, true}}, nullptr, 0, true).handled);
     RunAll();
     EXPECT_EQ(Book(), Lines{"0:0:Cara:::555"});
     EXPECT_TRUE(SimBook(1).empty());
 
     // The single selected card contact moved to the device asks nothing.
-    host.asked.clear();
+    books.asked.clear();
     const POSITION other = Stored(2, "Cid", "777", 5);
-    EXPECT_EQ(1, transfer.Run(host, {{other, false}}, other, 1, true).handled);
+    EXPECT_EQ(1, Run({{other, false}}, other, 1, true).handled);
     RunAll();
-    EXPECT_TRUE(host.asked.empty());
+    EXPECT_TRUE(books.asked.empty());
     EXPECT_EQ(SimBook(0), Lines{"0 0 Cid | 777"});
 }
 
@@ -331,17 +338,23 @@ TEST_F(BookTransfer, CardLossesAreToldFirst)
     Stored(1, "Dora", "222", 9);
     g_phoneBook.RemoveTail();
     const POSITION pos = g_phoneBook.AddTail(dev);
-    host.confirmAnswer = false;
-    EXPECT_EQ(0, transfer.Run(host, {{pos, true}}, nullptr, 2, true).handled);
-    ASSERT_EQ(1u, host.asked.size());
-    EXPECT_NE(std::string::npos, host.asked[0].find("will not be on the card: Office, Memo.")) << host.asked[0];
+    books.confirmAnswer = false;
+    EXPECT_EQ(0, Run({{pos, true}}, nullptr, 2, true).handled);
+    ASSERT_EQ(1u, books.asked.size());
+    EXPECT_NE(std::string::npos, books.asked[0].find("will not be on the card: Office, Memo.")) << books.asked[0];
     EXPECT_TRUE(ring.empty());
     EXPECT_EQ(SimBook(0).size(), 1u);
 
-    host.confirmAnswer = true;
-    EXPECT_EQ(1, transfer.Run(host, {{pos, true}}, nullptr, 2, false).handled);
+    books.confirmAnswer = true;
+    g_phoneBook.GetAt(pos).m_text64b = "gate at the back";
+    EXPECT_EQ(1, Run({{pos, true}}, nullptr, 2, false).handled);
     RunAll();
     EXPECT_EQ(SimBook(1), Lines{"0 0 Dora | 222"}); // the home number is the card's number
+    // The card gets the default group and an empty text.
+    SimContext ctx{state, modem, line_, 0};
+    const Lines full = ExecuteCommandLine(ctx, "book-list card full");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(std::string::npos, full[0].find("gate")) << full[0];
 }
 
 TEST_F(BookTransfer, RegisteredNumbersAreLeftOutAndALostLinkKeepsTheSource)
@@ -349,17 +362,17 @@ TEST_F(BookTransfer, RegisteredNumbersAreLeftOutAndALostLinkKeepsTheSource)
     Stored(1, "Old", "111", 3);
     const POSITION a = g_phoneBook.AddTail(Contact(0, "Ann", "111"));
     const POSITION b = g_phoneBook.AddTail(Contact(0, "Bob", "222"));
-    EXPECT_EQ(1, transfer.Run(host, {{a, true}, {b, true}}, nullptr, 1, true).handled);
-    EXPECT_EQ(host.told, Lines{"Registered number : 111"});
+    EXPECT_EQ(1, Run({{a, true}, {b, true}}, nullptr, 1, true).handled);
+    EXPECT_EQ(books.told, Lines{"Registered number : 111"});
     // The link goes before the modem answers: the moved contact's source stays on the PC.
-    transfer.OnLinkDown();
+    books.ForgetMoves();
     ring.clear();
-    EXPECT_EQ(0u, transfer.PendingMoves());
+    EXPECT_EQ(0u, books.PendingMoves());
     EXPECT_EQ(Book(), (Lines{"1:3:Old:111::", "0:0:Ann:111::", "0:0:Bob:222::", "1:0:Bob:222::"}));
 
     // A link that is down takes nothing: nothing is added, nothing leaves.
     linkUp = false;
-    const TransferResult r = transfer.Run(host, {{b, false}}, b, 2, true);
+    const TransferResult r = Run({{b, false}}, b, 2, true);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(4u, Book().size());
 }
@@ -370,9 +383,10 @@ TEST_F(BookTransfer, RegisteredNumbersAreLeftOutAndALostLinkKeepsTheSource)
 TEST_F(BookTransfer, GroupsReachTheModem)
 {
     const auto write = [this](int index, const CString& name) {
-        return host.queue(MakeWriteCardGroupName(static_cast<uint8_t>(index), name.GetString()));
+        ring.push_back(MakeWriteCardGroupName(static_cast<uint8_t>(index), name.GetString()));
+        return true;
     };
-    const auto mark = [this](int selector, int slot) { host.MarkSlotSent(selector, slot); };
+    const auto mark = [this](int selector, int slot) { books.MarkSlotSent(selector, slot); };
     GroupNameProblem problem = GroupNameProblem::Ok;
     const int club = CreateGroup(groups, "Club", write, &problem);
     ASSERT_EQ(1, club);

@@ -120,7 +120,8 @@ TEST(ContactRules, EachStorageKeepsItsOwnFields)
         EXPECT_STREQ(r.extras ? "4" : "", p.m_number4) << r.storage;
         EXPECT_STREQ(r.extras ? "a" : "", p.m_text64a) << r.storage;
         EXPECT_STREQ(r.extras ? "m" : "", p.m_memo) << r.storage;
-        EXPECT_EQ(r.extras ? 4 : 0, p.m_groupIndex) << r.storage;
+        EXPECT_EQ(4, p.m_groupIndex) << "a card contact keeps its group too: " << r.storage;
+        EXPECT_STREQ("Golf", p.m_groupName) << r.storage;
     }
     in.storage = kStoragePc;
     for (int bad : {-1, 20, 1000}) {

@@ -151,14 +151,14 @@ TEST_F(CsvCommands, BadFilesAndFailuresAreTold)
     // Rows with numbers the contact dialog would not take: the others come in, the user is told.
     g_boxes.clear();
     chosen = folder.File("mixed.csv");
-    WriteBytes(chosen, Header() + "\r\nAnn,,555\r\nBob,,555 12\r\n");
+    WriteBytes(chosen, Header() + "\r\nAnn,,555\r\nBob,,555x12\r\n");
     {
         BoxWatcher watcher(IDOK);
         EXPECT_TRUE(ImportPhoneBookCsvCommand(nullptr, nullptr));
     }
     EXPECT_EQ(1, g_phoneBook.GetCount());
     ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_NE(std::string::npos, g_boxes[0].find("line 3: the mobile number \"555 12\"")) << g_boxes[0];
+    EXPECT_NE(std::string::npos, g_boxes[0].find("line 3: the mobile number \"555x12\"")) << g_boxes[0];
 
     // Cancel in the mapping dialog imports nothing.
     g_boxes.clear();

@@ -87,13 +87,14 @@ TEST_F(PhoneBookCsv, RoundTripKeepsEveryField)
     const std::string path = m_folder.File("book.csv");
     ASSERT_TRUE(ExportPhoneBookCsv(path.c_str(), book, m_groups, kHeader).Succeeded());
     const std::string bytes = ReadBytes(path);
-    // The header, then fields quoted only where they must be, formulas behind an apostrophe.
+    // The header, then fields quoted only where they must be, text formulas behind an
+    // apostrophe; numbers as they stand.
     EXPECT_EQ(bytes.substr(0, bytes.find("\r\n") + 2), std::string(kHeader.GetString()) + "\r\n");
-    EXPECT_NE(bytes.find("\"Smith, John\",Friends,'+9771234,014*2#,,,\"'=HYPERLINK(\"\"http://x\"\")\","
+    EXPECT_NE(bytes.find("\"Smith, John\",Friends,+9771234,014*2#,,,\"'=HYPERLINK(\"\"http://x\"\")\","
                          "''@already quoted,\"line one\r\nline \"\"two\"\", with comma\nthird\"\r\n"),
               std::string::npos)
         << bytes;
-    EXPECT_NE(bytes.find("Zo\xEB M\xFCller,Default,9841000000,,01555,'+12,,,\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Zo\xEB M\xFCller,Default,9841000000,,01555,+12,,,\r\n"), std::string::npos) << bytes;
 
     CPersonList back;
     const CsvImportResult r = Import(ReadBytes(path), back);
@@ -115,6 +116,67 @@ TEST_F(PhoneBookCsv, RoundTripKeepsEveryField)
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.replaced, 3);
     EXPECT_EQ(back.GetCount(), 3);
+}
+
+// Numbers as people write them: the export keeps them as they are (no apostrophe before a
+// "+"), the import takes them without dashes, blanks and brackets, and every contact comes back.
+TEST_F(PhoneBookCsv, NumbersWithPlusDashesAndBlanksComeBack)
+{
+    CPersonList book;
+    CPerson a = Contact(kStoragePc, "Ann", "+82 10-1234-5678");
+    a.m_home = "(02) 555 01";
+    book.AddTail(a);
+    CPerson b = Contact(kStorageDevice, "-Bob", "+1234");
+    b.m_memo = " - spaced ";
+    b.m_office = "+44 (0)20 7946";
+    book.AddTail(b);
+    CPerson c = Contact(kStorageCard, "Cy Dee", "010-9");
+    c.m_number4 = "*23#";
+    book.AddTail(c);
+    CPerson odd = Contact(kStoragePc, "Odd", "=1+2");   // no number: guarded like a text
+    book.AddTail(odd);
+
+    const std::string path = m_folder.File("book.csv");
+    ASSERT_TRUE(ExportPhoneBookCsv(path.c_str(), book, m_groups, kHeader).Succeeded());
+    const std::string bytes = ReadBytes(path);
+    EXPECT_NE(bytes.find("\r\nAnn,Default,+82 10-1234-5678,(02) 555 01,,,,,\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\r\n'-Bob,Default,+1234,,+44 (0)20 7946,,,, - spaced \r\n"), std::string::npos) << bytes;
+
+    EXPECT_NE(bytes.find("\r\nOdd,Default,'=1+2,"), std::string::npos) << bytes;
+
+    CPersonList back;
+    const CsvImportResult r = Import(bytes, back);
+    ASSERT_EQ(r.refused.size(), 1u) << "the odd number is not taken";
+    EXPECT_NE(r.refused[0].find("\"=1+2\""), std::string::npos) << r.refused[0];
+    EXPECT_EQ(r.added, 3);
+    const std::vector<CPerson> got = Contacts(back);
+    ASSERT_EQ(got.size(), 3u);
+    a.m_mobile = "+821012345678";
+    a.m_home = "0255501";
+    b.m_office = "+440207946";
+    c.m_mobile = "0109";
+    a.m_groupName = b.m_groupName = c.m_groupName = "Default";
+    const CPerson* want[] = {&a, &b, &c};
+    for (size_t i = 0; i < got.size(); ++i)
+        ExpectSameFields(got[i], *want[i]);
+
+    // Its own export read again replaces each contact: nothing grows.
+    const std::string path2 = m_folder.File("again.csv");
+    ASSERT_TRUE(ExportPhoneBookCsv(path2.c_str(), back, m_groups, kHeader).Succeeded());
+    const CsvImportResult again = Import(ReadBytes(path2), back);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.replaced, 3);
+}
+
+TEST(CsvNumber, DropsDashesBlanksAndBracketsOnly)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"+1 (555) 123-45", "+155512345"}, {"030-123", "030123"}, {" 1\t2 ", "12"},
+                 {"*23#", "*23#"}, {"12.3", "12.3"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(CsvNumber(c.in), c.out) << c.in;
 }
 
 TEST_F(PhoneBookCsv, ExportOfAnEmptyBookIsTheHeaderAlone)
@@ -193,9 +255,9 @@ TEST_F(PhoneBookCsv, RowsFollowTheMappingAndTheRules)
                               "\r\n"
                               "Ann\r\n"                                    // line 2: short line
                               ",Friends,111\r\n"                           // 3: no name
-                              "Bob,Friends,22 33\r\n"                      // 4: blank in a number
+                              "Bob,Friends,22x33\r\n"                      // 4: a letter in a number
                               "Cid,,333,,,,,,memo,extra,fields,999\r\n"   // 5: extra fields
-                              "Dan,Work,444,12-3\r\n"                      // 6: dash in a number
+                              "Dan,Work,444,12.3\r\n"                      // 6: a dot in a number
                               "Eve,\"Team, A\r\nB\",555\r\n";              // 7: group with comma/line break
     const std::string longName(40, 'n');
     const std::string longMemo(150, 'm');
@@ -204,8 +266,8 @@ TEST_F(PhoneBookCsv, RowsFollowTheMappingAndTheRules)
     const CsvImportResult r = Import(bytes + more, book);
     EXPECT_EQ(r.withoutName, 1);
     ASSERT_EQ(r.refused.size(), 2u);
-    EXPECT_NE(r.refused[0].find("line 4: the mobile number \"22 33\""), std::string::npos) << r.refused[0];
-    EXPECT_NE(r.refused[1].find("line 6: the home number \"12-3\""), std::string::npos) << r.refused[1];
+    EXPECT_NE(r.refused[0].find("line 4: the mobile number \"22x33\""), std::string::npos) << r.refused[0];
+    EXPECT_NE(r.refused[1].find("line 6: the home number \"12.3\""), std::string::npos) << r.refused[1];
     EXPECT_NE(std::string(r.UserText().GetString()).find("2 line(s)"), std::string::npos);
     EXPECT_EQ(r.added, 4);
 

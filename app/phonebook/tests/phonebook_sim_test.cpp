@@ -13,6 +13,8 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "form_phonebook.h"
+#include "form_sms.h"
+#include "form_voicecall.h"
 #include "group_ops.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
@@ -572,10 +574,10 @@ TEST_F(PhoneBookSim, ContactCommands)
         p.m_office = s.office;
         g_phoneBook.AddTail(p);
     }
-    std::vector<CString> dialled;
-    std::vector<CString> recipients;
-    CFormPhoneBook::SetDialHandler([&](const CString &n) { dialled.push_back(n); });
-    CFormPhoneBook::SetMessageHandler([&](const std::vector<CString> &e) { recipients = e; });
+    CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    CFormSMS *sms = dynamic_cast<CFormSMS *>(frame->GetForm(CMainFrame::kFormSms));
+    ASSERT_NE(nullptr, voice);
+    ASSERT_NE(nullptr, sms);
     form->SelectTab(form->FindTab(kStoragePc));
     auto rowOf = [&](const char *name) {
         for (int row = 0; row < Rows(); ++row)
@@ -589,10 +591,12 @@ TEST_F(PhoneBookSim, ContactCommands)
         ListView_SetItemState(form->ListWnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     };
 
-    // A contact with one number dials it at once, without its dashes; two numbers make a menu.
+    // A contact with one number dials it at once on the Voice Call form, without its dashes;
+    // two numbers make a menu.
     only(rowOf("Home Only"));
     form->OnCall();
-    EXPECT_EQ(std::vector<CString>{"030123"}, dialled);
+    EXPECT_STREQ("030123", voice->m_strDialText);
+    EXPECT_EQ(CFormVoiceCall::kFormId, frame->m_nCurrentFormId);
     only(rowOf("Mobile Office"));
     EXPECT_EQ(CFormPhoneBook::kKindMobile + CFormPhoneBook::kKindOffice, form->BuildCallMenu(nullptr, false));
 
@@ -600,16 +604,19 @@ TEST_F(PhoneBookSim, ContactCommands)
     ListView_SetCheckState(form->ListWnd(), -1, FALSE);
     ListView_SetCheckState(form->ListWnd(), rowOf(""), TRUE);
     ListView_SetCheckState(form->ListWnd(), rowOf("Mobile Office"), TRUE);
+    // The compose form comes up with them in its recipient list.
     form->SendSmsToChecked(CFormPhoneBook::kKindMobile);
-    ASSERT_EQ(2u, recipients.size());
-    std::vector<std::string> got = {recipients[0].str(), recipients[1].str()};
+    EXPECT_EQ(CMainFrame::kFormSms, frame->m_nCurrentFormId);
+    const std::vector<CString> lines = sms->RecipientLines();
+    ASSERT_EQ(2u, lines.size());
+    std::vector<std::string> got = {lines[0].str(), lines[1].str()};
     std::sort(got.begin(), got.end());
     EXPECT_EQ((std::vector<std::string>{"01711 (Mobile Office)", "0555"}), got);
-    recipients.clear();
+    form->SelectTab(form->FindTab(kStoragePc));
     ListView_SetCheckState(form->ListWnd(), -1, FALSE);
     ListView_SetCheckState(form->ListWnd(), rowOf("Home Only"), TRUE);
     form->SendSmsToChecked(CFormPhoneBook::kKindOffice);
-    EXPECT_TRUE(recipients.empty());
+    EXPECT_EQ(2u, sms->RecipientLines().size()) << "nothing more was handed over";
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ("None of the chosen contacts has a number of that kind.", Boxes().back());
 
@@ -644,8 +651,6 @@ TEST_F(PhoneBookSim, ContactCommands)
     EXPECT_EQ(2, Count(kStoragePc));
     EXPECT_EQ(2, Rows());
     EXPECT_EQ(1u, Boxes().size());
-    CFormPhoneBook::SetDialHandler(nullptr);
-    CFormPhoneBook::SetMessageHandler(nullptr);
 }
 
 // Copy and move from the list's menu: each command goes to the form as the menu sends it, and

@@ -20,6 +20,7 @@
 #include "sms_list.h"
 #include "sound.h"
 #include "splash_wnd.h"
+#include "ui_watch.h"
 
 #include <digitalv.h>
 
@@ -608,14 +609,16 @@ TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
 
 TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
 {
-    CXTPPaintManager::SetCustomTheme(
-        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
+    auto *theme = new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); });
+    CXTPPaintManager::SetCustomTheme(theme);
     CXTPToolBar *bar = frame->GetCommandBars()->GetAt(0);
     ASSERT_NE(nullptr, bar);
     RECT rc;
     bar->GetClientRect(&rc);
-    // A point inside the logo's frame, left of its text.
-    const POINT logo = {rc.right - 8 - 56 + 3, rc.bottom - 6 - 9};
+    BITMAP mark = {};
+    ASSERT_NE(0, ::GetObjectA(theme->LogoBitmap(), sizeof mark, &mark));
+    // A point of the card's body above its chip (4, 3 in the picture).
+    const POINT logo = {rc.right - 8 - mark.bmWidth + 4, rc.bottom - 6 - mark.bmHeight + 3};
     auto pixel = [&] {
         bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         Pump(100);
@@ -812,4 +815,41 @@ TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
     frame->OnDeviceFlags(0x00, 2);
     frame->OnDeviceFlags(0x08, 2);
     EXPECT_EQ(2u, Boxes().size());
+    // The figure is the inbox form's: three messages in the modem's inbox leave 98 percent.
+    for (int i = 0; i < 3; ++i) {
+        CSMSMsg m;
+        m.storage = 0;
+        m.box = 0;
+        g_smsList.AddTail(m);
+    }
+    frame->OnDeviceFlags(0x00, 2);
+    frame->OnDeviceFlags(0x08, 2);
+    g_smsList.RemoveAll();
+    ASSERT_EQ(3u, Boxes().size());
+    EXPECT_NE(std::string::npos, Boxes()[2].find("(98 percent free)")) << Boxes()[2];
+}
+
+// The settings' Information page counts the inbox form's messages: three in the modem's inbox.
+TEST_F(StatusAlertsTest, InformationPageShowsTheInboxFigures)
+{
+    for (int i = 0; i < 3; ++i) {
+        CSMSMsg m;
+        m.storage = 0;
+        m.box = 0;
+        g_smsList.AddTail(m);
+    }
+    std::string modemInbox;
+    {
+        BoxWatcher watcher(IDCANCEL, 0, 10000, [&modemInbox](HWND sheet) {
+            ::SendMessageA(sheet, PSM_SETCURSEL, 5, 0);   // the Information page
+            const HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            char text[32] = {};
+            ::GetDlgItemTextA(page, 1217, text, sizeof text);
+            modemInbox = text;
+        });
+        frame->SendMessage(WM_COMMAND, ID_VIEW_SETTINGS, 0);
+        EXPECT_NE(nullptr, watcher.Seen().hwnd);
+    }
+    g_smsList.RemoveAll();
+    EXPECT_EQ("003/200", modemInbox);
 }
