@@ -78,10 +78,18 @@ private:
 extern CCallLogList theCallLogList;
 
 /**
- * @brief The name of the caller of @p number from g_phoneBook: empty when nobody matches or the
- * book is empty, kIdUnavailable for an empty number. The last 10 characters of a contact's
- * mobile, home and office number are compared with those of @p number; first contact wins.
- * @p pKind, when given, receives which number matched: 0 mobile, 1 home, 2 office, -1 none.
+ * @brief Whether two numbers are the same line: each without a leading "+" and the zeros after
+ * it, they are equal, or the shorter (of at least 7 characters) is the end of the longer. So
+ * "+82 1012345678", "00821012345678" and "01012345678" are one line; a blank breaks the match.
+ */
+bool SameCaller(const CString& a, const CString& b);
+
+/**
+ * @brief The name of the caller of @p number from g_phoneBook, the one rule for every place
+ * that names a caller: empty when nobody matches or the book is empty, kIdUnavailable for an
+ * empty number. Contacts in book order, each its mobile, home and office number (SameCaller);
+ * the first match wins. @p pKind, when given, receives which number matched: 0 mobile, 1 home,
+ * 2 office, -1 none.
  */
 CString LookupCallerName(const CString& number, int* pKind = nullptr);
 
