@@ -17,6 +17,9 @@
 
 /** The party text of a record whose number is empty (and the phone book is not). */
 extern const char kIdUnavailable[];
+/** The type of a modem entry of a kind the program does not know is this plus its kind (it is
+ *  kept in the log, shown on the all-calls tab without a picture). */
+constexpr int kUnknownKindType = 100;
 /** Durations of the entries of a three-way call and of a waiting call. */
 extern const char kThreeWayCall[];
 extern const char kCallWaiting[];
@@ -37,7 +40,8 @@ public:
     CString m_strDateTime; ///< "2009-11-05 18:04:31"
     CString m_strDuration; ///< "01:02:03", "3-way call" or "Call waiting"
     int m_nSlot;           ///< slot in the device list (0-39); never saved
-    int m_nType;           ///< device list 0, 1 or 2 (2 = missed); from the file any integer
+    int m_nType;           ///< device list 0, 1 or 2 (2 = missed); kUnknownKindType + the kind for an
+                           ///< entry of a kind the program does not know; from the file any integer
 };
 
 /** The call log of the current user, in arrival order. */
