@@ -81,8 +81,12 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
                 Message(LibraryFormat(IDS_STORE_NOTICE, DeviceInboxFreePercent()), MB_ICONEXCLAMATION);
             break;
         case FlagStep::CallEnded:
-            // The Voice Call form's idle buttons follow from the idle display it is allowed now.
+            // The far end hung up (or the call ended otherwise): the Voice Call form's idle
+            // buttons come back, and its idle display is allowed again.
             TraceFormCall("CMainFrame::OnDeviceFlags call ended");
+            if (CFormVoiceCall *form = VoiceCallForm())
+                if (form->m_hWnd != nullptr)
+                    form->ShowCallControls(FALSE);
             m_bShowIdleCallText = 1;
             break;
         }
