@@ -157,8 +157,22 @@ bool CCallLogList::ParseFileText(const std::string& text)
 
 DataFileResult CCallLogList::Load(const CString& userFolder)
 {
-    return logtext::LoadLogFile(m_file, userFolder, "calllog.dat", [this] { RemoveAll(); },
-                                [this](const std::string& text) { return ParseFileText(text); });
+    // Another user's list whose save failed is written again (or kept) before this one loads.
+    m_unsaved.BeforeLoad(m_file, userFolder, "calllog.dat", [this] { return Save(); }, FileText());
+    return logtext::LoadLogFileOrUnsaved(
+        m_file, m_unsaved, userFolder, "calllog.dat", [this] { RemoveAll(); },
+        [this](const std::string& text) { return ParseFileText(text); }, [this] { return Save(); });
+}
+
+std::vector<DataFileResult> CCallLogList::SaveUnsaved()
+{
+    std::vector<DataFileResult> failed = m_unsaved.WriteAll();
+    if (m_file.LastSaveFailed()) {
+        const DataFileResult r = Save();
+        if (!r.Succeeded())
+            failed.push_back(r);
+    }
+    return failed;
 }
 
 DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_file, "calls", FileText()); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data_file.h"
+#include "log_text.h"
 
 /** The party text of a record whose number is empty (and the phone book is not). */
 extern const char kIdUnavailable[];
@@ -52,12 +53,16 @@ public:
     /**
      * @brief Replaces the list with the user's calllog.dat. A missing file gives an empty log
      * (never the previous user's calls). A damaged or unreadable file loads nothing and is moved
-     * aside (reported); the log then starts empty. While the last save failed, the list in
-     * memory is kept instead of being read again.
+     * aside (reported); the log then starts empty. While the last save of the same file failed,
+     * the list in memory is kept instead of being read again; another user's unsaved list is
+     * saved again first, or kept until its file can be written.
      */
     DataFileResult Load(const CString& userFolder);
     /** @brief Writes the whole list, naming unnamed records from the phone book. */
     DataFileResult Save();
+    /** @brief Writes again what failed to save (this list, another user's left before); the
+     *  failures. */
+    std::vector<DataFileResult> SaveUnsaved();
     /** @brief True once Load has read the user's file (or found none). */
     bool IsLoaded() const { return m_file.IsLoaded(); }
     /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
@@ -76,6 +81,7 @@ public:
 
 private:
     CDataFileKeeper m_file;
+    logtext::UnsavedLogs m_unsaved;
 };
 
 /** The one call log of the program. */

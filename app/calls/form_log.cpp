@@ -654,6 +654,21 @@ DataFileResult CFormLog::SaveCallLog()
     return r;
 }
 
+CString CFormLog::SaveUnsavedLogs()
+{
+    CString text;
+    auto add = [&text](const std::vector<DataFileResult> &failed, LPCSTR records) {
+        for (const DataFileResult &r : failed) {
+            if (!text.IsEmpty())
+                text += "\r\n\r\n";
+            text += r.UserText(records);
+        }
+    };
+    add(theCallLogList.SaveUnsaved(), "calls");
+    add(m_usageLogList.SaveUnsaved(), "connection records");
+    return text;
+}
+
 void CFormLog::LoadInternetLog()
 {
     Report(m_usageLogList.Load(m_userFolder, m_nLogYear, m_nLogMonth), "connection records");

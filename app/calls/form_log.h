@@ -40,6 +40,9 @@ public:
     void LoadCallLog(const CString &userFolder);
     /** @brief Saves theCallLogList; a failure is reported. Uses no state of the form. */
     static DataFileResult SaveCallLog();
+    /** @brief At exit: writes again the call log and the usage months whose save failed; the
+     *  text of what still could not be written (empty when everything was). */
+    CString SaveUnsavedLogs();
 
     // ---- The data-usage log -------------------------------------------------------------------
     /**
