@@ -360,14 +360,10 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
 {
     g_cardReady.store(1);
     InstallLogFormHooks();
+    InstallVoiceCallHost();   // the request goes through the Voice Call form's End key
     CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId));
     ASSERT_NE(nullptr, form);
-    auto endCalls = [&] {
-        int n = 0;
-        for (unsigned code : sim.History())
-            n += code == 31;
-        return n;
-    };
+    auto endCalls = [&] { return static_cast<int>(sim.Received(31)); };
     struct Case {
         const char *what;
         BYTE phoneState;
