@@ -475,7 +475,7 @@ TEST_F(ComposeSendTest, TheProgramsComposeFormOpensItsPickers)
 // Ticks the first row of the next call-history dialog and presses OK, once it is up.
 void CALLBACK PickFirstCall(HWND, UINT, UINT_PTR id, DWORD)
 {
-    HWND dialog = FindDialogOf(0, "Call history");
+    HWND dialog = FindDialogOf(0, "Call Log");
     if (dialog == nullptr)
         return;   // not up yet: the timer comes again
     ::KillTimer(nullptr, id);
