@@ -79,7 +79,7 @@ BOOL CCallLogDlg::OnInitDialog()
     const CString captions[kColumns] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
                                         LoadText(IDS_LOG_COL_LENGTH, "Call time"),
                                         LoadText(IDS_LOG_COL_PARTY, "Name / Number")};
-    const int widths[kColumns] = {40, 40, 118, 60, 140};
+    const int widths[kColumns] = {40, 40, 116, 82, 120};
     loglist::InsertColumns(List(), captions, widths, kColumns);
     m_list.SetImageList(&m_imgList, LVSIL_SMALL);
     ::SendMessageA(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
