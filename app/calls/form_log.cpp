@@ -274,7 +274,7 @@ void CFormLog::InsertColumns()
 void CFormLog::ShowModeControls(bool callMode)
 {
     // Column 0 holds the check box and the row image side by side.
-    const int widths[2][6] = {{0, 24, 120, 60, 140, 56}, {40, 24, 118, 82, 136, 0}};
+    const int widths[2][6] = {{0, 24, 116, 74, 120, 66}, {40, 24, 118, 82, 136, 0}};
     for (int i = 0; i < 6; ++i)
         ::SendMessageA(List(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), widths[callMode ? 1 : 0][i]);
     CString caption = callMode ? LoadText(IDS_LOG_COL_PARTY, "Name / Number") : LoadText(IDS_LOG_COL_USAGE, "Received / Sent bytes");
