@@ -10,29 +10,32 @@
 #include "proto_records.h"
 #include "proto_requests.h"
 
-bool CallLogFromEntry(const uint8_t* packet, size_t length, CCallLog& record)
+bool CallLogFromEntry(const uint8_t* packet, size_t length, CCallLog& record, CString* callTime)
 {
     CallListEntry e{};
     if (!DecodeCallListEntry(packet, length, e))
         return false;
-    if (e.kind != 0 && e.kind != 5 && e.kind != 6)
-        return false;
     record.Clear();
-    record.m_nType = static_cast<int>(e.list);
+    const bool known = e.kind == 0 || e.kind == 5 || e.kind == 6;
+    record.m_nType = known ? static_cast<int>(e.list) : kUnknownKindType + static_cast<int>(e.kind);
     record.m_nSlot = static_cast<int>(e.slot);
     record.m_strNumber = e.number.c_str();
     record.m_strDateTime.Format("%02d-%02d-%02d %02d:%02d:%02d", e.year, e.month, e.day, e.hour, e.minute, e.second);
+    CString time;
+    time.Format("%02d:%02d:%02d", e.hours, e.minutes, e.seconds);
+    if (callTime != nullptr)
+        *callTime = time;
     if (e.kind == 5)
         record.m_strDuration = kThreeWayCall;
     else if (e.kind == 6)
         record.m_strDuration = kCallWaiting;
     else
-        record.m_strDuration.Format("%02d:%02d:%02d", e.hours, e.minutes, e.seconds);
+        record.m_strDuration = time;
     return true;
 }
 
-CallHistoryReader::CallHistoryReader(Queue queue, Completed completed)
-    : m_queue(std::move(queue)), m_completed(std::move(completed))
+CallHistoryReader::CallHistoryReader(Queue queue, Completed completed, Taken taken)
+    : m_queue(std::move(queue)), m_completed(std::move(completed)), m_taken(std::move(taken))
 {
 }
 
@@ -76,17 +79,21 @@ void CallHistoryReader::OnEntry(const uint8_t* packet, size_t length, CCallLogLi
     if (s.pending.erase(e.slot) == 0)
         return; // not asked for (a repeated answer): it was handled already
     CCallLog record;
-    if (CallLogFromEntry(packet, length, record)) {
+    CString callTime;
+    if (CallLogFromEntry(packet, length, record, &callTime)) {
         CString key;
-        key.Format("%u|%s|%s|%s", e.slot, record.m_strNumber.GetString(), record.m_strDateTime.GetString(),
-                   record.m_strDuration.GetString());
+        key.Format("%u|%d|%s|%s|%s", e.slot, record.m_nType, record.m_strNumber.GetString(),
+                   record.m_strDateTime.GetString(), record.m_strDuration.GetString());
         if (s.taken.insert(key.GetString()).second) {
+            // Kept before it is confirmed: the modem drops an entry once it is confirmed.
             log.AddTail(record);
             s.last = record;
             s.added = true;
+            if (m_taken)
+                m_taken(record, callTime);
         }
     }
-    // Confirmed in every case, so that the modem drops it and the read can end.
+    // Confirmed once kept, so that the modem drops it and the read can end.
     m_queue(MakeCallListTaken(static_cast<uint8_t>(e.list), static_cast<uint16_t>(e.slot)));
     if (s.pending.empty() && s.added) {
         s.added = false;

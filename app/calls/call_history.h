@@ -7,7 +7,8 @@
  * A read may be started again while one runs (the status record raises its flag until the
  * modem has answered 180): an answer for a slot no longer outstanding is dropped, and an entry
  * that was already taken (same slot, number, stamp and call time) is confirmed again but not
- * added twice. An entry of a kind the program does not know is confirmed and skipped, so the read
+ * added twice. An entry of a kind the program does not know is kept with that kind
+ * (kUnknownKindType) before it is confirmed, so nothing the modem drops is lost and the read
  * completes. A list completes when every slot asked for has been answered.
  */
 #pragma once
@@ -27,8 +28,11 @@ public:
     using Queue = std::function<bool(const std::vector<uint8_t>& packet)>;
     /** A list was read to its end; @p last is the last entry added (nullptr when none). */
     using Completed = std::function<void(int list, const CCallLog* last)>;
+    /** An entry was added to the call log; @p callTime is its call time "hh:mm:ss" (also for
+     *  the entries whose duration text names a three-way or waiting call). */
+    using Taken = std::function<void(const CCallLog& record, const CString& callTime)>;
 
-    CallHistoryReader(Queue queue, Completed completed);
+    CallHistoryReader(Queue queue, Completed completed, Taken taken = nullptr);
 
     /** @brief Asks for the counts of lists 0, 1 and 2 (start-up and flag 0x40). */
     void Start();
@@ -57,8 +61,13 @@ private:
 
     Queue m_queue;
     Completed m_completed;
+    Taken m_taken;
     ListState m_lists[3];
 };
 
-/** @brief The record of an entry of answer 183; false when the kind is not 0, 5 or 6. */
-bool CallLogFromEntry(const uint8_t* packet, size_t length, CCallLog& record);
+/**
+ * @brief The record of an entry of answer 183; false when the packet is no entry. An entry of a
+ * kind other than 0, 5 and 6 gets the type kUnknownKindType + kind. @p callTime, when given,
+ * receives the call time "hh:mm:ss".
+ */
+bool CallLogFromEntry(const uint8_t* packet, size_t length, CCallLog& record, CString* callTime = nullptr);

@@ -19,9 +19,35 @@ CCallLogList theCallLogList;
 
 namespace {
 
-CString LastTen(const CString& s) { return s.GetLength() > 10 ? s.Right(10) : s; }
+// The part of a number that names the line: without a leading "+" and the zeros after it, so
+// that "+82 ...", "0082 ..." and the national "0 ..." of one line share their ending.
+CString LineDigits(const CString& number)
+{
+    int i = 0;
+    if (i < number.GetLength() && number[i] == '+')
+        ++i;
+    while (i < number.GetLength() && number[i] == '0')
+        ++i;
+    return number.Mid(i);
+}
+
+// Shorter line parts than this match only when equal: a short number ("112", "1234") names
+// only a caller with that same number.
+constexpr int kMinSuffixMatch = 7;
 
 } // namespace
+
+bool SameCaller(const CString& a, const CString& b)
+{
+    const CString x = LineDigits(a), y = LineDigits(b);
+    if (x.IsEmpty() || y.IsEmpty())
+        return false;
+    if (x == y)
+        return true;
+    const CString& shorter = x.GetLength() < y.GetLength() ? x : y;
+    const CString& longer = x.GetLength() < y.GetLength() ? y : x;
+    return shorter.GetLength() >= kMinSuffixMatch && longer.Right(shorter.GetLength()) == shorter;
+}
 
 CCallLog::CCallLog() { Clear(); }
 
@@ -58,12 +84,11 @@ CString LookupCallerName(const CString& number, int* pKind)
         return CString();
     if (number.IsEmpty())
         return kIdUnavailable;
-    const CString key = LastTen(number);
     for (POSITION pos = g_phoneBook.GetHeadPosition(); pos != nullptr;) {
         const CPerson& p = g_phoneBook.GetNext(pos);
         int kind = 0;
         for (const CString* n : {&p.m_mobile, &p.m_home, &p.m_office}) {
-            if (!n->IsEmpty() && LastTen(*n) == key) {
+            if (SameCaller(*n, number)) {
                 if (pKind != nullptr)
                     *pKind = kind;
                 return p.m_name;
@@ -132,8 +157,22 @@ bool CCallLogList::ParseFileText(const std::string& text)
 
 DataFileResult CCallLogList::Load(const CString& userFolder)
 {
-    return logtext::LoadLogFile(m_file, userFolder, "calllog.dat", [this] { RemoveAll(); },
-                                [this](const std::string& text) { return ParseFileText(text); });
+    // Another user's list whose save failed is written again (or kept) before this one loads.
+    m_unsaved.BeforeLoad(m_file, userFolder, "calllog.dat", [this] { return Save(); }, FileText());
+    return logtext::LoadLogFileOrUnsaved(
+        m_file, m_unsaved, userFolder, "calllog.dat", [this] { RemoveAll(); },
+        [this](const std::string& text) { return ParseFileText(text); }, [this] { return Save(); });
+}
+
+std::vector<DataFileResult> CCallLogList::SaveUnsaved()
+{
+    std::vector<DataFileResult> failed = m_unsaved.WriteAll();
+    if (m_file.LastSaveFailed()) {
+        const DataFileResult r = Save();
+        if (!r.Succeeded())
+            failed.push_back(r);
+    }
+    return failed;
 }
 
 DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_file, "calls", FileText()); }

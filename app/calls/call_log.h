@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "data_file.h"
+#include "log_text.h"
 
 /** The party text of a record whose number is empty (and the phone book is not). */
 extern const char kIdUnavailable[];
+/** The type of a modem entry of a kind the program does not know is this plus its kind (it is
+ *  kept in the log, shown on the all-calls tab without a picture). */
+constexpr int kUnknownKindType = 100;
 /** Durations of the entries of a three-way call and of a waiting call. */
 extern const char kThreeWayCall[];
 extern const char kCallWaiting[];
@@ -37,7 +41,8 @@ public:
     CString m_strDateTime; ///< "2009-11-05 18:04:31"
     CString m_strDuration; ///< "01:02:03", "3-way call" or "Call waiting"
     int m_nSlot;           ///< slot in the device list (0-39); never saved
-    int m_nType;           ///< device list 0, 1 or 2 (2 = missed); from the file any integer
+    int m_nType;           ///< device list 0, 1 or 2 (2 = missed); kUnknownKindType + the kind for an
+                           ///< entry of a kind the program does not know; from the file any integer
 };
 
 /** The call log of the current user, in arrival order. */
@@ -48,12 +53,16 @@ public:
     /**
      * @brief Replaces the list with the user's calllog.dat. A missing file gives an empty log
      * (never the previous user's calls). A damaged or unreadable file loads nothing and is moved
-     * aside (reported); the log then starts empty. While the last save failed, the list in
-     * memory is kept instead of being read again.
+     * aside (reported); the log then starts empty. While the last save of the same file failed,
+     * the list in memory is kept instead of being read again; another user's unsaved list is
+     * saved again first, or kept until its file can be written.
      */
     DataFileResult Load(const CString& userFolder);
     /** @brief Writes the whole list, naming unnamed records from the phone book. */
     DataFileResult Save();
+    /** @brief Writes again what failed to save (this list, another user's left before); the
+     *  failures. */
+    std::vector<DataFileResult> SaveUnsaved();
     /** @brief True once Load has read the user's file (or found none). */
     bool IsLoaded() const { return m_file.IsLoaded(); }
     /** @brief Forgets the user: empties the list and blocks Save until the next Load. */
@@ -72,16 +81,25 @@ public:
 
 private:
     CDataFileKeeper m_file;
+    logtext::UnsavedLogs m_unsaved;
 };
 
 /** The one call log of the program. */
 extern CCallLogList theCallLogList;
 
 /**
- * @brief The name of the caller of @p number from g_phoneBook: empty when nobody matches or the
- * book is empty, kIdUnavailable for an empty number. The last 10 characters of a contact's
- * mobile, home and office number are compared with those of @p number; first contact wins.
- * @p pKind, when given, receives which number matched: 0 mobile, 1 home, 2 office, -1 none.
+ * @brief Whether two numbers are the same line: each without a leading "+" and the zeros after
+ * it, they are equal, or the shorter (of at least 7 characters) is the end of the longer. So
+ * "+82 1012345678", "00821012345678" and "01012345678" are one line; a blank breaks the match.
+ */
+bool SameCaller(const CString& a, const CString& b);
+
+/**
+ * @brief The name of the caller of @p number from g_phoneBook, the one rule for every place
+ * that names a caller: empty when nobody matches or the book is empty, kIdUnavailable for an
+ * empty number. Contacts in book order, each its mobile, home and office number (SameCaller);
+ * the first match wins. @p pKind, when given, receives which number matched: 0 mobile, 1 home,
+ * 2 office, -1 none.
  */
 CString LookupCallerName(const CString& number, int* pKind = nullptr);
 

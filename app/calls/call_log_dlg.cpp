@@ -3,13 +3,19 @@
 
 #include "call_log.h"
 #include "form_log.h"
-#include "form_trace.h"
 #include "log_list_view.h"
 #include "resource.h"
 
 namespace {
 
 constexpr int kColumns = 5;
+constexpr int kSearchAsYouType = 4;   // typed characters before typing selects a row
+
+// Images of IDB_CALL_KINDS.
+enum { kImgAll, kImgDialled, kImgReceived, kImgMissed, kImgData, kImgRow };
+
+// A call's kind image; a kind the modem does not know has none.
+int KindImage(int type) { return type >= 0 && type <= 2 ? kImgDialled + type : I_IMAGENONE; }
 
 CString LoadText(UINT id, LPCTSTR fallback)
 {
@@ -43,29 +49,43 @@ CCallLogDlg::~CCallLogDlg() = default;
 
 HWND CCallLogDlg::List() const { return ::GetDlgItem(m_hWnd, IDC_LIST); }
 
+int CCallLogDlg::CurrentTab() const
+{
+    const LRESULT tab = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_TABS), TCM_GETCURSEL, 0, 0);
+    return tab < 0 ? 0 : static_cast<int>(tab);
+}
+
 BOOL CCallLogDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_nSortColumn = 2;
     m_bSortAscending = false;
     m_bAllChecked = FALSE;
+    if (m_imgList.GetSafeHandle() == nullptr)
+        m_imgList.Create(IDB_CALL_KINDS, 16, 1, RGB(255, 255, 255));
     HWND tabs = ::GetDlgItem(m_hWnd, IDC_TABS);
+    ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgList.GetSafeHandle()));
     const UINT ids[] = {IDS_LOG_TAB_ALL, IDS_LOG_TAB_DIALLED, IDS_LOG_TAB_RECEIVED, IDS_LOG_TAB_MISSED};
     const char *fallback[] = {"All", "Dialled", "Received", "Missed"};
     for (int i = 0; i < 4; ++i) {
         CString caption = LoadText(ids[i], fallback[i]);
         TCITEMA item = {};
-        item.mask = TCIF_TEXT;
+        item.mask = TCIF_TEXT | TCIF_IMAGE;
         item.pszText = const_cast<char *>(caption.GetString());
+        item.iImage = kImgAll + i;
         ::SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
+    m_list.SubclassDlgItem(IDC_LIST, this);
     const CString captions[kColumns] = {CString(), CString(), LoadText(IDS_LOG_COL_DATE, "Date/Time"),
                                         LoadText(IDS_LOG_COL_LENGTH, "Call time"),
                                         LoadText(IDS_LOG_COL_PARTY, "Name / Number")};
-    const int widths[kColumns] = {24, 24, 128, 70, 190};
+    const int widths[kColumns] = {40, 40, 116, 82, 120};
     loglist::InsertColumns(List(), captions, widths, kColumns);
+    m_list.SetImageList(&m_imgList, LVSIL_SMALL);
     ::SendMessageA(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
+    const UINT pictures[kColumns] = {IDB_HDR_CHECK, IDB_HDR_NUMBER, IDB_HDR_TIME, IDB_HDR_LENGTH, IDB_HDR_MOBILE};
+    loglist::SetUpHeader(m_list, m_header, pictures, kColumns);
     FillList(0);
     SortByColumn(2, false);
     return TRUE;
@@ -91,7 +111,8 @@ void CCallLogDlg::FillList(int nTab)
             continue;
         const CString cols[kColumns] = {CString(), nTab == 0 ? CString(CallTypeLabel(r.m_nType)) : CString(),
                                         r.m_strDateTime, r.m_strDuration, CallPartyText(r)};
-        loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, kColumns);
+        const int images[kColumns] = {kImgRow, KindImage(r.m_nType), I_IMAGENONE, I_IMAGENONE, I_IMAGENONE};
+        loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, kColumns, images);
     }
     ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
@@ -103,7 +124,7 @@ void CCallLogDlg::SortByColumn(int nColumn, bool bAscending)
 {
     m_nSortColumn = nColumn;
     m_bSortAscending = bAscending;
-    loglist::Sort(List(), nColumn, bAscending, kColumns);
+    loglist::Sort(m_list, m_header, nColumn, bAscending);
 }
 
 void CCallLogDlg::OnSearch()
@@ -131,7 +152,9 @@ void CCallLogDlg::OnSearch()
         if (!name.IsEmpty())
             party.Format("(%s) %s", name.GetString(), number.GetString());
         const CString cols[kColumns] = {CString(), CString(), r.m_strDateTime, r.m_strDuration, party};
-        loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, kColumns);
+        // A search result carries its own mark in column 0.
+        const int images[kColumns] = {kImgData, KindImage(r.m_nType), I_IMAGENONE, I_IMAGENONE, I_IMAGENONE};
+        loglist::AddRow(list, index++, reinterpret_cast<LPARAM>(node), cols, kColumns, images);
     }
     SortByColumn(m_nSortColumn, m_bSortAscending);
     ShowCount();
@@ -139,11 +162,11 @@ void CCallLogDlg::OnSearch()
 
 void CCallLogDlg::OnSearchTextChange()
 {
-    // Typing selects the first row whose number or name holds the text.
+    // From four characters on, typing selects the first row whose number or name holds the text.
     char text[64] = {};
     ::GetDlgItemTextA(m_hWnd, IDC_LOG_SEARCH_EDIT, text, sizeof text);
     m_strSearch = text;
-    if (m_strSearch.IsEmpty())
+    if (m_strSearch.GetLength() < kSearchAsYouType)
         return;
     CString key = WithoutDashes(m_strSearch);
     key.MakeUpper();
@@ -166,12 +189,21 @@ void CCallLogDlg::OnSearchTextChange()
     }
 }
 
+void CCallLogDlg::OnTabChange()
+{
+    const int tab = CurrentTab();
+    if (tab == 3)
+        CFormLog::NotifyMissedTabShown();
+    FillList(tab);
+    SortByColumn(m_nSortColumn, m_bSortAscending);
+}
+
 bool CCallLogDlg::ChosenParty(CString &party)
 {
     party.Empty();
     const std::vector<POSITION> ticked = loglist::Ticked(List());
     if (ticked.size() > 1) {
-        AfxMessageBox("Please select just one item");
+        CFormLog::Message("Please select just one item");
         return false;
     }
     const std::vector<POSITION> chosen = loglist::Chosen(List());
@@ -182,16 +214,20 @@ bool CCallLogDlg::ChosenParty(CString &party)
 
 void CCallLogDlg::OnSaveNumber()
 {
-    CString party;
-    if (!ChosenParty(party) || party.IsEmpty())
+    // The first ticked row from the top, else the selected one.
+    const std::vector<POSITION> ticked = loglist::Ticked(List());
+    std::vector<POSITION> chosen = ticked.empty() ? loglist::Chosen(List()) : ticked;
+    if (chosen.empty())
+        return;
+    const CString party = CallPartyText(theCallLogList.GetAt(chosen[0]));
+    if (party.IsEmpty())
         return;
     CString number, name;
     SplitPartyText(party, number, name);
     if (number.IsEmpty() || !loglist::IsDialDigits(number)) {
-        AfxMessageBox("The phone number should be digits");
+        CFormLog::Message("The phone number should be digits");
         return;
     }
-    TraceFormCall("CCallLogDlg::OnSaveNumber %s %s", number.GetString(), name.GetString());
     CFormLog::SaveNumberToBook(number, name);
 }
 
@@ -200,15 +236,14 @@ void CCallLogDlg::OnDelete()
     const std::vector<POSITION> chosen = loglist::Chosen(List());
     if (chosen.empty())
         return;
-    if (AfxMessageBox(LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?"), MB_OKCANCEL | MB_ICONQUESTION) !=
-        IDOK)
+    if (CFormLog::Message(LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?"),
+                          MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     theCallLogList.RemovePositions(chosen);
-    const LRESULT tab = ::SendMessageA(::GetDlgItem(m_hWnd, IDC_TABS), TCM_GETCURSEL, 0, 0);
-    FillList(tab < 0 ? 0 : static_cast<int>(tab));
+    FillList(CurrentTab());
     SortByColumn(m_nSortColumn, m_bSortAscending);
     CFormLog::SaveCallLog();
-    CFormLog::NotifyCallLogChanged();
+    CFormLog::NotifyCallLogEdited();
     m_strResult.Empty();
 }
 
@@ -226,7 +261,7 @@ void CCallLogDlg::OnPick()
     CString number, name;
     SplitPartyText(party, number, name);
     if (number.IsEmpty() || !loglist::IsDialDigits(number)) {
-        AfxMessageBox("The phone number should be digits");
+        CFormLog::Message("The phone number should be digits");
         return;
     }
     m_strResult = number;
@@ -259,9 +294,7 @@ BOOL CCallLogDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *
     if (message == WM_NOTIFY) {
         const NMHDR *hdr = reinterpret_cast<const NMHDR *>(lParam);
         if (hdr->idFrom == IDC_TABS && hdr->code == TCN_SELCHANGE) {
-            const LRESULT tab = ::SendMessageA(hdr->hwndFrom, TCM_GETCURSEL, 0, 0);
-            FillList(tab < 0 ? 0 : static_cast<int>(tab));
-            SortByColumn(m_nSortColumn, m_bSortAscending);
+            OnTabChange();
             return TRUE;
         }
         if (hdr->idFrom == IDC_LIST && hdr->code == LVN_COLUMNCLICK) {
@@ -270,7 +303,13 @@ BOOL CCallLogDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *
                 m_bAllChecked = !m_bAllChecked;
                 loglist::SetAllTicks(List(), m_bAllChecked != FALSE);
             } else {
-                SortByColumn(column, column == m_nSortColumn ? !m_bSortAscending : m_bSortAscending);
+                // The same column turns round; another takes the direction the header shows.
+                BOOL ascending = m_bSortAscending ? TRUE : FALSE;
+                if (column == m_nSortColumn)
+                    ascending = !ascending;
+                else
+                    m_header.GetSortColumn(&ascending);
+                SortByColumn(column, ascending != FALSE);
             }
             return TRUE;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "toolkit/listctrl.h"
 
 class CCallLogDlg : public CDialog {
 public:
@@ -16,6 +17,13 @@ public:
     void SortByColumn(int nColumn, bool bAscending);
     /** @brief Lists the records whose number (without dashes) or name holds the search text. */
     void OnSearch();
+    /** @brief Typing: from 4 characters on, selects the first row whose party holds the text. */
+    void OnSearchTextChange();
+    /** @brief The missed-calls tab chosen while idle with missed calls counted ends the modem's
+     *  notice (the Voice Call form's End key); then the tab's rows. */
+    void OnTabChange();
+    /** @brief Opens the phone book's add dialog with the first ticked row's number, or the
+     *  selected row's. */
     void OnSaveNumber();
     void OnDelete();
     /** @brief OK and double click: takes the one chosen row's number and name and closes. */
@@ -27,6 +35,9 @@ public:
     CString m_strSearch;
     int m_nSortColumn = 2;
     bool m_bSortAscending = false;
+    CXTListCtrl m_list;      ///< control 1030
+    CXTHeaderCtrl m_header;  ///< its header: pictures, columns 0 and 1 frozen, the sort mark
+    CImageList m_imgList;    ///< the call kinds (tabs and rows)
 
 protected:
     BOOL OnInitDialog() override;
@@ -36,8 +47,8 @@ protected:
 
 private:
     HWND List() const;
+    int CurrentTab() const;
     void ShowCount();
-    void OnSearchTextChange();
     /** The chosen row's party text, or empty; false (after telling the user) when several are ticked. */
     bool ChosenParty(CString &party);
 };

@@ -534,6 +534,7 @@ BOOL CFormInternet::Dial()
     }
     SetConnectCaption(true);
     m_bOnline = TRUE;
+    m_bRasConnected = FALSE;
     m_onlineSince = Now();
     m_onlineTick = Ticks();
     SetAutoConnectEnabled(false);
@@ -568,6 +569,7 @@ void CFormInternet::EndSession(bool log)
     }
     if (g_host != nullptr) g_host->SetByteCounters(0, 0);
     m_bOnline = FALSE;
+    m_bRasConnected = FALSE;
 }
 
 void CFormInternet::HangUp(BOOL bRetry)
@@ -583,8 +585,9 @@ void CFormInternet::HangUp(BOOL bRetry)
         }
         return;
     }
-    // Only a connection RAS made is a session; a dial that failed is none.
-    const bool connected = RasReportsConnected();
+    // Only a connection RAS made is a session, however it ends (Disconnect, the network or the
+    // link lost); a dial that never connected is none.
+    const bool connected = m_bRasConnected || RasReportsConnected();
     m_rasLayer.HangUp();
     if (g_host != nullptr && g_host->MainWindow() != nullptr)
         ::SendMessageA(g_host->MainWindow(), WM_LUMO_CMD, kEventRasDisconnected, 0);
@@ -620,6 +623,13 @@ void CFormInternet::CancelAutoConnect()
 void CFormInternet::ClearDataCallMarks()
 {
     TraceFormCall("CFormInternet::ClearDataCallMarks");
+    m_nAttemptsLeft = 0;
+    m_bAutoConnect = FALSE;
+}
+
+void CFormInternet::OnRasConnected()
+{
+    if (HasRasConnection()) m_bRasConnected = TRUE;
 }
 
 void CFormInternet::OnDataSessionStarted()

@@ -76,8 +76,14 @@ public:
     void HangUp(BOOL bRetry);
     /** @brief The modem reports a data session the form had not registered. */
     void OnDataSessionStarted();
-    /** @brief Clears the form's two marks of a running data call (attempts left, auto-connect). */
+    /** @brief Clears the form's two marks of a running data call, the auto-connect flag and the
+     *  attempts left, so that the hang-up that follows dials no more (link down, exit). */
     void ClearDataCallMarks();
+    /** @brief RAS reports the connection made (event 260): the online period is a session that
+     *  goes to the usage log however it ends. */
+    void OnRasConnected();
+    /** @brief The auto-connect flag (tests and the dispatcher read it). */
+    BOOL IsAutoConnecting() const { return m_bAutoConnect; }
     /** @brief The modem reports no data session while the form counts itself online without a
      *  RAS connection: the session it reported is over. */
     void OnDataSessionEnded();
@@ -118,6 +124,7 @@ protected:
     ULONGLONG m_onlineTick = 0;      // the same moment on the one clock that measures its length
     int m_nAttemptsLeft = 0;
     BOOL m_bAutoConnect = FALSE;
+    BOOL m_bRasConnected = FALSE;    // RAS reported this online period's connection
     uint64_t m_lastReceived = 0;
     uint64_t m_lastSent = 0;
     CDataFileKeeper m_profileFile;    // network.dat of the current user

@@ -14,7 +14,6 @@
 #include "form_shell.h"
 #include "form_trace.h"
 #include "form_voicecall.h"
-#include "image_marks.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -26,11 +25,11 @@ namespace {
 bool CheckedDialNumber(const CString &number)
 {
     if (number.IsEmpty()) {
-        AfxMessageBox("Empty number");
+        CFormLog::Message("Empty number");
         return false;
     }
     if (!loglist::IsDialDigits(number)) {
-        AfxMessageBox("The phone number should be digits");
+        CFormLog::Message("The phone number should be digits");
         return false;
     }
     return true;
@@ -46,6 +45,24 @@ std::function<void()> &CallLogChanged()
 {
     static std::function<void()> changed;
     return changed;
+}
+
+std::function<void()> &CallLogEdited()
+{
+    static std::function<void()> edited;
+    return edited;
+}
+
+std::function<void(const CString &)> &CallTimeRead()
+{
+    static std::function<void(const CString &)> read;
+    return read;
+}
+
+std::function<int(LPCTSTR, UINT)> &MessageBoxHook()
+{
+    static std::function<int(LPCTSTR, UINT)> show;
+    return show;
 }
 
 std::function<void(int, const CString &)> &CallListRead()
@@ -76,14 +93,12 @@ bool ComposeSending() { return Compose().isSending && Compose().isSending(); }
 
 // Images of IDB_CALL_KINDS: the tabs take 0-4, a call row's kind 1-3, a data row 4, every row 5.
 enum CallImage { kImgAll, kImgDialled, kImgReceived, kImgMissed, kImgData, kImgRow, kCallImages };
-const COLORREF kCallImageColours[kCallImages] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
-                                                 RGB(192, 57, 43), RGB(142, 68, 173), RGB(170, 178, 186)};
 
-std::function<bool(LPCTSTR)> &Confirm()
-{
-    static std::function<bool(LPCTSTR)> confirm;
-    return confirm;
-}
+// Header pictures of columns 0-5, added in this order; column 4 then gets IDB_HDR_MOBILE, the
+// header's next image, on the call tabs.
+const UINT kHeaderPictures[6] = {IDB_HDR_CHECK, IDB_HDR_NUMBER, IDB_HDR_TIME, IDB_HDR_LENGTH, IDB_HDR_USAGE, IDB_HDR_MEMO};
+constexpr int kHeaderUsageImage = 4;
+constexpr int kHeaderCallsImage = 6;
 
 const char kDisclaimer[] =
     "Disclaimer : This Internet Log feature provided with this utility gives only approximate usage of Data and "
@@ -101,15 +116,13 @@ CString LoadText(UINT id, LPCTSTR fallback)
 bool AskConfirm()
 {
     const CString text = LoadText(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?");
-    if (Confirm())
-        return Confirm()(text);
-    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return CFormLog::Message(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 void Report(const DataFileResult &r, LPCSTR records)
 {
     if (r.IsProblem())
-        AfxMessageBox(r.UserText(records), MB_OK | MB_ICONWARNING);
+        CFormLog::Message(r.UserText(records), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
@@ -123,6 +136,25 @@ void CFormLog::SetRequestQueue(CallHistoryReader::Queue queue) { RequestQueue() 
 void CFormLog::SetCallLogChanged(std::function<void()> changed) { CallLogChanged() = std::move(changed); }
 void CFormLog::SetCallListRead(std::function<void(int, const CString &)> read) { CallListRead() = std::move(read); }
 void CFormLog::SetMissedTabShown(std::function<void()> shown) { MissedTabShown() = std::move(shown); }
+void CFormLog::NotifyMissedTabShown()
+{
+    if (MissedTabShown())
+        MissedTabShown()();
+}
+void CFormLog::SetCallLogEdited(std::function<void()> edited) { CallLogEdited() = std::move(edited); }
+void CFormLog::NotifyCallLogEdited()
+{
+    if (CallLogEdited())
+        CallLogEdited()();
+}
+void CFormLog::SetCallTimeRead(std::function<void(const CString &)> read) { CallTimeRead() = std::move(read); }
+void CFormLog::SetMessageBox(std::function<int(LPCTSTR, UINT)> show) { MessageBoxHook() = std::move(show); }
+int CFormLog::Message(LPCTSTR text, UINT flags)
+{
+    if (MessageBoxHook())
+        return MessageBoxHook()(text, flags);
+    return AfxMessageBox(text, flags);
+}
 void CFormLog::NotifyCallLogChanged()
 {
     if (CallLogChanged())
@@ -138,7 +170,6 @@ void CFormLog::SaveNumberToBook(const CString &number, const CString &name)
         SaveNumber()(number, name);
 }
 void CFormLog::SetComposeTarget(ComposeTarget target) { Compose() = std::move(target); }
-void CFormLog::SetConfirm(std::function<bool(LPCTSTR)> confirm) { Confirm() = std::move(confirm); }
 
 CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
 {
@@ -156,6 +187,10 @@ CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
                 CallLogChanged()();
             if (CallListRead())
                 CallListRead()(list, last != nullptr ? last->m_strNumber : CString());
+        },
+        [](const CCallLog &, const CString &callTime) {
+            if (CallTimeRead())
+                CallTimeRead()(callTime);
         });
     std::time_t now = std::time(nullptr);
     int f[6];
@@ -191,8 +226,12 @@ void CFormLog::OnInitialUpdate()
     m_bCallMode = TRUE;
     m_bCheckAll = false;
 
-    LoadImagesOrMarks(m_tabImages, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
-    LoadImagesOrMarks(m_listImages, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+    if (m_tabImages.GetSafeHandle() == nullptr)
+        m_tabImages.Create(IDB_CALL_KINDS, 16, 1, RGB(255, 255, 255));
+    if (m_listImages.GetSafeHandle() == nullptr)
+        m_listImages.Create(IDB_CALL_KINDS, 16, 1, RGB(255, 255, 255));
+    if (m_list.m_hWnd == nullptr)
+        m_list.SubclassDlgItem(IDC_LIST, this);
     ::SendMessageA(Tabs(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_tabImages.GetSafeHandle()));
     ::SendMessageA(List(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_listImages.GetSafeHandle()));
 
@@ -210,6 +249,9 @@ void CFormLog::OnInitialUpdate()
     ::SendMessageA(List(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                    LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
     InsertColumns();
+    // Columns 0 and 1 keep their widths; each column its picture.
+    loglist::SetUpHeader(m_list, m_header, kHeaderPictures, 6);
+    m_header.SetBitmap(4, IDB_HDR_MOBILE, RGB(255, 255, 255));
 
     LOGFONTA lf = {};
     lf.lfHeight = 12;
@@ -233,7 +275,7 @@ void CFormLog::InsertColumns()
 void CFormLog::ShowModeControls(bool callMode)
 {
     // Column 0 holds the check box and the row image side by side.
-    const int widths[2][6] = {{0, 24, 128, 64, 170, 90}, {40, 24, 128, 70, 184, 0}};
+    const int widths[2][6] = {{0, 24, 116, 74, 120, 66}, {40, 24, 118, 82, 136, 0}};
     for (int i = 0; i < 6; ++i)
         ::SendMessageA(List(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), widths[callMode ? 1 : 0][i]);
     CString caption = callMode ? LoadText(IDS_LOG_COL_PARTY, "Name / Number") : LoadText(IDS_LOG_COL_USAGE, "Received / Sent bytes");
@@ -241,6 +283,7 @@ void CFormLog::ShowModeControls(bool callMode)
     c.mask = LVCF_TEXT;
     c.pszText = const_cast<char *>(caption.GetString());
     ::SendMessageA(List(), LVM_SETCOLUMNA, 4, reinterpret_cast<LPARAM>(&c));
+    loglist::SetHeaderImage(m_header, 4, callMode ? kHeaderCallsImage : kHeaderUsageImage);
     for (UINT id : {IDC_LOG_PREV_MONTH, IDC_LOG_NEXT_MONTH, IDC_LOG_SUMMARY, IDC_LOG_DISCLAIMER})
         ::ShowWindow(::GetDlgItem(m_hWnd, id), callMode ? SW_HIDE : SW_SHOW);
     for (UINT id : {IDC_LOG_DELETE_ALL, IDC_LOG_DELETE, IDC_LOG_DIAL, IDC_LOG_SEND_SMS})
@@ -255,8 +298,8 @@ void CFormLog::SelectTab(int nTab)
         return;
     ::SendMessageA(Tabs(), TCM_SETCURSEL, static_cast<WPARAM>(nTab), 0);
     ShowModeControls(nTab != kUsageTab);
-    if (nTab == 3 && MissedTabShown())
-        MissedTabShown()();
+    if (nTab == 3)
+        NotifyMissedTabShown();
     RefreshList();
 }
 
@@ -312,8 +355,8 @@ void CFormLog::SortList(int nColumn, bool bAscending)
 {
     m_nSortColumn = nColumn;
     m_bSortAscending = bAscending;
-    if (List() != nullptr)
-        loglist::Sort(List(), nColumn, bAscending, 6);
+    if (m_list.m_hWnd != nullptr)
+        loglist::Sort(m_list, m_header, nColumn, bAscending);
 }
 
 CString CFormLog::RowText(int row, int column) const { return loglist::ItemText(List(), row, column); }
@@ -327,8 +370,7 @@ void CFormLog::AfterCallLogChange()
 {
     SaveCallLog();
     RefreshList();
-    if (CallLogChanged())
-        CallLogChanged()();
+    NotifyCallLogEdited();
 }
 
 void CFormLog::OnDelete()
@@ -373,7 +415,7 @@ void CFormLog::OnExport()
         return;
     }
     if (m_usageLogList.IsEmpty()) {
-        AfxMessageBox("No data for exporting");
+        Message("No data for exporting");
         return;
     }
     CString file;
@@ -386,7 +428,7 @@ bool CFormLog::NumberToSave(CString &number) const
 {
     const std::vector<POSITION> ticked = loglist::Ticked(List());
     if (ticked.size() > 1) {
-        AfxMessageBox("Please select just one item");
+        Message("Please select just one item");
         return false;
     }
     const std::vector<POSITION> chosen = loglist::Chosen(List());
@@ -396,7 +438,7 @@ bool CFormLog::NumberToSave(CString &number) const
     if (number.IsEmpty())
         return false;
     if (!loglist::IsDialDigits(number)) {
-        AfxMessageBox("The phone number should be digits");
+        Message("The phone number should be digits");
         return false;
     }
     return true;
@@ -488,7 +530,7 @@ void CFormLog::OnDial()
 {
     const std::vector<POSITION> chosen = ChosenRecords(false);
     if (chosen.size() > 1) {
-        AfxMessageBox("Please select just one item");
+        Message("Please select just one item");
         return;
     }
     if (chosen.empty() || !g_cardReady)
@@ -550,7 +592,13 @@ BOOL CFormLog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pRe
                 m_bCheckAll = !m_bCheckAll;
                 loglist::SetAllTicks(List(), m_bCheckAll);
             } else {
-                SortList(column, column == m_nSortColumn ? !m_bSortAscending : m_bSortAscending);
+                // The same column turns round; another takes the direction the header shows.
+                BOOL ascending = m_bSortAscending ? TRUE : FALSE;
+                if (column == m_nSortColumn)
+                    ascending = !ascending;
+                else
+                    m_header.GetSortColumn(&ascending);
+                SortList(column, ascending != FALSE);
             }
             return TRUE;
         }
@@ -610,6 +658,21 @@ DataFileResult CFormLog::SaveCallLog()
     const DataFileResult r = theCallLogList.Save();
     Report(r, "calls");
     return r;
+}
+
+CString CFormLog::SaveUnsavedLogs()
+{
+    CString text;
+    auto add = [&text](const std::vector<DataFileResult> &failed, LPCSTR records) {
+        for (const DataFileResult &r : failed) {
+            if (!text.IsEmpty())
+                text += "\r\n\r\n";
+            text += r.UserText(records);
+        }
+    };
+    add(theCallLogList.SaveUnsaved(), "calls");
+    add(m_usageLogList.SaveUnsaved(), "connection records");
+    return text;
 }
 
 void CFormLog::LoadInternetLog()

@@ -11,6 +11,7 @@
 #include "call_history.h"
 #include "call_log.h"
 #include "rctabwnd.h"
+#include "toolkit/listctrl.h"
 #include "usage_log.h"
 
 class CFormLog : public RCFormView {
@@ -39,6 +40,9 @@ public:
     void LoadCallLog(const CString &userFolder);
     /** @brief Saves theCallLogList; a failure is reported. Uses no state of the form. */
     static DataFileResult SaveCallLog();
+    /** @brief At exit: writes again the call log and the usage months whose save failed; the
+     *  text of what still could not be written (empty when everything was). */
+    CString SaveUnsavedLogs();
 
     // ---- The data-usage log -------------------------------------------------------------------
     /**
@@ -85,8 +89,22 @@ public:
     static void NotifyCallLogChanged();
     /** Called when a list of the modem's call history was read (list, number of its last entry). */
     static void SetCallListRead(std::function<void(int, const CString &)> read);
-    /** Called when the missed-calls tab is chosen (the missed calls are then taken as seen). */
+    /** Called after the user deleted call-log entries (the Voice Call form redraws its recent
+     *  calls and empties its number text). */
+    static void SetCallLogEdited(std::function<void()> edited);
+    /** @brief Runs that hook (this form and the call-history dialog after deleting). */
+    static void NotifyCallLogEdited();
+    /** Called for each entry read from the modem with its call time "hh:mm:ss". */
+    static void SetCallTimeRead(std::function<void(const CString &)> read);
+    /** Called when a missed-calls tab is chosen (while idle with missed calls, the Voice Call
+     *  form's End key ends the modem's notice). */
     static void SetMissedTabShown(std::function<void()> shown);
+    /** @brief Runs that hook (this form's and the call-history dialog's missed-calls tab). */
+    static void NotifyMissedTabShown();
+    /** The program's message box (set by the application; a plain box without it). */
+    static void SetMessageBox(std::function<int(LPCTSTR, UINT)> show);
+    /** @brief Shows a message through that box; returns the button pressed. */
+    static int Message(LPCTSTR text, UINT flags = MB_OK);
     /** Opens the phone book's add dialog with a number as mobile number and a name (set by the
      *  application). */
     static void SetSaveNumber(std::function<void(const CString &, const CString &)> save);
@@ -99,8 +117,6 @@ public:
         std::function<void()> show;                         ///< shows the compose page
     };
     static void SetComposeTarget(ComposeTarget target);
-    /** Asks the user a yes/no question (OK/Cancel); replaceable for tests. */
-    static void SetConfirm(std::function<bool(LPCTSTR)> confirm);
 
     CUsageLogList m_usageLogList;
     int m_nLogYear = 0;
@@ -113,6 +129,8 @@ public:
     CString m_userFolder;
     CImageList m_tabImages;   // the tabs' images
     CImageList m_listImages;  // the rows' images
+    CXTListCtrl m_list;       // control 1030
+    CXTHeaderCtrl m_header;   // its header: pictures, columns 0 and 1 frozen, the sort mark
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -8,7 +8,6 @@
 
 #include "call_log.h"
 #include "form_trace.h"
-#include "image_marks.h"
 #include "log_list_view.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -33,9 +32,6 @@ constexpr UINT kIdInCall1 = 1203;
 constexpr UINT kIdInCall2 = 1204;
 
 // Images of IDB_CALL_KINDS: the tabs take 0-3, a row the image of its kind (1-3).
-constexpr int kCallImages = 6;
-const COLORREF kCallImageColours[kCallImages] = {RGB(61, 143, 224), RGB(47, 158, 79), RGB(244, 197, 66),
-                                                 RGB(192, 57, 43), RGB(142, 68, 173), RGB(170, 178, 186)};
 
 constexpr const char kNotDigits[] = "The phone number should be digits";
 constexpr const char kInvalidNumber[] = "Invalid Number";
@@ -108,7 +104,8 @@ void CFormVoiceCall::OnInitialUpdate()
     if (m_listRecent.m_hWnd == nullptr && GetDlgItem(IDC_LIST) != nullptr) {
         m_listRecent.SubclassDlgItem(IDC_LIST, this);
         m_listRecent.SetListStyle(FALSE);
-        LoadImagesOrMarks(m_imgList, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+        if (m_imgList.GetSafeHandle() == nullptr)
+            m_imgList.Create(IDB_CALL_KINDS, 16, 1, RGB(255, 255, 255));
         m_listRecent.SetImageList(&m_imgList, LVSIL_SMALL);
         if (m_listRecent.GetHeaderCtrl() != nullptr && m_listRecent.GetHeaderCtrl()->GetItemCount() == 0) {
             m_listRecent.InsertColumn(0, Text(IDS_VOICE_COL_DATE, "Date/Time"), LVCFMT_LEFT, 110);
@@ -119,7 +116,8 @@ void CFormVoiceCall::OnInitialUpdate()
     }
     if (HWND tabs = Tabs()) {
         if (::SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) == 0) {
-            LoadImagesOrMarks(m_imgTabs, IDB_CALL_KINDS, 16, kCallImageColours, kCallImages);
+            if (m_imgTabs.GetSafeHandle() == nullptr)
+                m_imgTabs.Create(IDB_CALL_KINDS, 16, 1, RGB(255, 255, 255));
             ::SendMessageA(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_imgTabs.GetSafeHandle()));
             // Narrow margins: the four tabs with their images fit side by side.
             ::SendMessageA(tabs, TCM_SETPADDING, 0, MAKELPARAM(3, 2));
@@ -551,28 +549,20 @@ void CFormVoiceCall::UpdateCallDisplay()
     SetDlgItemText(kIdRowCount, count);
 }
 
-void CFormVoiceCall::SortRecentCalls() { SortRecentBy(0, false); }
-
-void CFormVoiceCall::SortRecentBy(int nColumn, bool bAscending)
+void CFormVoiceCall::SortRecentCalls()
 {
-    m_nSortColumn = nColumn;
-    m_bSortAscending = bAscending;
-    if (m_listRecent.m_hWnd == nullptr || nColumn < 0 || nColumn > 1)
+    if (m_listRecent.m_hWnd == nullptr)
         return;
     if (m_headerRecent.m_hWnd != nullptr)
-        m_headerRecent.SetSortImage(nColumn, bAscending ? TRUE : FALSE);
-    CXTSortClass sort(&m_listRecent, nColumn);
-    sort.Sort(bAscending, xtSortString);
+        m_headerRecent.SetSortImage(0, FALSE);
+    CXTSortClass(&m_listRecent, 0).Sort(false, xtSortString);
 }
 
-void CFormVoiceCall::OnRecentHeaderClick(int nColumn)
+void CFormVoiceCall::ShowAllCalls()
 {
-    BOOL ascending = m_bSortAscending ? TRUE : FALSE;
-    if (nColumn == m_nSortColumn)
-        ascending = !ascending;
-    else if (m_headerRecent.m_hWnd != nullptr)
-        m_headerRecent.GetSortColumn(&ascending);
-    SortRecentBy(nColumn, ascending != FALSE);
+    if (HWND tabs = Tabs())
+        ::SendMessageA(tabs, TCM_SETCURSEL, 0, 0);
+    UpdateCallDisplay();
 }
 
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
@@ -755,10 +745,6 @@ BOOL CFormVoiceCall::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
                 OnRecentClick(row);
             else
                 OnRecentDblClick(row);
-            return TRUE;
-        }
-        if (id == IDC_LIST && hdr->code == LVN_COLUMNCLICK) {
-            OnRecentHeaderClick(reinterpret_cast<const NMLISTVIEW *>(lParam)->iSubItem);
             return TRUE;
         }
         if (id == IDC_TABS && hdr->code == TCN_SELCHANGE) {

@@ -103,8 +103,8 @@ public:
     void UpdateCallDisplay();
     /** @brief Sorts the recent calls newest first (column 0 descending, marked in the header). */
     void SortRecentCalls();
-    /** @brief Sorts the recent calls by a column's text without regard to case. */
-    void SortRecentBy(int nColumn, bool bAscending);
+    /** @brief Shows the all-calls tab (without its change notification) and refills the list. */
+    void ShowAllCalls();
     /** @brief The volume slider follows the modem's level. */
     void SyncVolumeSlider(int nLevel);
     /** @brief An incoming (event 8192) or waiting (8195) call; @p lpszNumber may be null. */
@@ -120,9 +120,6 @@ public:
     void OnRecentClick(int nRow);
     void OnRecentDblClick(int nRow);
     void OnRecentTabChange();
-    /** @brief A click on a column header: that column again in the other direction, another one
-     *  in the direction the header shows. */
-    void OnRecentHeaderClick(int nColumn);
     void OnVolumeScroll();
 
     int m_nToggleKey = 0;
@@ -136,8 +133,6 @@ public:
     int m_nMultiCall = 0;       // 1 while a second call is up
     CXTListCtrl m_listRecent;   // control 1030, the recent calls
     CXTHeaderCtrl m_headerRecent;
-    int m_nSortColumn = 0;
-    bool m_bSortAscending = false;
     CLabel m_lblCaller;         // control 1080
     CLabel m_lblStatus;         // control 1092
     CMySlider m_sliderVolume;   // control 1054

@@ -8,18 +8,6 @@ namespace loglist {
 
 namespace {
 
-/** Orders two texts of a column: 1 as whole numbers, 2 as date-times, others without case. */
-int CompareColumn(int column, const CString &a, const CString &b)
-{
-    if (column == 1) {
-        const long la = std::strtol(a.GetString(), nullptr, 10), lb = std::strtol(b.GetString(), nullptr, 10);
-        return la < lb ? -1 : (la > lb ? 1 : 0);
-    }
-    if (column == 2)
-        return a.Compare(b); // "2009-11-05 18:04:31" orders as text
-    return a.CompareNoCase(b);
-}
-
 POSITION RowRecord(HWND list, int row)
 {
     LVITEMA item = {};
@@ -30,15 +18,6 @@ POSITION RowRecord(HWND list, int row)
 }
 
 int RowCount(HWND list) { return static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
-
-void SetRowData(HWND list, int row, LPARAM data)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    item.lParam = data;
-    ::SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-}
 
 } // namespace
 
@@ -94,64 +73,40 @@ void AddRow(HWND list, int index, LPARAM data, const CString *cols, int count, c
     }
 }
 
-namespace {
-
-struct SortRow {
-    CString text;
-    LPARAM data;
-    int index;
-};
-
-struct SortContext {
-    const std::vector<SortRow> *rows;
-    int column;
-    bool ascending;
-};
-
-int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context)
+void Sort(CXTListCtrl &list, CXTHeaderCtrl &header, int column, bool ascending)
 {
-    const SortContext &ctx = *reinterpret_cast<const SortContext *>(context);
-    const SortRow &ra = (*ctx.rows)[static_cast<size_t>(a)];
-    const SortRow &rb = (*ctx.rows)[static_cast<size_t>(b)];
-    int c = CompareColumn(ctx.column, ra.text, rb.text);
-    if (!ctx.ascending)
-        c = -c;
-    return c != 0 ? c : (ra.index < rb.index ? -1 : (ra.index > rb.index ? 1 : 0));  // equal texts keep their order
+    if (header.m_hWnd != nullptr)
+        header.SetSortImage(column, ascending ? TRUE : FALSE);
+    if (column < 1 || column > 4)
+        return;
+    // The toolkit's sort keeps each row's record, images, check box and selection.
+    const XTSortType type = column == 1 ? xtSortInt : column == 2 ? xtSortDateTime : xtSortString;
+    CXTSortClass(&list, column).Sort(ascending, type);
 }
 
-} // namespace
-
-void Sort(HWND list, int column, bool ascending, int columnCount)
+void SetUpHeader(CXTListCtrl &list, CXTHeaderCtrl &header, const UINT *bitmaps, int count)
 {
-    HWND header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
-    for (int i = 0; i < columnCount; ++i) {
-        HDITEMA h = {};
-        h.mask = HDI_FORMAT;
-        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
-        h.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (i == column)
-            h.fmt |= ascending ? HDF_SORTUP : HDF_SORTDOWN;
-        ::SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
+    if (header.m_hWnd == nullptr) {
+        CHeaderCtrl *own = list.GetHeaderCtrl();
+        if (own == nullptr || !header.SubclassWindow(own->m_hWnd))
+            return;
     }
-    if (column < 1 || column >= columnCount)
+    header.FreezeColumn(0);
+    header.FreezeColumn(1);
+    for (int i = 0; i < count; ++i)
+        header.SetBitmap(i, bitmaps[i], RGB(255, 255, 255));
+}
+
+void SetHeaderImage(CXTHeaderCtrl &header, int column, int image)
+{
+    HDITEMA item = {};
+    item.mask = HDI_FORMAT;
+    if (header.m_hWnd == nullptr || !header.GetItem(column, &item))
         return;
-    // The list orders its own rows, so that each keeps its record, images, check box and
-    // selection; while it sorts, a row's data is its place in the table of texts.
-    const int count = RowCount(list);
-    std::vector<SortRow> rows(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        SortRow &r = rows[static_cast<size_t>(i)];
-        r.text = ItemText(list, i, column);
-        r.data = reinterpret_cast<LPARAM>(RowRecord(list, i));
-        r.index = i;
-        SetRowData(list, i, i);
-    }
-    SortContext context = {&rows, column, ascending};
-    ::SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&context), reinterpret_cast<LPARAM>(&CompareRows));
-    for (int i = 0; i < count; ++i) {
-        const LPARAM from = reinterpret_cast<LPARAM>(RowRecord(list, i));
-        SetRowData(list, i, rows[static_cast<size_t>(from)].data);
-    }
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    item.fmt |= HDF_IMAGE;
+    item.iImage = image;
+    header.SetItem(column, &item);
 }
 
 std::vector<POSITION> Ticked(HWND list, bool allRows)

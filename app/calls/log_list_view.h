@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include "toolkit/listctrl.h"
+
 #include <vector>
 
 namespace loglist {
@@ -20,10 +22,18 @@ void InsertColumns(HWND list, const CString *captions, const int *widths, int co
  */
 void AddRow(HWND list, int index, LPARAM data, const CString *cols, int count, const int *images = nullptr);
 /**
- * @brief Orders the rows by a column's text (1 as whole numbers, 2 as date-times, others as
- * text without case; 0 not at all), keeping records, images, ticks and selection, and marks the header.
+ * @brief Puts the header's sort mark on @p column and orders the rows by its text with the
+ * toolkit's sort: 1 as whole numbers, 2 as date-times, 3 and 4 as text without case; other
+ * columns only get the mark. Rows keep their records, images, ticks and selection.
  */
-void Sort(HWND list, int column, bool ascending, int columnCount);
+void Sort(CXTListCtrl &list, CXTHeaderCtrl &header, int column, bool ascending);
+/**
+ * @brief Takes over the list's header with @p header: columns 0 and 1 keep their widths, and
+ * column i shows bitmaps[i] (white transparent), added to the header's images in that order.
+ */
+void SetUpHeader(CXTListCtrl &list, CXTHeaderCtrl &header, const UINT *bitmaps, int count);
+/** @brief Shows image @p image of the header's images on @p column. */
+void SetHeaderImage(CXTHeaderCtrl &header, int column, int image);
 /** @brief The records of the ticked rows, top to bottom; of every row with @p allRows. */
 std::vector<POSITION> Ticked(HWND list, bool allRows = false);
 /** @brief The ticked records, or the selected one when no row is ticked. */

@@ -40,4 +40,62 @@ DataFileResult SaveLogFile(CDataFileKeeper& file, LPCSTR what, const std::string
     return file.Save(what, [&text](const CString& path) { return WriteWholeFile(path, text); });
 }
 
+void UnsavedLogs::BeforeLoad(CDataFileKeeper& file, const CString& folder, const CString& fileName,
+                             const std::function<DataFileResult()>& save, const std::string& text)
+{
+    if (!file.IsLoaded() || !file.LastSaveFailed() || file.Path() == DataFilePath(folder, fileName.GetString()))
+        return;
+    const CString path = file.Path();
+    if (!save().Succeeded())
+        m_texts.emplace_back(path, text);
+    file.Unload();
+}
+
+bool UnsavedLogs::Take(const CString& path, std::string* text)
+{
+    for (auto it = m_texts.begin(); it != m_texts.end(); ++it) {
+        if (it->first.CompareNoCase(path) != 0)
+            continue;
+        *text = it->second;
+        m_texts.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::vector<DataFileResult> UnsavedLogs::WriteAll()
+{
+    std::vector<DataFileResult> failed;
+    std::vector<std::pair<CString, std::string>> left;
+    for (const auto& t : m_texts) {
+        DataFileResult r = WriteWholeFile(t.first, t.second);
+        r.path = t.first;
+        if (!r.Succeeded()) {
+            failed.push_back(r);
+            left.push_back(t);
+        }
+    }
+    m_texts.swap(left);
+    return failed;
+}
+
+DataFileResult LoadLogFileOrUnsaved(CDataFileKeeper& file, UnsavedLogs& unsaved, const CString& folder,
+                                    const CString& fileName, const std::function<void()>& clear,
+                                    const std::function<bool(const std::string&)>& parse,
+                                    const std::function<DataFileResult()>& save)
+{
+    std::string text;
+    if (!unsaved.Take(DataFilePath(folder, fileName.GetString()), &text))
+        return LoadLogFile(file, folder, fileName, clear, parse);
+    // The records that no file holds yet come back with their file and are written now; a
+    // failure leaves the list unsaved, to be kept again.
+    DataFileResult loaded = file.Load(folder, fileName.GetString(), clear, [&](const CString&) {
+        DataFileResult r;
+        r.status = parse(text) ? DataFileResult::ok : DataFileResult::damaged;
+        return r;
+    });
+    const DataFileResult saved = save();
+    return saved.IsProblem() ? saved : loaded;
+}
+
 } // namespace logtext

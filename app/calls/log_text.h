@@ -43,6 +43,38 @@ DataFileResult LoadLogFile(CDataFileKeeper& file, const CString& folder, const C
 /** Writes @p text under @p file's rule; @p what names the records in a refusal. */
 DataFileResult SaveLogFile(CDataFileKeeper& file, LPCSTR what, const std::string& text);
 
+/**
+ * A log whose last save failed holds records no file has. Before the list takes another file
+ * (another month, another user) it is written once more; when that fails too its text is kept
+ * here, written again when its file is loaded next and at exit, so that it is never dropped.
+ */
+class UnsavedLogs {
+public:
+    /**
+     * @brief Before @p file loads @p folder / @p fileName: a failed list of another file is
+     * saved with @p save again, or kept with its @p text; @p file then forgets it.
+     */
+    void BeforeLoad(CDataFileKeeper& file, const CString& folder, const CString& fileName,
+                    const std::function<DataFileResult()>& save, const std::string& text);
+    /** @brief The kept text of a file (removed from here), or false when none is kept. */
+    bool Take(const CString& path, std::string* text);
+    /** @brief Writes every kept text; those that fail stay. The failures, for the user. */
+    std::vector<DataFileResult> WriteAll();
+    bool Empty() const { return m_texts.empty(); }
+
+private:
+    std::vector<std::pair<CString, std::string>> m_texts;
+};
+
+/**
+ * Loads @p fileName of @p folder into a list: the text @p unsaved kept for that file when there
+ * is one (and then saves the list at once with @p save), else the file.
+ */
+DataFileResult LoadLogFileOrUnsaved(CDataFileKeeper& file, UnsavedLogs& unsaved, const CString& folder,
+                                    const CString& fileName, const std::function<void()>& clear,
+                                    const std::function<bool(const std::string&)>& parse,
+                                    const std::function<DataFileResult()>& save);
+
 inline std::string Std(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
 } // namespace logtext

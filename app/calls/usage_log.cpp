@@ -177,8 +177,24 @@ bool CUsageLogList::ParseFileText(const std::string& text)
 
 DataFileResult CUsageLogList::Load(const CString& userFolder, int year, int month)
 {
-    return logtext::LoadLogFile(m_file, userFolder, UsageFileName(year, month), [this] { RemoveAll(); },
-                                [this](const std::string& text) { return ParseFileText(text); });
+    // Each month's records go to its own file only: a month whose save failed is written again
+    // (or kept) before another month takes the list.
+    const CString name = UsageFileName(year, month);
+    m_unsaved.BeforeLoad(m_file, userFolder, name, [this] { return Save(); }, FileText());
+    return logtext::LoadLogFileOrUnsaved(
+        m_file, m_unsaved, userFolder, name, [this] { RemoveAll(); },
+        [this](const std::string& text) { return ParseFileText(text); }, [this] { return Save(); });
+}
+
+std::vector<DataFileResult> CUsageLogList::SaveUnsaved()
+{
+    std::vector<DataFileResult> failed = m_unsaved.WriteAll();
+    if (m_file.LastSaveFailed()) {
+        const DataFileResult r = Save();
+        if (!r.Succeeded())
+            failed.push_back(r);
+    }
+    return failed;
 }
 
 DataFileResult CUsageLogList::Save() { return logtext::SaveLogFile(m_file, "connection records", FileText()); }

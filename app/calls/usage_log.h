@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data_file.h"
+#include "log_text.h"
 
 /** One finished data connection. */
 class CInternetLog : public CObject {
@@ -50,10 +52,14 @@ public:
     /**
      * @brief Replaces the list with the month's file. A missing file gives an empty month. A
      * damaged file loads nothing and is moved aside (reported); the month then starts empty.
+     * A month whose last save failed is saved again first, or kept until its file can be
+     * written; its records never go into another month's file.
      */
     DataFileResult Load(const CString& userFolder, int year, int month);
     /** @brief Writes the month's file (an empty month writes an empty file). */
     DataFileResult Save();
+    /** @brief Writes again what failed to save (this month, months left before); the failures. */
+    std::vector<DataFileResult> SaveUnsaved();
     /** @brief The file's text for the list as it is now. */
     std::string FileText() const;
     /** @brief Replaces the list with the records of a file's text; false when it is damaged. */
@@ -68,6 +74,7 @@ public:
 
 private:
     CDataFileKeeper m_file;
+    logtext::UnsavedLogs m_unsaved;
 };
 
 /** @brief "log200911.dat". */

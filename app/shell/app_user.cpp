@@ -139,14 +139,41 @@ void InstallLogFormHooks()
         if (CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
             form->RefreshList();
     });
-    // A missed call read from the modem shows its number on the Voice Call form while no call
-    // is up; the other lists clear the caller and the number typed.
+    // Deleted entries: the recent calls and the Log form's list are redrawn, and the Voice Call
+    // form's number text is emptied.
+    CFormLog::SetCallLogEdited([] {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr)
+            return;
+        if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
+            form->UpdateCallDisplay();
+            form->SetNumber("");
+        }
+        if (CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
+            form->RefreshList();
+    });
+    // An entry read while the call timer stood still gives the last call's time.
+    CFormLog::SetCallTimeRead([](const CString &callTime) {
+        CMainFrame *frame = MainFrame();
+        if (frame == nullptr || frame->m_callTimerStopped == 0)
+            return;
+        frame->m_callTimerStopped = 0;
+        frame->m_lastCallTime = callTime;
+    });
+    CFormLog::SetMessageBox([](LPCTSTR text, UINT flags) {
+        if (CMainFrame::s_pfnMessageHook != nullptr)
+            return CMainFrame::s_pfnMessageHook(text, flags);
+        return ShowMessage(text, flags);
+    });
+    // A list read from the modem shows all calls on the Voice Call form; a missed call shows its
+    // number there while no call is up; the other lists clear the caller and the number typed.
     CFormLog::SetCallListRead([](int list, const CString &number) {
         CMainFrame *frame = MainFrame();
         CFormVoiceCall *form =
             frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr;
         if (form == nullptr || form->m_lblCaller.m_hWnd == nullptr)
             return;
+        form->ShowAllCalls();
         if (list == 2) {
             if (g_ioman.StatusRecord().phoneState != 4) {
                 form->m_lblCaller.SetFontHeight(26);
@@ -184,11 +211,15 @@ void InstallLogFormHooks()
                     sms->SelectBox(0);
     };
     CFormLog::SetComposeTarget(std::move(compose));
-    // Looking at the missed calls while the phone is idle ends the modem's missed-call notice
-    // (the end-call request).
+    // Looking at the missed calls while the phone is idle ends the modem's missed-call notice:
+    // the Voice Call form's End key (the end-call request).
     CFormLog::SetMissedTabShown([] {
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
-        if (status.missedCalls > 0 && g_ioman.IsLinkUp() && status.phoneState == 2)
-            g_ioman.QueueRequest(MakeHeaderOnly(31));
+        if (status.missedCalls == 0 || !g_ioman.IsLinkUp() || status.phoneState != 2)
+            return;
+        CMainFrame *frame = MainFrame();
+        if (CFormVoiceCall *form =
+                frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr)
+            form->OnEndCall();
     });
 }

@@ -45,8 +45,21 @@ public:
         if (CMainFrame *frame = MainFrame())
             frame->BeginBusy(kind, end ? FALSE : TRUE);
     }
-    int ShowMessageId(unsigned id, unsigned flags) override { return ShowMessage(UINT(id), flags); }
-    int ShowMessageText(const char *text, unsigned flags) override { return ShowMessage(text, flags); }
+    int ShowMessageId(unsigned id, unsigned flags) override
+    {
+        if (CMainFrame::s_pfnMessageHook != nullptr) {
+            CString text;
+            text.LoadString(UINT(id));
+            return CMainFrame::s_pfnMessageHook(text, flags);
+        }
+        return ShowMessage(UINT(id), flags);
+    }
+    int ShowMessageText(const char *text, unsigned flags) override
+    {
+        if (CMainFrame::s_pfnMessageHook != nullptr)
+            return CMainFrame::s_pfnMessageHook(text, flags);
+        return ShowMessage(text, flags);
+    }
     void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.QueueRequest(packet); }
     HWND MainWindow() override
     {
@@ -96,8 +109,19 @@ void InstallInternetHosts()
         CWnd *main = AfxGetMainWnd();
         return main != nullptr ? main->m_hWnd : HWND(nullptr);
     };
-    ras.showText = [](const char *text, UINT flags) { return ShowMessage(text, flags); };
-    ras.showId = [](UINT id, UINT flags) { return ShowMessage(id, flags); };
+    ras.showText = [](const char *text, UINT flags) {
+        if (CMainFrame::s_pfnMessageHook != nullptr)
+            return CMainFrame::s_pfnMessageHook(text, flags);
+        return ShowMessage(text, flags);
+    };
+    ras.showId = [](UINT id, UINT flags) {
+        if (CMainFrame::s_pfnMessageHook != nullptr) {
+            CString text;
+            text.LoadString(id);
+            return CMainFrame::s_pfnMessageHook(text, flags);
+        }
+        return ShowMessage(id, flags);
+    };
     ras.queueRequest = [](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); };
     SetRasLayHost(ras);
 }

@@ -7,6 +7,7 @@
 #include "sms_host.h"
 #include "voicecall_host.h"
 #include "device_link.h"
+#include "form_log.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"
@@ -292,7 +293,15 @@ void CLumoApp::SaveAllData()
     // Nothing before the user's data was loaded, so that empty lists and zero settings never
     // replace what is stored; the settings stay unsaved after a change of user. A file that
     // could not be written keeps its old content and is reported.
-    const CString errors = g_userConfig.SaveAtExit();
+    CString errors = g_userConfig.SaveAtExit();
+    // Call and usage logs whose save failed get one more try.
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(m_pMainWnd);
+    if (CFormLog *log = frame != nullptr ? dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)) : nullptr) {
+        const CString logs = log->SaveUnsavedLogs();
+        if (!logs.IsEmpty() && !errors.IsEmpty())
+            errors += "\r\n\r\n";
+        errors += logs;
+    }
     if (!errors.IsEmpty())
         ShowDataFileText(errors + "\r\n\r\nThe files named here keep what they held before.");
 }

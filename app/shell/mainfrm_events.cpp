@@ -65,6 +65,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvDialUpConnected:
         BeginBusy(kBusyDial, FALSE);
         if (CFormInternet *form = InternetForm()) {
+            form->OnRasConnected();
             if (form->m_hWnd != nullptr) {
                 if (CWnd *button = form->GetDlgItem(IDC_AUTO_CONNECT))
                     button->EnableWindow(FALSE);
@@ -74,7 +75,10 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvDialUpEnded:
         if (lParam != 0) {
             if (CFormInternet *form = InternetForm()) {
-                form->ClearDataCallMarks();
+                // A RAS error with the link up lets auto-connect dial again; without the link
+                // no dial can go out.
+                if (!Link().IsLinkUp())
+                    form->ClearDataCallMarks();
                 form->HangUp(TRUE);
             }
         }

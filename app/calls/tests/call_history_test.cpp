@@ -1,6 +1,6 @@
 // The modem's call history read into the call log, against the simulator's own request
 // handlers: requests in order, entries decoded, confirmed entries dropped by the modem, a new
-// trigger during a read, an entry of an unknown kind, and the list saved once per read.
+// trigger during a read, an entry of an unknown kind kept, and the list saved once per read.
 #include "call_history.h"
 
 #include <gtest/gtest.h>
@@ -163,15 +163,23 @@ TEST_F(HistoryRead, AnswerRepeatedByTheModemIsTakenOnce)
     EXPECT_EQ(2u, Sent(184).size());
 }
 
-TEST_F(HistoryRead, EntryOfAnUnknownKindIsConfirmedAndSkipped)
+TEST_F(HistoryRead, EntryOfAnUnknownKindIsKeptWithItsKindThenConfirmed)
 {
     ASSERT_TRUE(Command("call-entry 2 0 5550001 2009-11-05 18:04:31 0:00:00"));
-    ASSERT_TRUE(Command("call-entry 2 1 5550009 2009-11-05 18:04:32 0:00:00 2"));
+    ASSERT_TRUE(Command("call-entry 2 1 5550009 2009-11-05 18:04:32 0:01:07 2"));
     reader.Start();
     RunAll();
-    EXPECT_EQ((std::vector<std::string>{"5550001"}), Numbers());
+    // Both are in the log before the modem drops them; the unknown one with its kind.
+    EXPECT_EQ((std::vector<std::string>{"5550001", "5550009"}), Numbers());
+    EXPECT_EQ(kUnknownKindType + 2, theCallLogList.GetTail().m_nType);
+    EXPECT_STREQ("00:01:07", theCallLogList.GetTail().m_strDuration);
+    EXPECT_STREQ("   ?", CallTypeLabel(theCallLogList.GetTail().m_nType));
     EXPECT_EQ((std::vector<std::string>{"2 0 0", "2 1 0"}), Sent(184));
     EXPECT_EQ((std::vector<int>{2}), completions);
+    std::vector<std::string> reply;
+    SimContext ctx{state, modem, line_, 0};
+    reply = ExecuteCommandLine(ctx, "call-history");
+    EXPECT_EQ((std::vector<std::string>{"ok"}), reply);
 }
 
 TEST_F(HistoryRead, LinkDownDropsTheRequestsAndTheNextReadResumes)

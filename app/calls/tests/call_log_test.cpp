@@ -90,7 +90,8 @@ TEST_F(CallLogFile, NamesUnnamedRecordsFromThePhoneBook)
         {"empty book: no name", true, "5551234", ""},
         {"empty book: empty number stays unnamed", true, "", ""},
         {"empty number", false, "", "ID Unavailable"},
-        {"home number, last ten characters", false, "+9710123456789", "Home Owner"},
+        {"home number with the country code for its 0", false, "+97123456789", "Home Owner"},
+        {"... and with the international prefix", false, "0097123456789", "Home Owner"},
         {"first contact of two wins", false, "0700000001", "First"},
         {"short numbers match exactly", false, "1234", "Short"},
         {"short number is not a suffix match", false, "91234", ""},
@@ -207,6 +208,50 @@ TEST_F(CallLogFile, RemovesExactlyTheChosenRecords)
     EXPECT_EQ("0235", left);
     theCallLogList.RemovePositions({pos[5], pos[3], pos[2], pos[0]});
     EXPECT_EQ(0, theCallLogList.GetCount());
+}
+
+// One rule names the caller everywhere (the call popup, the Voice Call form, the call log, the
+// message list): leading "+" and zeros do not count, so a line is found in its national and
+// international forms; the first contact in book order wins, mobile before home before office.
+TEST(CallerNames, OneRuleForEveryNumberForm)
+{
+    g_phoneBook.RemoveAll();
+    AddContact("Ann", "01012345678");
+    AddContact("Bob", "", "+8221234567");
+    AddContact("Cat", "", "", "76543210");
+    AddContact("Short", "1234");
+    AddContact("Blank", "8210 8765 4321");
+    AddContact("First", "", "", "0700000001");
+    AddContact("Second", "0700000001");
+    const struct {
+        const char* number;
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"+821012345678", "Ann", 0},    // country code in place of the 0
+        {"00821012345678", "Ann", 0},   // ... after the international prefix
+        {"01012345678", "Ann", 0},
+        {"1012345678", "Ann", 0},
+        {"021234567", "Bob", 1},        // national form of a number stored with its country code
+        {"0076543210", "Cat", 2},       // leading zeros of the received number
+        {"0000000000", "", -1},         // nothing left once the zeros are gone
+        {"1234", "Short", 0},           // short numbers only when equal
+        {"01234", "Short", 0},
+        {"91234", "", -1},
+        {"00821087654321", "", -1},     // a blank inside the stored number breaks the match
+        {"0700000001", "First", 2},     // the first contact in book order
+        {"5550000", "", -1},
+        {"", "ID Unavailable", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        int kind = 9;
+        EXPECT_STREQ(c.name, LookupCallerName(c.number, &kind));
+        EXPECT_EQ(c.kind, kind);
+    }
+    g_phoneBook.RemoveAll();
+    EXPECT_STREQ("", LookupCallerName("01012345678"));
+    EXPECT_STREQ("", LookupCallerName(""));
 }
 
 TEST(CallParty, TextsOfTheCallerColumn)

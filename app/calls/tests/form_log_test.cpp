@@ -36,6 +36,9 @@ struct AppSetUp {
     AppSetUp()
     {
         AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
+        // The language library: templates, texts and pictures.
+        if (HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX"))
+            AfxSetResourceHandle(lib);
         _putenv("TZ=UTC0");
         _tzset();
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
@@ -68,7 +71,6 @@ struct LogFormWindow {
     explicit LogFormWindow(const std::string &userFolder) : folder(userFolder)
     {
         g_cardReady = 1;
-        CFormLog::SetConfirm([](LPCTSTR) { return true; });
         RECT rc = {0, 0, 512, 320};
         AdjustWindowRectEx(&rc, WS_OVERLAPPED | WS_CAPTION, FALSE, 0);
         frame.CreateEx(0, AfxRegisterWndClass(0), "Log", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 20, 20,
@@ -84,7 +86,6 @@ struct LogFormWindow {
         frame.DestroyWindow();
         Pump();
         theCallLogList.Unload();
-        CFormLog::SetConfirm(nullptr);
     }
     HWND List() const { return ::GetDlgItem(form->m_hWnd, 1030); }
     int Rows() const { return ListRows(List()); }
@@ -320,6 +321,27 @@ TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecor
 {
     ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
     HistoryDialog d;
+    char caption[64] = {};
+    ::GetWindowTextA(d.dlg.m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ("Call Log", caption);   // the caption the program's dialogs are closed by
+
+    // Typing selects the first row whose party holds the text, from four characters on.
+    auto selected = [&] {
+        return static_cast<int>(::SendMessageA(d.List(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    };
+    const struct {
+        const char *typed;
+        int row;   // rows newest first: 0 5551006, 1 (Garage) 5551005, 2 (Ann) 5551004 ...
+    } typing[] = {{"100", -1}, {"1004", 2}, {"GARA", 1}, {"555-1003", 3}};
+    for (const auto &t : typing) {
+        SCOPED_TRACE(t.typed);
+        LVITEMA none = {};
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageA(d.List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+        ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, t.typed);
+        d.Command(1019, EN_CHANGE);
+        EXPECT_EQ(t.row, selected());
+    }
     ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "garage");
     d.Command(1026);
     EXPECT_EQ((std::vector<std::string>{"(Garage) 5551005"}), d.Column(4));
@@ -493,6 +515,14 @@ TEST_F(LogForm, CallHistoryDialogSavesTheChosenNumberToThePhoneBook)
         d.Command(IDC_LOG_SAVE_EXPORT);
         EXPECT_EQ(std::vector<std::string>{"5551005 Garage"}, handed.saved);
         EXPECT_NE(nullptr, d.dlg.m_hWnd);   // the dialog stays for a pick
+        // Several ticked rows: the first from the top, without a word.
+        g_boxes.clear();
+        handed.saved.clear();
+        d.Tick(2);
+        d.Tick(0);
+        d.Command(IDC_LOG_SAVE_EXPORT);
+        EXPECT_EQ(std::vector<std::string>{"5551006"}, handed.saved);
+        EXPECT_TRUE(g_boxes.empty());
     }
     theCallLogList.Unload();
 }
@@ -602,4 +632,83 @@ TEST_F(LogForm, ContextMenuOffersSaveDeleteAndSendMessageOnASelectedCallRow)
     // On the data-usage tab no menu opens.
     w.form->SelectTab(CFormLog::kUsageTab);
     EXPECT_EQ(nullptr, w.form->LoadContextMenu());
+}
+
+namespace {
+
+// The header's picture index of each column (-1: none) and the size of its pictures.
+std::vector<int> HeaderImages(HWND list, SIZE *size = nullptr)
+{
+    HWND header = ListView_GetHeader(list);
+    std::vector<int> out;
+    for (int i = 0; i < Header_GetItemCount(header); ++i) {
+        HDITEMA h = {};
+        h.mask = HDI_FORMAT | HDI_IMAGE;
+        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&h));
+        out.push_back((h.fmt & HDF_IMAGE) != 0 ? h.iImage : -1);
+    }
+    if (size != nullptr) {
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(::SendMessageA(header, HDM_GETIMAGELIST, 0, 0)), &cx, &cy);
+        *size = {cx, cy};
+    }
+    return out;
+}
+
+// The widths of the columns after the user tried to drag each divider 30 pixels to the right.
+std::vector<int> WidthsAfterDrags(HWND list)
+{
+    HWND header = ListView_GetHeader(list);
+    const int count = Header_GetItemCount(header);
+    for (int i = 0; i < count; ++i) {
+        RECT r = {};
+        ::SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        if (r.right <= r.left)
+            continue;
+        const int x = r.right - 1, y = (r.top + r.bottom) / 2;
+        ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+        ::SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x + 30, y));
+    }
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(ListView_GetColumnWidth(list, i));
+    return out;
+}
+
+} // namespace
+
+// Both lists of the call log: each column's picture in the header (the Log form's column 4 by
+// its tab), and columns 0 and 1 that the user cannot widen while the others can.
+TEST_F(LogForm, HeadersShowTheColumnsPicturesAndKeepColumnsZeroAndOne)
+{
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    {
+        LogFormWindow w(dir.Path());
+        SIZE size = {};
+        EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 6, 5}), HeaderImages(w.List(), &size));
+        EXPECT_EQ(13, size.cx);
+        EXPECT_EQ(13, size.cy);
+        w.form->SelectTab(CFormLog::kUsageTab);
+        EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), HeaderImages(w.List()));
+        EXPECT_TRUE(w.Shot("log_form_usage_header"));
+        w.form->SelectTab(0);
+        EXPECT_EQ(6, HeaderImages(w.List())[4]);
+        const int before[2] = {ListView_GetColumnWidth(w.List(), 0), ListView_GetColumnWidth(w.List(), 1)};
+        const int widthBefore2 = ListView_GetColumnWidth(w.List(), 2);
+        const std::vector<int> after = WidthsAfterDrags(w.List());
+        EXPECT_EQ(before[0], after[0]);
+        EXPECT_EQ(before[1], after[1]);
+        EXPECT_EQ(widthBefore2 + 30, after[2]);
+    }
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    HistoryDialog d;
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), HeaderImages(d.List()));
+    const int before[3] = {ListView_GetColumnWidth(d.List(), 0), ListView_GetColumnWidth(d.List(), 1),
+                           ListView_GetColumnWidth(d.List(), 2)};
+    const std::vector<int> after = WidthsAfterDrags(d.List());
+    EXPECT_EQ(before[0], after[0]);
+    EXPECT_EQ(before[1], after[1]);
+    EXPECT_EQ(before[2] + 30, after[2]);
+    theCallLogList.Unload();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "../../phonebook/tests/temp_folder.h"
@@ -167,3 +168,53 @@ TEST(UsageLog, LengthTextDoesNotWrapHours)
 }
 
 } // namespace
+
+// A month whose save failed keeps its records to itself: the next month's record goes to the
+// next month's file only, and the failed month is written as soon as its file can be.
+TEST(UsageLog, AFailedMonthNeverTakesAnotherMonthsRecords)
+{
+    TempFolder dir;
+    CUsageLogList list;
+    ASSERT_EQ(DataFileResult::missing, list.Load(dir.Path().c_str(), 2009, 11).status);
+    std::filesystem::create_directory(dir.File("log200911.dat"));   // cannot be written
+    list.AddTail(Usage("2009-11-30 23:50:00", "60", "1", "2", "A"));
+    ASSERT_EQ(DataFileResult::failed, list.Save().status);
+
+    // Another month: its file, its records.
+    ASSERT_EQ(DataFileResult::missing, list.Load(dir.Path().c_str(), 2009, 12).status);
+    EXPECT_EQ(0, list.GetCount());
+    list.AddTail(Usage("2009-12-01 00:10:00", "70", "3", "4", "B"));
+    ASSERT_EQ(DataFileResult::ok, list.Save().status);
+    EXPECT_EQ("2009-12-01 00:10:00,70,3,4,B\r\n", ReadBytes(dir.File("log200912.dat")));
+
+    // The failed month comes back with its record when it is shown again, and is written then.
+    std::filesystem::remove(dir.File("log200911.dat"));
+    ASSERT_TRUE(list.Load(dir.Path().c_str(), 2009, 11).Succeeded());
+    ASSERT_EQ(1, list.GetCount());
+    EXPECT_STREQ("A", list.GetHead().m_strProfile);
+    EXPECT_EQ("2009-11-30 23:50:00,60,1,2,A\r\n", ReadBytes(dir.File("log200911.dat")));
+    EXPECT_EQ("2009-12-01 00:10:00,70,3,4,B\r\n", ReadBytes(dir.File("log200912.dat")));
+}
+
+// What could not be saved is written at exit once the file can take it; what still cannot is
+// reported.
+TEST(UsageLog, UnsavedMonthsAreWrittenAgainAtExit)
+{
+    TempFolder dir;
+    CUsageLogList list;
+    ASSERT_EQ(DataFileResult::missing, list.Load(dir.Path().c_str(), 2009, 11).status);
+    std::filesystem::create_directory(dir.File("log200911.dat"));
+    list.AddTail(Usage("2009-11-30 23:50:00", "60", "1", "2", "A"));
+    ASSERT_EQ(DataFileResult::failed, list.Save().status);
+    ASSERT_EQ(DataFileResult::missing, list.Load(dir.Path().c_str(), 2009, 12).status);
+    std::filesystem::create_directory(dir.File("log200912.dat"));
+    list.AddTail(Usage("2009-12-01 00:10:00", "70", "3", "4", "B"));
+    ASSERT_EQ(DataFileResult::failed, list.Save().status);
+
+    EXPECT_EQ(2u, list.SaveUnsaved().size());   // both still refused, both reported
+    std::filesystem::remove(dir.File("log200911.dat"));
+    std::filesystem::remove(dir.File("log200912.dat"));
+    EXPECT_TRUE(list.SaveUnsaved().empty());
+    EXPECT_EQ("2009-11-30 23:50:00,60,1,2,A\r\n", ReadBytes(dir.File("log200911.dat")));
+    EXPECT_EQ("2009-12-01 00:10:00,70,3,4,B\r\n", ReadBytes(dir.File("log200912.dat")));
+}

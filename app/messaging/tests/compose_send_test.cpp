@@ -14,6 +14,7 @@
 #include "device_link.h"
 #include "form_inbox.h"
 #include "form_sms.h"
+#include "form_voicecall.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
 #include "person.h"
@@ -23,6 +24,7 @@
 #include "sms_dialogs.h"
 #include "sms_host.h"
 #include "sms_list.h"
+#include "voicecall_host.h"
 #include "ui_watch.h"
 
 using namespace mainframe_test;
@@ -474,7 +476,7 @@ TEST_F(ComposeSendTest, TheProgramsComposeFormOpensItsPickers)
 // Ticks the first row of the next call-history dialog and presses OK, once it is up.
 void CALLBACK PickFirstCall(HWND, UINT, UINT_PTR id, DWORD)
 {
-    HWND dialog = FindDialogOf(0, "Call history");
+    HWND dialog = FindDialogOf(0, "Call Log");
     if (dialog == nullptr)
         return;   // not up yet: the timer comes again
     ::KillTimer(nullptr, id);
@@ -554,8 +556,16 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     EXPECT_TRUE(form->RecipientLines().empty());
     EXPECT_EQ(BodyText(), "Hi there");
 
+    // Call back: the Voice Call form comes forward and dials the sender.
+    InstallVoiceCallHost();
     command(1, IDC_INBOX_CALL_BACK);
-    EXPECT_TRUE(Called("CFormVoiceCall::Dial 0170555"));
+    CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    ASSERT_NE(nullptr, voice);
+    EXPECT_EQ(CFormVoiceCall::kFormId, frame->m_nCurrentFormId);
+    CString caller;
+    voice->m_lblCaller.GetWindowText(caller);
+    EXPECT_NE(-1, caller.Find("0170555")) << caller.GetString();
+    CFormVoiceCall::SetHost(nullptr);
 
     command(3, IDC_INBOX_RESEND);
     EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{CString("0170111"), CString("0170222")}));

@@ -114,6 +114,16 @@ protected:
         DestroyMainFrame(frame);
         g_cardReady.store(0);
     }
+    // Requests go one at a time, and each answer is handled before the next request goes: once
+    // the simulator has a request queued now, everything queued before has been answered and
+    // handled.
+    bool Barrier()
+    {
+        const unsigned before = sim.Received(kReqServiceInfo);
+        if (!g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
+            return false;
+        return PumpUntil([&] { return sim.Received(kReqServiceInfo) > before; }, 8000);
+    }
     // Sends an answer and waits until the call is recorded.
     bool SendAndWait(const std::string &hex, const std::string &call, DWORD timeoutMs = 8000)
     {
@@ -340,20 +350,22 @@ TEST_F(MainFrameLinkTest, ModemCallHistoryReachesTheCallLogOnce)
     };
     ASSERT_TRUE(sim.Command("call-entry 1 0 5551234 2009-11-05 18:04:31 1:02:03"));
     ASSERT_TRUE(sim.Command("call-entry 2 39 5550009 2009-11-06 08:00:00 0:00:00"));
-    ASSERT_TRUE(sim.Command("call-entry 0 3 5550003 2009-11-06 09:00:00 0:00:00 2"));   // a kind not taken
+    ASSERT_TRUE(sim.Command("call-entry 0 3 5550003 2009-11-06 09:00:00 0:00:00 2"));   // a kind of its own
     // The status record raises the flag; a second record arrives while the read runs.
     const std::string flagged = "send " + Hex(1, {{16, 2}, {43, 0x40}});
     ASSERT_TRUE(sim.Command(flagged));
     ASSERT_TRUE(sim.Command(flagged));
-    // Every list is read; each entry, the one of an unknown kind too, is confirmed and dropped.
+    // Every list is read; each entry, the one of an unknown kind too, is kept, confirmed and
+    // dropped by the modem.
     ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000)) << numbers();
-    Pump(1000);
-    EXPECT_EQ("5551234 5550009 ", numbers());
+    ASSERT_TRUE(Barrier());
+    EXPECT_EQ("5550003 5551234 5550009 ", numbers());
+    EXPECT_EQ(kUnknownKindType + 2, theCallLogList.GetHead().m_nType);
     ASSERT_TRUE(sim.Command("call-entry 2 0 5550010 2009-11-07 08:00:00 0:00:00"));
     ASSERT_TRUE(sim.Command(flagged));
     ASSERT_TRUE(PumpUntil([&] { return history().empty(); }, 20000));
-    Pump(1000);
-    EXPECT_EQ("5551234 5550009 5550010 ", numbers());
+    ASSERT_TRUE(Barrier());
+    EXPECT_EQ("5550003 5551234 5550009 5550010 ", numbers());
     theCallLogList.RemoveAll();
 }
 
@@ -362,14 +374,10 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
 {
     g_cardReady.store(1);
     InstallLogFormHooks();
+    InstallVoiceCallHost();   // the request goes through the Voice Call form's End key
     CFormLog *form = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId));
     ASSERT_NE(nullptr, form);
-    auto endCalls = [&] {
-        int n = 0;
-        for (unsigned code : sim.History())
-            n += code == 31;
-        return n;
-    };
+    auto endCalls = [&] { return static_cast<int>(sim.Received(31)); };
     struct Case {
         const char *what;
         BYTE phoneState;
@@ -386,13 +394,12 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
         const int before = endCalls();
         form->SelectTab(0);
         form->SelectTab(3);
-        if (c.wantEndCalls > 0) {
-            // (The link may send a request again when its answer is late; one is what counts.)
-            EXPECT_TRUE(PumpUntil([&] { return endCalls() > before; }, 8000));
-        } else {
-            Pump(1500);
+        ASSERT_TRUE(Barrier());
+        // (The link may send a request again when its answer is late; one is what counts.)
+        if (c.wantEndCalls > 0)
+            EXPECT_LT(before, endCalls());
+        else
             EXPECT_EQ(before, endCalls());
-        }
     }
 }
 
