@@ -3,7 +3,6 @@
 
 #include "call_log.h"
 #include "form_log.h"
-#include "form_trace.h"
 #include "log_list_view.h"
 #include "resource.h"
 
@@ -191,7 +190,6 @@ void CCallLogDlg::OnSaveNumber()
         AfxMessageBox("The phone number should be digits");
         return;
     }
-    TraceFormCall("CCallLogDlg::OnSaveNumber %s %s", number.GetString(), name.GetString());
     CFormLog::SaveNumberToBook(number, name);
 }
 

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "event_message.h"
-#include "form_trace.h"
 #include "profile_store.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -572,7 +571,6 @@ void CFormInternet::EndSession(bool log)
 
 void CFormInternet::HangUp(BOOL bRetry)
 {
-    TraceFormCall("CFormInternet::HangUp %d", bRetry);
     if (HWND label = m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, kStatusLabel) : nullptr) ::SetWindowTextA(label, "");
     if (!HasRasConnection()) {
         // A session the modem reported, with no dial of ours: it ends with the link or the exit.
@@ -617,14 +615,10 @@ void CFormInternet::CancelAutoConnect()
     m_bAutoConnect = FALSE;
 }
 
-void CFormInternet::ClearDataCallMarks()
-{
-    TraceFormCall("CFormInternet::ClearDataCallMarks");
-}
+void CFormInternet::ClearDataCallMarks() {}
 
 void CFormInternet::OnDataSessionStarted()
 {
-    TraceFormCall("CFormInternet::OnDataSessionStarted");
     m_bAutoConnect = FALSE;
     SetConnectCaption(true);
     m_bOnline = TRUE;

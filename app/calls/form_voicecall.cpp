@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "call_log.h"
-#include "form_trace.h"
 #include "image_marks.h"
 #include "log_list_view.h"
 #include "proto_requests.h"
@@ -454,13 +453,11 @@ void CFormVoiceCall::ShowParty(PartyKind kind, const CString &number)
 
 void CFormVoiceCall::RefreshDisplay()
 {
-    TraceFormCall("CFormVoiceCall::RefreshDisplay");
     ShowLabel(m_lblCaller, NumberLines(Std(m_strDialText)));
 }
 
 void CFormVoiceCall::SetNumber(LPCTSTR lpszNumber)
 {
-    TraceFormCall("CFormVoiceCall::SetNumber %s", lpszNumber);
     m_strDialText = lpszNumber;
     RefreshDisplay();
 }
@@ -479,7 +476,6 @@ void CFormVoiceCall::ShowCallControls(BOOL bInCall)
 
 void CFormVoiceCall::SetCardReady(BOOL bReady)
 {
-    TraceFormCall("CFormVoiceCall::SetCardReady %d", bReady);
     for (UINT id : {kIdSave, kIdHistory, kIdPick, kIdToggle, static_cast<UINT>(IDC_LIST), static_cast<UINT>(IDC_TABS)}) {
         if (CWnd *w = GetDlgItem(id))
             w->EnableWindow(bReady);
@@ -503,7 +499,6 @@ void CFormVoiceCall::SetCardReady(BOOL bReady)
 
 void CFormVoiceCall::UpdateCallDisplay()
 {
-    TraceFormCall("CFormVoiceCall::UpdateCallDisplay");
     HWND list = List();
     if (g_host == nullptr || !g_host->IsCardReady() || list == nullptr)
         return;
@@ -577,7 +572,6 @@ void CFormVoiceCall::OnRecentHeaderClick(int nColumn)
 
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
 {
-    TraceFormCall("CFormVoiceCall::SyncVolumeSlider %d", nLevel);
     if (m_sliderVolume.m_hWnd == nullptr)
         return;
     if (static_cast<int>(m_sliderVolume.SendMessage(TBM_GETPOS)) != nLevel)

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "card_state.h"
-#include "form_trace.h"
 #include "person.h"
 #include "picker_dlgs.h"
 #include "resource.h"
@@ -444,7 +443,6 @@ int CFormSMS::CurrentTab() const
 
 int CFormSMS::ShowPage(BOOL bShow)
 {
-    TraceFormCall("CFormSMS::ShowPage %d", bShow);
     if (m_tabBoxes.GetSafeHwnd() == nullptr)
         return 0;
     CDialog* pickers[3] = {m_templatesDlg, m_specialCharDlg, m_emoticonDlg};
@@ -648,7 +646,6 @@ void CFormSMS::OnSend()
 
 void CFormSMS::OnSendAck(DWORD dwReference, int nStatus)
 {
-    TraceFormCall("CFormSMS::OnSendAck %lu %d", static_cast<unsigned long>(dwReference), nStatus);
     if (!m_road.OnAck(dwReference, nStatus))
         return;
     // Refused: the road cancelled. The page keeps what the user wrote; the dialog tells.
@@ -661,8 +658,6 @@ void CFormSMS::OnSendAck(DWORD dwReference, int nStatus)
 
 void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox, BOOL bSent)
 {
-    TraceFormCall("CFormSMS::OnSendResult %lu %d %d %d %d", static_cast<unsigned long>(dwReference), nSlot,
-                  nStorage, nBox, bSent);
     const bool wasRunning = m_road.IsRunning();
     POSITION stored = nullptr;
     const CSmsSend::Outcome outcome =
@@ -735,7 +730,6 @@ void CFormSMS::KeepUnsent()
 
 void CFormSMS::OnCancelResult()
 {
-    TraceFormCall("CFormSMS::OnCancelResult");
     m_road.OnCancelResult();
 }
 
@@ -808,7 +802,6 @@ void CFormSMS::OnDeferredSend()
 
 BOOL CFormSMS::SendPending(POSITION pos)
 {
-    TraceFormCall("CFormSMS::SendPending");
     if (pos == nullptr || !g_cardReady.load() || m_sending || !m_road.IsReady() || s_pHost == nullptr ||
         !s_pHost->IsLinkUp())
         return FALSE;   // waits for a later tick

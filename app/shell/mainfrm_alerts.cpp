@@ -5,7 +5,6 @@
 #include "card_state.h"
 #include "device_protocol.h"
 #include "form_inbox.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -34,7 +33,6 @@ int DeviceInboxFreePercent()
 
 void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
 {
-    TraceFormCall("CMainFrame::OnDeviceFlags %#lx %u", static_cast<unsigned long>(dwFlags), nPhoneState);
     m_flagsState.prevFlags = m_prevEventFlags;
     m_flagsState.prevPhoneState = m_prevFlagsPhoneState;
     m_flagsState.incomingCallCount = g_incomingCallCount;
@@ -82,7 +80,6 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
             break;
         case FlagStep::CallEnded:
             // The Voice Call form's idle buttons follow from the idle display it is allowed now.
-            TraceFormCall("CMainFrame::OnDeviceFlags call ended");
             m_bShowIdleCallText = 1;
             break;
         }
@@ -102,12 +99,10 @@ void CMainFrame::StopAlertSounds()
         SoundApi::s_pfnSendCommand(m_nMp3DeviceId, MCI_CLOSE, MCI_WAIT, 0);
         m_nMp3DeviceId = 0;
     }
-    TraceFormCall("CMainFrame::StopAlertSounds");
 }
 
 void CMainFrame::PlayAlert(BOOL bStopOnly)
 {
-    TraceFormCall("CMainFrame::PlayAlert %d", bStopOnly);
     if (!g_cardReady.load())
         return;
     StopAlertSounds();

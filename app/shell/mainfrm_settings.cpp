@@ -2,7 +2,6 @@
 #include "app_user.h"
 #include "card_state.h"
 #include "device_protocol.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "resource.h"
@@ -43,7 +42,6 @@ private:
 
 void CMainFrame::OnSettings()
 {
-    TraceFormCall("CMainFrame::OnSettings");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this)) {
         m_bOpenCardPage = 0;
         return;
