@@ -19,7 +19,6 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "form_phonebook.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "person.h"
@@ -42,12 +41,9 @@ double Now()
     return double(t.QuadPart) / double(frequency.QuadPart);
 }
 
-unsigned g_mainParts = 0;
-void CountCall(void *, const char *line)
-{
-    if (std::string(line).compare(0, 31, "CFormPhoneBook::OnBookEntryMain") == 0)
-        ++g_mainParts;
-}
+// The simulator, and how many main-part reads (request 67) it had taken before the baseline.
+SimClient *g_sim = nullptr;
+unsigned g_readsBefore = 0;
 
 bool PumpUntil(bool (*done)(CFormPhoneBook *, CMainFrame *), CFormPhoneBook *form, CMainFrame *frame, DWORD ms)
 {
@@ -105,7 +101,6 @@ int main()
     // Let the start-up answers go by.
     PumpUntil([](CFormPhoneBook *, CMainFrame *) { return false; }, form, frame, 3000);
     g_cardReady.store(1);
-    SetFormCallRecorder(&CountCall, nullptr);
 
     const unsigned trips = 200 * 3 + 250;
     double t0 = Now();
@@ -119,11 +114,18 @@ int main()
         form, frame, 300000);
     const double books = Now() - t0;
 
-    g_mainParts = 0;
+    // Done when the simulator has taken every read and the link has nothing left to send (the
+    // last answer is then on its way).
+    g_sim = &sim;
+    g_readsBefore = sim.Received(67);
     t0 = Now();
     for (unsigned i = 0; i < trips; ++i)
         g_ioman.QueueRequest(MakeBookRead(67, 0, 0));
-    const bool bare = PumpUntil([](CFormPhoneBook *, CMainFrame *) { return g_mainParts >= 850; }, form, frame, 300000);
+    const bool bare = PumpUntil(
+        [](CFormPhoneBook *, CMainFrame *) {
+            return g_sim->Received(67) >= g_readsBefore + 850 && g_ioman.QueuedCount() == 0;
+        },
+        form, frame, 300000);
     const double trips850 = Now() - t0;
 
     std::printf("full books (200 modem + 250 card, %u round trips): %s %.3f s, %.0f round trips/s\n", trips,

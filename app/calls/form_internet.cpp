@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "event_message.h"
-#include "form_trace.h"
 #include "profile_store.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -574,7 +573,6 @@ void CFormInternet::EndSession(bool log)
 
 void CFormInternet::HangUp(BOOL bRetry)
 {
-    TraceFormCall("CFormInternet::HangUp %d", bRetry);
     if (HWND label = m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, kStatusLabel) : nullptr) ::SetWindowTextA(label, "");
     if (!HasRasConnection()) {
         // A session the modem reported, with no dial of ours: it ends with the link or the exit.
@@ -622,7 +620,6 @@ void CFormInternet::CancelAutoConnect()
 
 void CFormInternet::ClearDataCallMarks()
 {
-    TraceFormCall("CFormInternet::ClearDataCallMarks");
     m_nAttemptsLeft = 0;
     m_bAutoConnect = FALSE;
 }
@@ -634,7 +631,6 @@ void CFormInternet::OnRasConnected()
 
 void CFormInternet::OnDataSessionStarted()
 {
-    TraceFormCall("CFormInternet::OnDataSessionStarted");
     m_bAutoConnect = FALSE;
     SetConnectCaption(true);
     m_bOnline = TRUE;

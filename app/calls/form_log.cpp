@@ -12,7 +12,6 @@
 #include "dial_rules.h"
 #include "file_dialog.h"
 #include "form_shell.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "log_list_view.h"
 #include "resource.h"
@@ -176,7 +175,6 @@ CFormLog::CFormLog() : RCFormView(IDD_FORM_LOG)
     m_history = std::make_unique<CallHistoryReader>(
         [](const std::vector<uint8_t> &packet) { return RequestQueue() && RequestQueue()(packet); },
         [this](int list, const CCallLog *last) {
-            TraceFormCall("CFormLog: call list %d read", list);
             // A missed call shows the whole call log, with the columns and buttons of that tab.
             if (list == 2 && m_hWnd != nullptr && Tabs() != nullptr)
                 SelectTab(0);
@@ -410,7 +408,6 @@ void CFormLog::OnExport()
         CString number;
         if (!NumberToSave(number))
             return;
-        TraceFormCall("CFormLog::OnExport save %s", number.GetString());
         SaveNumberToBook(number);
         return;
     }
@@ -461,7 +458,6 @@ void CFormLog::OnSendSms()
         CString line = number;
         if (!name.IsEmpty())
             line += " (" + name + ")";
-        TraceFormCall("CFormLog::OnSendSms %s", line.GetString());
         if (Compose().addRecipient)
             Compose().addRecipient(line);
     }
@@ -521,7 +517,6 @@ void CFormLog::OnContextMenu(POINT pt)
     HMENU loaded = LoadContextMenu();
     if (loaded == nullptr)
         return;
-    TraceFormCall("CFormLog::OnContextMenu");
     ::TrackPopupMenu(::GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
 }
@@ -623,20 +618,17 @@ void CFormLog::ReadDeviceCallHistory() { m_history->Start(); }
 
 void CFormLog::OnCallLogCount(int nList, int nCount)
 {
-    TraceFormCall("CFormLog::OnCallLogCount %d %d", nList, nCount);
     m_history->OnCount(nList, nCount < 0 ? 0u : static_cast<unsigned>(nCount));
 }
 
 void CFormLog::OnCallLogSlots(int nList, const BYTE *pBitmap)
 {
-    TraceFormCall("CFormLog::OnCallLogSlots %d %s", nList, static_cast<LPCTSTR>(HexBytes(pBitmap, 5)));
     if (pBitmap != nullptr)
         m_history->OnSlots(nList, pBitmap);
 }
 
 void CFormLog::OnCallLogEntry(int nSlot, int nList, const BYTE *pRecord)
 {
-    TraceFormCall("CFormLog::OnCallLogEntry %d %d %u", nSlot, nList, pRecord != nullptr ? pRecord[52] : 0u);
     if (pRecord != nullptr)
         m_history->OnEntry(pRecord, 53, theCallLogList);
 }

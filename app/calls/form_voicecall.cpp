@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "call_log.h"
-#include "form_trace.h"
 #include "log_list_view.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -452,13 +451,11 @@ void CFormVoiceCall::ShowParty(PartyKind kind, const CString &number)
 
 void CFormVoiceCall::RefreshDisplay()
 {
-    TraceFormCall("CFormVoiceCall::RefreshDisplay");
     ShowLabel(m_lblCaller, NumberLines(Std(m_strDialText)));
 }
 
 void CFormVoiceCall::SetNumber(LPCTSTR lpszNumber)
 {
-    TraceFormCall("CFormVoiceCall::SetNumber %s", lpszNumber);
     m_strDialText = lpszNumber;
     RefreshDisplay();
 }
@@ -477,7 +474,6 @@ void CFormVoiceCall::ShowCallControls(BOOL bInCall)
 
 void CFormVoiceCall::SetCardReady(BOOL bReady)
 {
-    TraceFormCall("CFormVoiceCall::SetCardReady %d", bReady);
     for (UINT id : {kIdSave, kIdHistory, kIdPick, kIdToggle, static_cast<UINT>(IDC_LIST), static_cast<UINT>(IDC_TABS)}) {
         if (CWnd *w = GetDlgItem(id))
             w->EnableWindow(bReady);
@@ -501,7 +497,6 @@ void CFormVoiceCall::SetCardReady(BOOL bReady)
 
 void CFormVoiceCall::UpdateCallDisplay()
 {
-    TraceFormCall("CFormVoiceCall::UpdateCallDisplay");
     HWND list = List();
     if (g_host == nullptr || !g_host->IsCardReady() || list == nullptr)
         return;
@@ -567,7 +562,6 @@ void CFormVoiceCall::ShowAllCalls()
 
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
 {
-    TraceFormCall("CFormVoiceCall::SyncVolumeSlider %d", nLevel);
     if (m_sliderVolume.m_hWnd == nullptr)
         return;
     if (static_cast<int>(m_sliderVolume.SendMessage(TBM_GETPOS)) != nLevel)

@@ -8,7 +8,6 @@
 #include "call_log.h"
 #include "card_state.h"
 #include "form_shell.h"
-#include "form_trace.h"
 #include "person.h"
 #include "resource.h"
 
@@ -99,68 +98,8 @@ SmsReceptionSettings CFormInbox::Settings()
 
 // ---- answers -------------------------------------------------------------------------------
 
-void CFormInbox::OnDeviceSlotMap(int nBox, const BYTE *pBitmap)
-{
-    TraceFormCall("CFormInbox::OnDeviceSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 25)));
-    CSmsReception::OnDeviceSlotMap(nBox, pBitmap);
-}
-
-void CFormInbox::OnCardSlotMap(int nBox, const BYTE *pBitmap)
-{
-    TraceFormCall("CFormInbox::OnCardSlotMap %d %s", nBox, static_cast<LPCTSTR>(HexBytes(pBitmap, 10)));
-    CSmsReception::OnCardSlotMap(nBox, pBitmap);
-}
-
-void CFormInbox::OnBoxCount(int nStorage, int nBox, int nCount)
-{
-    TraceFormCall("CFormInbox::OnBoxCount %d %d %d", nStorage, nBox, nCount);
-    CSmsReception::OnBoxCount(nStorage, nBox, nCount);
-}
-
-void CFormInbox::OnNewMessageList(const BYTE *pSlots, int nCount)
-{
-    TraceFormCall("CFormInbox::OnNewMessageList %d %s", nCount,
-                  static_cast<LPCTSTR>(HexBytes(pSlots, nCount > 0 ? static_cast<size_t>(nCount) : 0)));
-    CSmsReception::OnNewMessageList(pSlots, nCount);
-}
-
-void CFormInbox::OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE *pRecord)
-{
-    TraceFormCall("CFormInbox::OnMessageHeader %d %d %d %d %u", nStorage, nBox, nSlot, nReadFlag,
-                  pRecord != nullptr ? pRecord[0] : 0u);
-    CSmsReception::OnMessageHeader(nStorage, nBox, nSlot, nReadFlag, pRecord);
-}
-
-void CFormInbox::OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE *pText)
-{
-    TraceFormCall("CFormInbox::OnMessageBody %d %d %d %u", nStorage, nBox, nSlot, pText != nullptr ? pText[0] : 0u);
-    CSmsReception::OnMessageBody(nStorage, nBox, nSlot, pText);
-}
-
-void CFormInbox::OnVoiceMailNotice(int nCount, const BYTE *pStamp, const BYTE *pNumber, int nNumberLength,
-                                   const BYTE *pText)
-{
-    TraceFormCall("CFormInbox::OnVoiceMailNotice %d %s %.*s", nCount, static_cast<LPCTSTR>(HexBytes(pStamp, 8)),
-                  nNumberLength < 0 ? 0 : (nNumberLength > 32 ? 32 : nNumberLength),
-                  reinterpret_cast<const char *>(pNumber));
-    CSmsReception::OnVoiceMailNotice(nCount, pStamp, pNumber, nNumberLength, pText);
-}
-
-void CFormInbox::OnSaveResult(const BYTE *pPacket)
-{
-    TraceFormCall("CFormInbox::OnSaveResult %u", pPacket != nullptr ? pPacket[2] : 0u);
-    CSmsReception::OnSaveResult(pPacket);
-}
-
-void CFormInbox::OnDeleteResult(const BYTE *pPacket)
-{
-    TraceFormCall("CFormInbox::OnDeleteResult %u", pPacket != nullptr ? pPacket[2] : 0u);
-    CSmsReception::OnDeleteResult(pPacket);
-}
-
 void CFormInbox::ResetSlots()
 {
-    TraceFormCall("CFormInbox::ResetSlots");
     CSmsReception::ResetSlots();
     // The modem's and the card's messages went from the list: no row may keep a position.
     RefreshRows();
@@ -362,7 +301,6 @@ void CFormInbox::FitTextColumn()
 
 void CFormInbox::FillList(int nTab)
 {
-    TraceFormCall("CFormInbox::FillList %d", nTab);
     // While new messages come the counters are the batch's (see CSmsReception).
     if (!IsBatchOpen()) {
         if (nTab == 1)
@@ -480,7 +418,6 @@ void CFormInbox::OnListKeyDown(WORD vkey)
     if (vkey == VK_DELETE)
         SendMessage(WM_COMMAND, MAKEWPARAM(IDC_INBOX_DELETE, BN_CLICKED), 0);
 }
-
 
 LRESULT CFormInbox::OnNotifyMessage(WPARAM, LPARAM lParam)
 {

@@ -35,17 +35,8 @@ public:
     /** @brief The preview of a message as control 1019 shows it. */
     static CString PreviewText(const CSMSMsg &msg, int nTab);
 
-    // The modem's message answers (see CSmsReception), recorded for the event tests first.
-    void OnDeviceSlotMap(int nBox, const BYTE *pBitmap);
-    void OnCardSlotMap(int nBox, const BYTE *pBitmap);
-    void OnBoxCount(int nStorage, int nBox, int nCount);
-    void OnNewMessageList(const BYTE *pSlots, int nCount);
-    void OnMessageHeader(int nStorage, int nBox, int nSlot, int nReadFlag, const BYTE *pRecord);
-    void OnMessageBody(int nStorage, int nBox, int nSlot, const BYTE *pText);
-    void OnVoiceMailNotice(int nCount, const BYTE *pStamp, const BYTE *pNumber, int nNumberLength,
-                           const BYTE *pText);
-    void OnSaveResult(const BYTE *pPacket);
-    void OnDeleteResult(const BYTE *pPacket);
+    // The modem's message answers are CSmsReception's; forgetting the slots also empties the
+    // rows' places.
     void ResetSlots();
 
     /** @brief Refills the list with the box of tab 1 to 5 and counts the unread messages. */

@@ -5,7 +5,6 @@
 
 #include "card_state.h"
 #include "form_shell.h"
-#include "form_trace.h"
 #include "person.h"
 #include "picker_dlgs.h"
 #include "resource.h"
@@ -451,7 +450,6 @@ int CFormSMS::CurrentTab() const
 
 int CFormSMS::ShowPage(BOOL bShow)
 {
-    TraceFormCall("CFormSMS::ShowPage %d", bShow);
     if (m_tabBoxes.GetSafeHwnd() == nullptr)
         return 0;
     CDialog* pickers[3] = {m_templatesDlg, m_specialCharDlg, m_emoticonDlg};
@@ -655,7 +653,6 @@ void CFormSMS::OnSend()
 
 void CFormSMS::OnSendAck(DWORD dwReference, int nStatus)
 {
-    TraceFormCall("CFormSMS::OnSendAck %lu %d", static_cast<unsigned long>(dwReference), nStatus);
     if (!m_road.OnAck(dwReference, nStatus))
         return;
     // Refused: the road cancelled. The page keeps what the user wrote; the dialog tells.
@@ -668,8 +665,6 @@ void CFormSMS::OnSendAck(DWORD dwReference, int nStatus)
 
 void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox, BOOL bSent)
 {
-    TraceFormCall("CFormSMS::OnSendResult %lu %d %d %d %d", static_cast<unsigned long>(dwReference), nSlot,
-                  nStorage, nBox, bSent);
     const bool wasRunning = m_road.IsRunning();
     POSITION stored = nullptr;
     const CSmsSend::Outcome outcome =
@@ -765,7 +760,6 @@ void CFormSMS::UpdateHandedOver()
 
 void CFormSMS::OnCancelResult()
 {
-    TraceFormCall("CFormSMS::OnCancelResult");
     m_road.OnCancelResult();
 }
 
@@ -851,7 +845,6 @@ void CFormSMS::OnDeferredSend()
 
 BOOL CFormSMS::SendPending(POSITION pos)
 {
-    TraceFormCall("CFormSMS::SendPending");
     if (pos == nullptr || !g_cardReady.load() || m_sending || !m_road.IsReady() || s_pHost == nullptr ||
         !s_pHost->IsLinkUp())
         return FALSE;   // waits for a later tick

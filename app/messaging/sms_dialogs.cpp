@@ -2,7 +2,6 @@
 #include "sms_dialogs.h"
 
 #include "form_sms.h"
-#include "form_trace.h"
 #include "resource.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "card_state.h"
 #include "contact_rules.h"
 #include "form_shell.h"
-#include "form_trace.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
 #include "select_num_dlg.h"
@@ -271,7 +270,6 @@ void CFormPhoneBook::OnInitialUpdate()
     ::SendMessageA(::GetDlgItem(m_hWnd, IDC_PB_SEARCH_TEXT), EM_LIMITTEXT, 64, 0);
 }
 
-
 // ---- Tabs -----------------------------------------------------------------------------------
 
 void CFormPhoneBook::InsertTab(int nIndex, UINT nTextId, int nStorage)
@@ -326,7 +324,6 @@ void CFormPhoneBook::SelectTab(int nTab)
 
 void CFormPhoneBook::AddDeviceTab()
 {
-    TraceFormCall("CFormPhoneBook::AddDeviceTab");
     if (m_hWnd == nullptr)
         return;
     // The modem's tab comes after the PC's, whatever else is there; never a second one.
@@ -337,7 +334,6 @@ void CFormPhoneBook::AddDeviceTab()
 
 void CFormPhoneBook::RemoveDeviceTabs()
 {
-    TraceFormCall("CFormPhoneBook::RemoveDeviceTabs");
     // The card went with the modem; moves still waiting for it keep their source.
     g_cardReady.store(0);
     ForgetMoves();
@@ -353,7 +349,6 @@ void CFormPhoneBook::RemoveDeviceTabs()
 
 void CFormPhoneBook::UpdateCardTab()
 {
-    TraceFormCall("CFormPhoneBook::UpdateCardTab");
     if (m_hWnd == nullptr || TabWnd() == nullptr)
         return;
     const bool shown = FindTab(kStorageCard) >= 0;
@@ -369,7 +364,6 @@ void CFormPhoneBook::UpdateCardTab()
 
 void CFormPhoneBook::ResetForUser()
 {
-    TraceFormCall("CFormPhoneBook::ResetForUser");
     ResetSlots();
     m_sortColumn = 1;
     m_sortAscending = true;
@@ -420,7 +414,6 @@ void CFormPhoneBook::AddRow(POSITION pos, const CPerson &p)
 
 void CFormPhoneBook::FillList(int nStorage, int nGroup)
 {
-    TraceFormCall("CFormPhoneBook::FillList %d %d", nStorage, nGroup);
     const HWND list = ListWnd();
     if (list == nullptr)
         return;
@@ -601,59 +594,14 @@ void CFormPhoneBook::OnWriteRefused(int nSlot)
     Message(text);
 }
 
-void CFormPhoneBook::OnBookSlotMap(int nBook, const BYTE *pMap)
-{
-    TraceFormCall("CFormPhoneBook::OnBookSlotMap %d %s", nBook,
-                  static_cast<LPCTSTR>(HexBytes(pMap, nBook == 0 ? 25 : 32)));
-    CPhoneBookSync::OnBookSlotMap(nBook, pMap);
-}
-
-void CFormPhoneBook::OnBookEntryMain(int nBook, int nSlot, const BYTE *pBody, int nLength)
-{
-    TraceFormCall("CFormPhoneBook::OnBookEntryMain %d %d %d", nBook, nSlot, nLength);
-    CPhoneBookSync::OnBookEntryMain(nBook, nSlot, pBody, nLength);
-}
-
-void CFormPhoneBook::OnBookEntryNumbers(int nBook, int nSlot, const BYTE *pBody, int nLength)
-{
-    TraceFormCall("CFormPhoneBook::OnBookEntryNumbers %d %d %d", nBook, nSlot, nLength);
-    CPhoneBookSync::OnBookEntryNumbers(nBook, nSlot, pBody, nLength);
-}
-
-void CFormPhoneBook::OnBookEntryMemo(int nBook, int nSlot, const BYTE *pBody, int nLength)
-{
-    TraceFormCall("CFormPhoneBook::OnBookEntryMemo %d %d %d", nBook, nSlot, nLength);
-    CPhoneBookSync::OnBookEntryMemo(nBook, nSlot, pBody, nLength);
-}
-
-void CFormPhoneBook::OnBookEntryRefused(int nBook, int nSlot, BookPart part)
-{
-    TraceFormCall("CFormPhoneBook::OnBookEntryRefused %d %d %d", nBook, nSlot, static_cast<int>(part));
-    CPhoneBookSync::OnBookEntryRefused(nBook, nSlot, part);
-}
-
-void CFormPhoneBook::OnGroupName(int nIndex, LPCTSTR lpszName)
-{
-    TraceFormCall("CFormPhoneBook::OnGroupName %d %s", nIndex, lpszName);
-    CPhoneBookSync::OnGroupName(nIndex, lpszName);
-}
-
 void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
 {
-    TraceFormCall("CFormPhoneBook::OnBookWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
     CPhoneBookTransfers::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
 }
 
 void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
 {
-    TraceFormCall("CFormPhoneBook::OnBookPartWriteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
     CPhoneBookTransfers::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus, nCode);
-}
-
-void CFormPhoneBook::OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus)
-{
-    TraceFormCall("CFormPhoneBook::OnBookDeleteResult %d %d %d %d", nBook, nSlot, nFlag, nStatus);
-    CPhoneBookSync::OnBookDeleteResult(nBook, nSlot, nFlag, nStatus);
 }
 
 // ---- Messages -------------------------------------------------------------------------------
@@ -1039,8 +987,6 @@ void CFormPhoneBook::SendSmsToChecked(int nKind)
             Message(IDS_PB_NO_RECIPIENT);
         return;
     }
-    for (const CString &e : entries)
-        TraceFormCall("CFormPhoneBook::SendSmsToChecked %s", e.GetString());
     if (MessageHandler())
         MessageHandler()(entries);
 }
@@ -1136,7 +1082,6 @@ void CFormPhoneBook::TransferTo(int nStorage, bool bMove)
     const int n = ListView_GetItemCount(list);
     if (n == 0)
         return;
-    TraceFormCall("CFormPhoneBook::%s %d", bMove ? "MoveToStorage" : "CopyToStorage", nStorage);
     std::vector<TransferRow> rows;
     rows.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -1269,7 +1214,6 @@ bool CFormPhoneBook::OnBeginLabelEdit(HTREEITEM hItem, int nGroup, const CString
         m_newGroupEdit = false;
         return true;
     }
-    TraceFormCall("CFormPhoneBook::OnBeginLabelEdit %d", nGroup);
     m_labelEditing = true;
     m_editOldLabel = label;
     // A group's label carries its count: the user edits the bare name.
@@ -1292,7 +1236,6 @@ void CFormPhoneBook::OnEndLabelEdit(HTREEITEM hItem, int nGroup, const char *pTe
     const bool newGroup = m_newGroupEdit;
     m_newGroupEdit = false;
     const CString text = pText != nullptr ? CString(pText) : CString();
-    TraceFormCall("CFormPhoneBook::OnEndLabelEdit %d %s", nGroup, pText != nullptr ? pText : "(cancelled)");
     if (newGroup)
         EndNewGroupEdit(hItem, text);
     else
@@ -1315,7 +1258,6 @@ void CFormPhoneBook::EndNewGroupEdit(HTREEITEM hItem, const CString &text)
         ::PostMessageA(m_hWnd, kMsgRebuildTree, 0, 0);
         return;
     }
-    TraceFormCall("CFormPhoneBook::CreateGroup %d %s", index, text.GetString());
     const CString label = GroupLabel(m_groupNames[index], 0);
     TVITEMA item = {};
     item.mask = TVIF_TEXT | TVIF_PARAM;
@@ -1341,7 +1283,6 @@ void CFormPhoneBook::EndRenameEdit(HTREEITEM hItem, int nGroup, const CString &t
         ::SendMessageA(TreeWnd(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
         return;
     }
-    TraceFormCall("CFormPhoneBook::RenameGroup %d %s", nGroup, text.GetString());
     UpdateGroupLabel(hItem);
     FillList(TabStorage(CurrentTab()), nGroup);
 }
@@ -1360,9 +1301,8 @@ void CFormPhoneBook::OnDeleteGroup()
     if (Message(IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     // Its contacts join the default group, those of the modem and the card there too.
-    const int moved = DeleteGroup(m_book, m_groups, group, &CFormPhoneBook::WriteGroupName,
-                                  [this](int selector, int slot) { MarkSlotSent(selector, slot); });
-    TraceFormCall("CFormPhoneBook::DeleteGroup %d %d", group, moved);
+    DeleteGroup(m_book, m_groups, group, &CFormPhoneBook::WriteGroupName,
+                [this](int selector, int slot) { MarkSlotSent(selector, slot); });
     TreeView_SelectItem(TreeWnd(), nullptr);
     FillList(TabStorage(CurrentTab()), -1);
     FillGroupTree();
@@ -1376,8 +1316,6 @@ void CFormPhoneBook::OnSmsGroup()
     if (group < 0 || group >= kPhoneBookGroups || (SendingCheck() && SendingCheck()()))
         return;
     const std::vector<CString> entries = GroupRecipients(m_book, group, TabStorage(CurrentTab()));
-    for (const CString &e : entries)
-        TraceFormCall("CFormPhoneBook::OnSmsGroup %s", e.GetString());
     // The message form shows, also when no contact of the group has a mobile number.
     if (MessageHandler())
         MessageHandler()(entries);
@@ -1413,7 +1351,6 @@ void CFormPhoneBook::OnBeginDrag(int nRow, POINT ptList)
     ImageList_DragEnter(::GetDesktopWindow(), screen.x, screen.y);
     m_dragging = true;
     m_dropTarget = nullptr;
-    TraceFormCall("CFormPhoneBook::OnBeginDrag %d", nRow);
     ::SetCapture(m_hWnd);
 }
 
@@ -1480,7 +1417,6 @@ void CFormPhoneBook::OnDrop()
     }
     const int oldGroup = MoveContactsToGroup(m_book, contacts, index, name,
                                              [this](int selector, int slot) { MarkSlotSent(selector, slot); });
-    TraceFormCall("CFormPhoneBook::OnDrop %d %d", index, oldGroup);
     // Nothing changed (only card contacts): nothing to show.
     if (oldGroup < 0)
         return;

@@ -48,17 +48,10 @@ public:
     void OnInitialUpdate() override;
     BOOL PreTranslateMessage(MSG *pMsg) override;
 
-    // ---- The modem's answers (the synchronisation, traced for the event tests) ------------------
-    void OnBookSlotMap(int nBook, const BYTE *pMap);
-    void OnBookEntryMain(int nBook, int nSlot, const BYTE *pBody, int nLength);
-    void OnBookEntryNumbers(int nBook, int nSlot, const BYTE *pBody, int nLength);
-    void OnBookEntryMemo(int nBook, int nSlot, const BYTE *pBody, int nLength);
-    void OnBookEntryRefused(int nBook, int nSlot, BookPart part);
-    void OnGroupName(int nIndex, LPCTSTR lpszName);
+    // ---- The modem's answers: CPhoneBookSync's; the write answers also move contacts on ---------
     void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
     /** Answers 65 and 66 (@p nCode says which). */
     void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode);
-    void OnBookDeleteResult(int nBook, int nSlot, int nFlag, int nStatus);
 
     // ---- Tabs: the link and the card -------------------------------------------------------------
     /** @brief The modem accepted the handshake: the modem's tab (once), then everything shown. */

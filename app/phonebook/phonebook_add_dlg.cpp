@@ -3,7 +3,6 @@
 
 #include "card_state.h"
 #include "form_phonebook.h"
-#include "form_trace.h"
 #include "resource.h"
 
 namespace {
@@ -267,7 +266,6 @@ bool CPhoneBookAddDlg::OnSaveEntry()
         g_phoneBook.GetAt(edited) = p;
     else
         g_phoneBook.AddTail(p);
-    TraceFormCall("CPhoneBookAddDlg::Saved %d %d %s", p.m_storage, static_cast<int>(p.m_slot), p.m_name.GetString());
     ShowInForm(p);
     OnOK();
     return true;

@@ -7,7 +7,6 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "form_log.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "message_box.h"

@@ -13,7 +13,6 @@
 #include "form_phonebook.h"
 #include "form_settings.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "event_message.h"
 #include "form_voicecall.h"
 #include "lumo_app.h"

@@ -166,7 +166,6 @@ public:
     void UpdateStatus();
     void OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState);
     void OnIncomingCall(LPCTSTR lpszNumber);
-    void ShowCallerOnVoiceCallForm(CFormVoiceCall *pForm, LPCTSTR lpszNumber, BOOL bWaiting);
     void OnSmsReceived(int nTotal, int nNormal, int nInteractive, int nUrgent, int nEmergency, int nPage);
     void OnVoiceMailReceived(int nCount);
     void CloseNewMessagePopup();
@@ -341,8 +340,6 @@ protected:
     void ForgetBusyCount();
 
     // The start-up chain.
-    /** @brief Starts a timer of the chain (and records it for tests). */
-    void StartChainTimer(UINT_PTR nIDEvent, UINT nElapse);
     /** @brief The one-second status poll (timer 4096) runs from now on. */
     void StartStatusPoll();
     /** @brief The card was rejected after its PUK ran out. */
@@ -388,12 +385,9 @@ protected:
     /** @brief The settings sheet ended with OK: compact, sounds reset, the current form again. */
     void OnSettingsAccepted();
     // What the commands ask of forms whose own work provides it (mainfrm_form_calls.cpp).
-    void VoiceCallEndCall(CFormVoiceCall *pForm);
     void VoiceCallDial(CFormVoiceCall *pForm, LPCTSTR lpszNumber);
     void PhoneBookImportCsv(CFormPhoneBook *pForm);
-    void PhoneBookExportCsv(CFormPhoneBook *pForm);
     void SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber);
-    void ResetSoundPlayer();
     afx_msg void OnUpdateViewInternet(CCmdUI *pCmdUI);
     afx_msg void OnUpdateViewVoiceCall(CCmdUI *pCmdUI);
     afx_msg void OnUpdateViewSms(CCmdUI *pCmdUI);

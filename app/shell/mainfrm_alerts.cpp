@@ -5,7 +5,6 @@
 #include "card_state.h"
 #include "device_protocol.h"
 #include "form_inbox.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -18,7 +17,6 @@ BYTE g_incomingCallCount = 0;
 
 void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
 {
-    TraceFormCall("CMainFrame::OnDeviceFlags %#lx %u", static_cast<unsigned long>(dwFlags), nPhoneState);
     m_flagsState.prevFlags = m_prevEventFlags;
     m_flagsState.prevPhoneState = m_prevFlagsPhoneState;
     m_flagsState.incomingCallCount = g_incomingCallCount;
@@ -87,12 +85,10 @@ void CMainFrame::StopAlertSounds()
         SoundApi::s_pfnSendCommand(m_nMp3DeviceId, MCI_CLOSE, MCI_WAIT, 0);
         m_nMp3DeviceId = 0;
     }
-    TraceFormCall("CMainFrame::StopAlertSounds");
 }
 
 void CMainFrame::PlayAlert(BOOL bStopOnly)
 {
-    TraceFormCall("CMainFrame::PlayAlert %d", bStopOnly);
     if (!g_cardReady.load())
         return;
     StopAlertSounds();

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "form_internet.h"
-#include "form_trace.h"
 #include "mainfrm.h"
 #include "progress_dlg.h"
 #include "resource.h"
@@ -19,7 +18,6 @@ const int kBusyForms[] = {0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x8000, 0xB000
 
 void CMainFrame::BeginBusy(UINT nKind, BOOL bBegin)
 {
-    TraceFormCall("CMainFrame::BeginBusy %#x %d", nKind, bBegin);
     if (bBegin)
         m_busy.Begin(static_cast<int>(nKind));
     else
@@ -29,7 +27,6 @@ void CMainFrame::BeginBusy(UINT nKind, BOOL bBegin)
 
 void CMainFrame::EnableForms(BOOL bEnable)
 {
-    TraceFormCall("CMainFrame::EnableForms %d", bEnable);
     m_bFormsEnabled = bEnable ? 1 : 0;
     for (int id : kBusyForms) {
         CWnd *form = GetForm(id);
@@ -41,7 +38,6 @@ void CMainFrame::EnableForms(BOOL bEnable)
 void CMainFrame::OnBusyTimeout()
 {
     const int kind = m_busy.Kind();
-    TraceFormCall("CMainFrame::OnBusyTimeout %#x", static_cast<unsigned>(kind));
     m_busy.OnTimeout();
     SyncBusyFields();
     // The start-up connection timed out after its connecting state: the answer that would end
@@ -52,7 +48,6 @@ void CMainFrame::OnBusyTimeout()
 
 void CMainFrame::CancelBusy()
 {
-    TraceFormCall("CMainFrame::CancelBusy %#x", static_cast<unsigned>(m_busy.Kind()));
     m_busy.Cancel();
     SyncBusyFields();
 }
@@ -61,7 +56,6 @@ LRESULT CMainFrame::OnCancelBusyMsg(WPARAM wParam, LPARAM)
 {
     // Posted by a dialog's Cancel with the number of its operation: one that ended meanwhile
     // (and perhaps another that began) is not touched.
-    TraceFormCall("CMainFrame::CancelBusy %#x", static_cast<unsigned>(m_busy.Kind()));
     m_busy.CancelOperation(static_cast<unsigned>(wParam));
     SyncBusyFields();
     return 0;
@@ -92,7 +86,6 @@ void CMainFrame::BusyWindow::ArmBusyTimer(unsigned ms)
 {
     const UINT divisor = s_nBusyTimeDivisor > 0 ? s_nBusyTimeDivisor : 1;
     const UINT elapse = ms / divisor > 0 ? ms / divisor : 1;
-    TraceFormCall("CMainFrame::SetTimer %u %u", static_cast<unsigned>(kTimerBusy), ms);
     m_frame.SetTimer(kTimerBusy, elapse);
 }
 

@@ -2,7 +2,6 @@
 #include "mainfrm.h"
 
 #include "app_user.h"
-#include "form_trace.h"
 #include "lock_dialogs.h"
 #include "message_box.h"
 
@@ -17,12 +16,10 @@ const bool s_promptMessagesInstalled = (g_pfnPromptMessage = &ShowPromptMessage,
 
 void CMainFrame::VerifyRuimPin()
 {
-    TraceFormCall("CMainFrame::VerifyRuimPin");
     g_userConfig.VerifyRuimPin();
 }
 
 void CMainFrame::VerifyRuimPuk()
 {
-    TraceFormCall("CMainFrame::VerifyRuimPuk");
     g_userConfig.VerifyRuimPuk();
 }

@@ -10,11 +10,11 @@
 
 #include "app_user.h"
 #include "card_state.h"
+#include "csv_commands.h"
 #include "form_inbox.h"
 #include "form_internet.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -79,7 +79,6 @@ void CMainFrame::ActivateForm(int nFormId)
 
 void CMainFrame::OnViewInternet()
 {
-    TraceFormCall("CMainFrame::OnViewInternet");
     if (!FormGate(CUserConfig::kLockAll))
         return;
     ShowFromTrayForForm();
@@ -95,7 +94,6 @@ void CMainFrame::OnViewInternet()
 
 void CMainFrame::OnViewVoiceCall()
 {
-    TraceFormCall("CMainFrame::OnViewVoiceCall");
     if (!FormGate(CUserConfig::kLockAll))
         return;
     ShowVoiceCallForm(FALSE);
@@ -106,7 +104,6 @@ BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
     // Answering a call may be locked; a refusal keeps the forms out of sight.
     if (bAskLock && !FormGate(CUserConfig::kLockAnswer))
         return FALSE;
-    TraceFormCall("CMainFrame::ShowVoiceCallForm %d", bAskLock);
     ShowFromTrayForForm();
     m_nCurrentFormId = kFormVoiceCall;
     SetExtendedSize();
@@ -119,7 +116,6 @@ BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
 
 void CMainFrame::OnViewSms()
 {
-    TraceFormCall("CMainFrame::OnViewSms");
     // The message forms themselves switch freely; otherwise the general lock, or else the
     // messages lock, is asked.
     if (m_nCurrentFormId != kFormSms && m_nCurrentFormId != kFormInbox) {
@@ -143,7 +139,6 @@ void CMainFrame::ShowInbox(int nBox)
 {
     if (!FormGate(CUserConfig::kLockAll) || !FormGate(CUserConfig::kLockMessages))
         return;
-    TraceFormCall("CMainFrame::ShowInbox %d", nBox);
     ShowFromTrayForForm();
     ShowMessageTab(nBox);
 }
@@ -175,7 +170,6 @@ void CMainFrame::DialNumber(const CString &number)
 
 void CMainFrame::OnViewPhoneBook()
 {
-    TraceFormCall("CMainFrame::OnViewPhoneBook");
     if (!FormGate(CUserConfig::kLockAll))
         return;
     ShowFromTrayForForm();
@@ -186,7 +180,6 @@ void CMainFrame::OnViewPhoneBook()
 
 void CMainFrame::OnViewLog()
 {
-    TraceFormCall("CMainFrame::OnViewLog");
     if (!FormGate(CUserConfig::kLockAll))
         return;
     ShowFromTrayForForm();
@@ -200,7 +193,6 @@ void CMainFrame::OnViewLog()
 
 void CMainFrame::OnViewWeb()
 {
-    TraceFormCall("CMainFrame::OnViewWeb");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this))
         return;
     m_nCurrentFormId = kFormWeb;
@@ -211,7 +203,6 @@ void CMainFrame::OnViewWeb()
 
 void CMainFrame::OnViewMail()
 {
-    TraceFormCall("CMainFrame::OnViewMail");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this))
         return;
     m_nCurrentFormId = kFormMail;
@@ -222,7 +213,6 @@ void CMainFrame::OnViewMail()
 
 void CMainFrame::OnImportContacts()
 {
-    TraceFormCall("CMainFrame::OnImportContacts");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this))
         return;
     CFormPhoneBook *form = PhoneBookForm();
@@ -232,17 +222,15 @@ void CMainFrame::OnImportContacts()
 
 void CMainFrame::OnExportContacts()
 {
-    TraceFormCall("CMainFrame::OnExportContacts");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this))
         return;
     CFormPhoneBook *form = PhoneBookForm();
     if (form != nullptr && form->m_hWnd != nullptr)
-        PhoneBookExportCsv(form);
+        ExportPhoneBookCsvCommand(this);
 }
 
 void CMainFrame::OnConnectCommand()
 {
-    TraceFormCall("CMainFrame::OnConnectCommand");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this))
         return;
     CFormInternet *form = InternetForm();
@@ -253,7 +241,6 @@ void CMainFrame::OnConnectCommand()
 void CMainFrame::OnDialEmergency(UINT nID)
 {
     const int k = static_cast<int>(nID) - ID_EMERGENCY_1;
-    TraceFormCall("CMainFrame::OnDialEmergency %d", k + 1);
     // Only a number the modem reported is dialled (the menu entry of a missing one is disabled,
     // but the command may come from elsewhere).
     if (k < 0 || k >= m_nEmergencyCount || k >= static_cast<int>(answer::ServiceInfo::kNumbers))
@@ -266,7 +253,7 @@ void CMainFrame::OnDialEmergency(UINT nID)
     if (form == nullptr || form->m_hWnd == nullptr)
         return;
     // No lock prompt: an emergency number is always dialled.
-    VoiceCallEndCall(form);
+    form->OnEndCall();
     ShowVoiceCallForm(FALSE);
     form->SetCardReady(FALSE);
     VoiceCallDial(form, number);
@@ -274,7 +261,6 @@ void CMainFrame::OnDialEmergency(UINT nID)
 
 void CMainFrame::OnHelp()
 {
-    TraceFormCall("CMainFrame::OnHelp");
     CString path;
     g_userConfig.GetHelpFilePath(path);
     if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
@@ -291,7 +277,7 @@ void CMainFrame::OnHelp()
 void CMainFrame::OnSettingsAccepted()
 {
     SetCompactSize();
-    ResetSoundPlayer();
+    m_sound.Reset();
     // The form that was current is shown again through its own command.
     switch (m_nCurrentFormId) {
     case kFormInternet:

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "app_user.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "port_discovery.h"
@@ -57,7 +56,6 @@ void CMainFrame::StopLinkAndClearStatus()
 
 void CMainFrame::OnDeviceRemoved()
 {
-    TraceFormCall("CMainFrame::OnDeviceRemoved");
     m_prevEventFlags = 0;
     StopLinkAndClearStatus();
     PostMessage(g_wmLumoCmd, kEvDeviceRemoved, 0);
@@ -81,7 +79,6 @@ BOOL CMainFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
             CString name;
             name.Format("COM%d", com);
             if (com >= 1 && name == port->dbcp_name) {
-                TraceFormCall("CMainFrame::OnDeviceChange port %s", port->dbcp_name);
                 Link().Start(FALSE);
                 PostMessage(g_wmLumoCmd, kEvPortArrived, 0);
             }
@@ -103,7 +100,6 @@ BOOL CMainFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
         if (DeviceInterfaceHardwareId(iface->dbcc_name) != ModemHardwareId())
             return FALSE;
         if (arrival) {
-            TraceFormCall("CMainFrame::OnDeviceChange arrival");
             OnRestore();
             SetTimer(kTimerArrival, kArrivalRetryMs);
         } else {
@@ -119,7 +115,6 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         switch (wParam) {
         case kQuerySuspend:
         case kQueryStandby:
-            TraceFormCall("CMainFrame::OnPowerBroadcast suspend");
             if (Link().IsLinkUp())
                 StopLinkAndClearStatus();
             if ((g_userConfig.m_general.globalOption & kNoExitQuestion) != 0)
@@ -128,7 +123,6 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case kResumeCritical:
         case kResumeSuspend:
         case kResumeStandby:
-            TraceFormCall("CMainFrame::OnPowerBroadcast resume");
             if (Link().IsLinkUp())
                 StopLinkAndClearStatus();
             Link().Start(TRUE);

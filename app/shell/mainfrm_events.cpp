@@ -17,7 +17,6 @@
 #include "form_log.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "lumo_app.h"
@@ -98,7 +97,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         ShowMenuEntries(FALSE, FALSE, FALSE);
         return 1;
     case kEvHandshakeSent:
-        StartChainTimer(kTimerHandshake, 3000);
+        SetTimer(kTimerHandshake, 3000);
         return 1;
     case kEvDriversMissing:
         OnDriversMissing();
@@ -584,7 +583,7 @@ void CMainFrame::OnStatusAnswer()
 void CMainFrame::OnCallerEvent(LPCTSTR lpszNumber, BOOL bWaiting)
 {
     if (CFormVoiceCall *form = VoiceCallForm())
-        ShowCallerOnVoiceCallForm(form, lpszNumber, bWaiting);
+        form->OnCaller(lpszNumber, bWaiting);
     OnIncomingCall(lpszNumber);
 }
 
@@ -617,7 +616,6 @@ void CMainFrame::OnBringForward(LPARAM nSource)
 
 void CMainFrame::OnRingIndex(int nIndex)
 {
-    TraceFormCall("CMainFrame::OnRingIndex %d", nIndex);
     // Only this program's own open sheet keeps the modem's ring selection.
     CSettings::OnDeviceRingIndex(nIndex);
 }

@@ -5,7 +5,6 @@
 #include "app_user.h"
 #include "exit_dlg.h"
 #include "form_internet.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "lumo_app.h"
 #include "mainfrm.h"
@@ -39,7 +38,6 @@ BOOL CMainFrame::AskHangUpDataConnection()
 
 void CMainFrame::OnAppExit()
 {
-    TraceFormCall("CMainFrame::OnAppExit");
     // 1. A power-down under way skips the questions.
     if (m_bNotPoweringDown.load() != 0) {
         if (!AskHangUpDataConnection())
@@ -84,7 +82,6 @@ void CMainFrame::OnAppExit()
 
 void CMainFrame::OnClose()
 {
-    TraceFormCall("CMainFrame::OnClose");
     const bool poweringDown = m_bNotPoweringDown.load() == 0;
     bool hungUp = false;
     if (!poweringDown) {
@@ -144,7 +141,6 @@ void CMainFrame::SaveWindowPlacement()
 
 void CMainFrame::OnDestroy()
 {
-    TraceFormCall("CMainFrame::OnDestroy");
     // 1. Sounds and the status poll.
     StopAlertSounds();
     KillTimer(kTimerStatusPoll);

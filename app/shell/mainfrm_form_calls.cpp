@@ -1,31 +1,21 @@
 // What the main window's commands ask of forms whose own work provides it: the Voice Call form
-// ends a call and dials, the Phone Book form imports and exports contacts, the SMS form shows the
-// own number, tells its selected tab and selects a box of the Inbox; the sound player resets.
-// Each tells the form-call record that it ran; where its form does not carry the operation yet,
+// dials, the Phone Book form imports contacts, the SMS form shows the own number, tells its
+// selected tab and selects a box of the Inbox. Where its form does not carry the operation yet,
 // the nearest thing the window can do itself is done here.
 #include "csv_commands.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
 
-void CMainFrame::VoiceCallEndCall(CFormVoiceCall *pForm)
-{
-    TraceFormCall("CFormVoiceCall::OnEndCall");
-    pForm->OnEndCall();
-}
-
 void CMainFrame::VoiceCallDial(CFormVoiceCall *pForm, LPCTSTR lpszNumber)
 {
-    TraceFormCall("CFormVoiceCall::Dial %s", lpszNumber);
     pForm->Dial(lpszNumber);
 }
 
 void CMainFrame::PhoneBookImportCsv(CFormPhoneBook *pForm)
 {
-    TraceFormCall("CFormPhoneBook::OnImportCsv");
     // Groups an import makes go to the card, so that the next connect keeps their names.
     const GroupNameWriter writeName = [this](int index, const CString &name) {
         return index >= 0 && index <= 0xFF && Link().IsLinkUp() &&
@@ -35,15 +25,8 @@ void CMainFrame::PhoneBookImportCsv(CFormPhoneBook *pForm)
         pForm->RefreshView();
 }
 
-void CMainFrame::PhoneBookExportCsv(CFormPhoneBook *)
-{
-    TraceFormCall("CFormPhoneBook::OnExportCsv");
-    ExportPhoneBookCsvCommand(this);
-}
-
 void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
 {
-    TraceFormCall("CFormSMS::ShowOwnNumber %s", lpszNumber);
     // The call-back number every message carries.
     if (pForm == nullptr)
         return;
@@ -52,9 +35,4 @@ void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
         pForm->SetDlgItemText(1020, lpszNumber);
 }
 
-
-void CMainFrame::ResetSoundPlayer()
-{
-    TraceFormCall("cSound::Reset");
-    m_sound.Reset();
 }

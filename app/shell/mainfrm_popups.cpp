@@ -4,7 +4,6 @@
 #include "app_user.h"
 #include "call_log.h"
 #include "device_protocol.h"
-#include "form_trace.h"
 #include "event_message.h"
 #include "mainfrm.h"
 #include "popup_layout.h"
@@ -110,7 +109,6 @@ void CMainFrame::PlacePopup(SIZE size)
 
 void CMainFrame::OnIncomingCall(LPCTSTR lpszNumber)
 {
-    TraceFormCall("CMainFrame::OnIncomingCall %s", lpszNumber != nullptr ? lpszNumber : "(none)");
     const BYTE options = g_userConfig.m_call.Option;
     if (options & 0x01)
         StartTrayAlert();
@@ -133,8 +131,6 @@ void CMainFrame::OnIncomingCall(LPCTSTR lpszNumber)
 
 void CMainFrame::OnSmsReceived(int nTotal, int nNormal, int nInteractive, int nUrgent, int nEmergency, int nPage)
 {
-    TraceFormCall("CMainFrame::OnSmsReceived %d %d %d %d %d %d", nTotal, nNormal, nInteractive, nUrgent, nEmergency,
-                  nPage);
     const CString total = LibraryFormat(IDS_POPUP_SMS_TOTAL, nTotal);
     const BYTE options = g_userConfig.m_sms.Option;
     if (options & 0x01)
@@ -148,7 +144,6 @@ void CMainFrame::OnSmsReceived(int nTotal, int nNormal, int nInteractive, int nU
 
 void CMainFrame::OnVoiceMailReceived(int nCount)
 {
-    TraceFormCall("CMainFrame::OnVoiceMailReceived %d", nCount);
     const CString count = LibraryFormat(IDS_POPUP_VM_COUNT, nCount);
     const BYTE options = g_userConfig.m_sms.Option;
     if (options & 0x01)
@@ -161,7 +156,6 @@ void CMainFrame::OnVoiceMailReceived(int nCount)
 
 void CMainFrame::CloseNewMessagePopup()
 {
-    TraceFormCall("CMainFrame::CloseNewMessagePopup");
     // The message popup of an earlier batch (its panel is item 1, id 14).
     for (POSITION pos = m_popupList.GetHeadPosition(); pos != nullptr;) {
         CXTPPopupControl *p = static_cast<CXTPPopupControl *>(m_popupList.GetNext(pos));

@@ -4,7 +4,6 @@
 #include "device_protocol.h"
 #include "form_inbox.h"
 #include "form_phonebook.h"
-#include "form_trace.h"
 #include "ioman.h"
 #include "mainfrm.h"
 #include "resource.h"
@@ -60,7 +59,6 @@ private:
 
 void CMainFrame::OnSettings()
 {
-    TraceFormCall("CMainFrame::OnSettings");
     if (!g_userConfig.CheckLockCode(CUserConfig::kLockAll, this)) {
         m_bOpenCardPage = 0;
         return;

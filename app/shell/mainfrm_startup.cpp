@@ -14,7 +14,6 @@
 #include "form_internet.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -44,15 +43,9 @@ const UINT kPollMs = 1000;
 // ---------------------------------------------------------------------------------------------
 // Timers
 
-void CMainFrame::StartChainTimer(UINT_PTR nIDEvent, UINT nElapse)
-{
-    TraceFormCall("CMainFrame::SetTimer %u %u", static_cast<unsigned>(nIDEvent), nElapse);
-    SetTimer(nIDEvent, nElapse);
-}
-
 void CMainFrame::StartStatusPoll()
 {
-    StartChainTimer(kTimerStatusPoll, kPollMs);
+    SetTimer(kTimerStatusPoll, kPollMs);
     m_statusPollRunning.store(1);
 }
 
@@ -77,12 +70,10 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
         break;
     case kTimerCardReady:
         KillTimer(nIDEvent);
-        TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
         SendMessage(g_wmLumoCmd, kEvCardReady, 0);
         break;
     case kTimerHandshake:
         KillTimer(nIDEvent);
-        TraceFormCall("CMainFrame::OnChainTimer %u", static_cast<unsigned>(nIDEvent));
         Message(kReplugModem, MB_OK);
         break;
     case kTimerArrival:
@@ -129,7 +120,6 @@ void CMainFrame::OnStatusPollTimer()
 
 void CMainFrame::OnHandshakeAnswer(BOOL bAccepted)
 {
-    TraceFormCall("CMainFrame::OnHandshakeAnswer %d", bAccepted);
     KillTimer(kTimerHandshake);
     if (!bAccepted) {
         Message(IDS_HANDSHAKE_REFUSED, MB_OK | MB_ICONSTOP);
@@ -146,7 +136,6 @@ BOOL CMainFrame::IsCardRejected() { return g_userConfig.m_cardRejected != 0 ? TR
 
 void CMainFrame::SetCardState(BOOL bOk)
 {
-    TraceFormCall("CMainFrame::SetCardState %d", bOk);
     if (bOk) {
         ShowMenuEntries(TRUE, TRUE, FALSE);
     } else {
@@ -161,7 +150,6 @@ void CMainFrame::SetCardState(BOOL bOk)
 
 void CMainFrame::OnCardCheck(const answer::PinState &state)
 {
-    TraceFormCall("CMainFrame::OnCardCheck %u", state.Result());
     const BOOL usable = state.Ok();
     SetCardState(usable);
     if (!usable) {
@@ -181,12 +169,11 @@ void CMainFrame::OnCardCheck(const answer::PinState &state)
     if (g_pinStatus.Get().lockState == 0)
         PostMessage(g_wmLumoCmd, kEvPinPrompt, 0);
     else
-        StartChainTimer(kTimerCardReady, kCardReadyMs);
+        SetTimer(kTimerCardReady, kCardReadyMs);
 }
 
 void CMainFrame::OnCardRejected()
 {
-    TraceFormCall("CMainFrame::OnCardRejected");
     SetCardState(FALSE);
     m_bConnecting = 0;
     StartStatusPoll();
@@ -206,7 +193,6 @@ void CMainFrame::OnActivationStateAnswer(const answer::ActivationState &answer)
 {
     const int state = static_cast<int>(answer.State());
     const UINT count = answer.Attempts();
-    TraceFormCall("CMainFrame::OnActivationStateAnswer %d", state);
     switch (state) {
     case 1: {
         m_bActivationNeeded = 1;
@@ -235,7 +221,6 @@ void CMainFrame::OnActivationStateAnswer(const answer::ActivationState &answer)
 
 void CMainFrame::OnActivationState(int nState, UINT nCount)
 {
-    TraceFormCall("CMainFrame::OnActivationState %d %u", nState, nCount);
     if (nState >= 1 && nState <= 3)
         ShowMenuEntries(FALSE, FALSE, TRUE);
     if (nState == 2 && nCount > 0) {
@@ -256,7 +241,6 @@ void CMainFrame::OnActivationState(int nState, UINT nCount)
 
 void CMainFrame::OnConnectingOrReducedStart()
 {
-    TraceFormCall("CMainFrame::OnConnectingOrReducedStart");
     if (m_nActivationState == 2 || m_nActivationState == 3 || IsCardRejected()) {
         // Reduced start: the poll at once, no busy state, fewer requests.
         m_bConnecting = 0;
@@ -270,7 +254,7 @@ void CMainFrame::OnConnectingOrReducedStart()
         Link().RequestServiceInfo();
     } else {
         BeginBusy(kBusyConnect, TRUE);
-        StartChainTimer(kTimerConnecting, kPollMs);
+        SetTimer(kTimerConnecting, kPollMs);
         m_bConnecting = 1;
     }
     // Any data connection left over from before goes.

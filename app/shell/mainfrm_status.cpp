@@ -2,7 +2,6 @@
 // arrival and removal, a resume) refreshes the status bar's panes, the tray icon's tooltip and
 // the toolbar's clip from the status record; the rules are in status_view.*.
 #include "form_internet.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -34,7 +33,6 @@ CMyStatusPane *CMainFrame::GetIconPane(int nIndex)
 
 void CMainFrame::UpdateStatus()
 {
-    TraceFormCall("CMainFrame::UpdateStatus");
     DeviceStatusRecord &status = Link().StatusRecord();
     const int prevPhoneState = m_prevPhoneState, prevSubState = m_prevSubState;
     StatusViewState state;
@@ -114,19 +112,4 @@ void CMainFrame::ShareStatusWithForms(const StatusView &v, const CString &genera
     CFormVoiceCall *voice = VoiceCallForm();
     if (voice != nullptr && v.generalOnVoiceForm && voice->m_lblStatus.m_hWnd != nullptr)
         voice->m_lblStatus.SetText(general);
-    switch (v.refresh) {
-    case StatusFormRefresh::InternetSession:
-        TraceFormCall("CMainFrame::StatusToForms internet session");
-        break;
-    case StatusFormRefresh::VoiceInCall:
-        TraceFormCall("CMainFrame::StatusToForms voice in call");
-        break;
-    case StatusFormRefresh::VoiceIdle:
-        TraceFormCall("CMainFrame::StatusToForms voice idle");
-        break;
-    case StatusFormRefresh::None:
-        break;
-    }
-    if (v.voiceInCallButtons)
-        TraceFormCall("CMainFrame::StatusToForms voice in-call buttons");
 }

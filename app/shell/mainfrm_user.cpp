@@ -4,7 +4,6 @@
 
 #include "app_user.h"
 #include "card_state.h"
-#include "form_trace.h"
 #include "ioman.h"
 
 namespace {
@@ -19,7 +18,6 @@ UINT CMainFrame::s_nNoUserRetryMs = 30000;
 
 void CMainFrame::OnDeviceUserReported()
 {
-    TraceFormCall("CMainFrame::OnDeviceUserReported");
     // A modem that reported no user in every round of the login cycle: the user is told (once
     // for each run of the link) and the cycle starts again slowly.
     if (g_userConfig.m_deviceUserName.IsEmpty() && g_userConfig.LoginRetriesExhausted()) {
@@ -42,14 +40,12 @@ void CMainFrame::OnNoUserRetryTimer()
     KillTimer(kTimerNoUserRetry);
     if (!Link().IsLinkUp())
         return;
-    TraceFormCall("CMainFrame::OnNoUserRetryTimer");
     g_userConfig.OnLinkStarted();
     g_userConfig.Relogin();
 }
 
 void CMainFrame::OnUserRegistered(BOOL bAccepted)
 {
-    TraceFormCall("CMainFrame::OnUserRegistered %d", bAccepted);
     // Whether the modem took the registration changes nothing here: the user's folder is made
     // sure of, and the settings and lists the modem keeps are asked for.
     g_userConfig.HasNetworkFile(g_userConfig.m_userName);

@@ -5,7 +5,6 @@
 #include "form_log.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -74,8 +73,6 @@ void InstallPhoneBookHooks()
     });
     // The compose form shows and takes the recipient entries into its list.
     CFormPhoneBook::SetMessageHandler([](const std::vector<CString> &entries) {
-        for (const CString &e : entries)
-            TraceFormCall("CFormSMS::AddRecipient %s", e.GetString());
         CMainFrame *frame = MainFrame();
         if (frame == nullptr)
             return;

@@ -7,7 +7,6 @@
 #include "app_user.h"
 #include "device_link.h"
 #include "form_sms.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -69,7 +68,6 @@ public:
     // The phone book's add dialog for a new contact on the PC; the phone-book form shows it.
     void SaveNumber(const CString &number) override
     {
-        TraceFormCall("CFormInbox::OnSaveNumber %s", number.GetString());
         SaveNumberToPhoneBook(number);
     }
     int Message(LPCTSTR text, UINT flags) override

@@ -9,7 +9,6 @@
 #include "device_link.h"
 #include "device_protocol.h"
 #include "form_phonebook.h"
-#include "form_trace.h"
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainfrm.h"
@@ -95,7 +94,6 @@ public:
     // The phone book's add dialog, on the PC with the number filled in.
     void SaveToPhoneBook(const CString &number) override
     {
-        TraceFormCall("CFormVoiceCall::OnSaveNumber %s", number.GetString());
         SaveNumberToPhoneBook(number);
     }
     bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }

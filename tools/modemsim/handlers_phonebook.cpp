@@ -317,6 +317,16 @@ bool OnBookCommand(SimContext& ctx, const std::vector<std::string>& args, std::v
     return true;
 }
 
+// "book-groups": the card's group names, "INDEX NAME" a line for each group that has one.
+bool OnBookGroups(SimContext& ctx, const std::vector<std::string>&, std::vector<std::string>& reply, std::string&)
+{
+    const SimBooks& b = Books(ctx.state);
+    for (size_t g = 0; g < b.groupNames.size(); ++g)
+        if (!b.groupNames[g].empty())
+            reply.push_back(std::to_string(g) + " " + b.groupNames[g]);
+    return true;
+}
+
 bool OnBookAdd(SimContext& ctx, const std::vector<std::string>& args, std::vector<std::string>&, std::string& error)
 {
     Books(ctx.state);
@@ -480,6 +490,7 @@ MODEMSIM_HANDLER(kReqReadCardGroupName, OnGroupRead);
 MODEMSIM_COMMAND("book-list", OnBookCommand,
                  "device|card [full]: the used slots (SLOT GROUP NAME | MOBILE; full: | TEXT | HOME | OFFICE | "
                  "NUMBER4 | TEXT2 | MEMO)");
+MODEMSIM_COMMAND("book-groups", OnBookGroups, ": the card's group names (INDEX NAME)");
 MODEMSIM_COMMAND("book-put", OnBookAdd, "device|card SLOT NAME [MOBILE]: store a contact");
 MODEMSIM_COMMAND("book-fail", OnBookFail, "CODE RESULT [SLOT]: the next answer to CODE (about SLOT) carries RESULT");
 MODEMSIM_COMMAND("book-drop", OnBookDrop, "CODE [COUNT]: leave the next COUNT (1) answers to CODE unsent");

@@ -26,6 +26,7 @@
 #include "sms_list.h"
 #include "voicecall_host.h"
 #include "ui_watch.h"
+#include "voicecall_host.h"
 
 using namespace mainframe_test;
 
@@ -73,7 +74,7 @@ protected:
         frame = CreateMainFrame<TestFrame>();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        ASSERT_TRUE(WaitForHandshake(sim));
         g_cardReady.store(1);
         g_userConfig.m_sms.def_save_location = 2;
         g_userConfig.m_call.Option = 0;
@@ -81,7 +82,6 @@ protected:
         g_smsList.RemoveAll();
         form = frame->SmsForm();
         ASSERT_NE(nullptr, form);
-        Calls().clear();
         Boxes().clear();
     }
     void TearDown() override
@@ -515,7 +515,9 @@ TEST_F(ComposeSendTest, TheProgramsComposeFormTakesANumberFromTheCallHistory)
 
 TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
 {
+    // The hosts lumo.exe gives the message forms and the Voice Call form.
     InstallSmsHost();
+    InstallVoiceCallHost();
     CSMSMsg in;
     in.storage = 2;
     in.box = 0;
@@ -556,16 +558,21 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     EXPECT_TRUE(form->RecipientLines().empty());
     EXPECT_EQ(BodyText(), "Hi there");
 
-    // Call back: the Voice Call form comes forward and dials the sender.
-    InstallVoiceCallHost();
+    // Call back: the modem is asked to dial the sender's number.
+    ASSERT_TRUE(sim.Command("call-frames clear"));
+    frame->m_nEmergencyCount = 1;   // as the modem reports them at start-up (answer 17)
+    std::snprintf(frame->m_szEmergency[0], sizeof frame->m_szEmergency[0], "112");
+    g_ioman.RequestStatusPoll();   // the modem's phone state: idle
+    ASSERT_TRUE(PumpUntil([&] { return g_ioman.StatusRecord().phoneState == 2; }, 8000));
     command(1, IDC_INBOX_CALL_BACK);
-    CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
-    ASSERT_NE(nullptr, voice);
-    EXPECT_EQ(CFormVoiceCall::kFormId, frame->m_nCurrentFormId);
-    CString caller;
-    voice->m_lblCaller.GetWindowText(caller);
-    EXPECT_NE(-1, caller.Find("0170555")) << caller.GetString();
-    CFormVoiceCall::SetHost(nullptr);
+    std::vector<std::string> frames;
+    EXPECT_TRUE(PumpUntil([&] {
+        frames.clear();
+        sim.Command("call-frames", &frames);
+        return std::find_if(frames.begin(), frames.end(),
+                            [](const std::string& f) { return StartsWith(f, "4B 00 1E 00 07 30 31 37 30 35 35 35 00"); }) !=
+               frames.end();
+    }, 5000)) << "request 30 with 0170555";
 
     command(3, IDC_INBOX_RESEND);
     EXPECT_EQ(form->RecipientLines(), (std::vector<CString>{CString("0170111"), CString("0170222")}));

@@ -59,13 +59,13 @@ protected:
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        ASSERT_TRUE(WaitForHandshake(sim));
         form = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId));
         ASSERT_NE(nullptr, form);
         ASSERT_NE(nullptr, form->m_hWnd);
         // The start-up's connecting state (busy kind 0x2000) ends with the answer to request 4,
         // the last of the start-up queries: let it come and go before the books are read.
-        PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 10000);
+        PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 10000);
         if (frame->m_nBusyCount > 0) {
             g_ioman.QueueRequest(MakeHeaderOnly(4));
             ASSERT_TRUE(PumpUntil([&] { return frame->m_nBusyCount == 0; }, 10000));
@@ -73,7 +73,6 @@ protected:
         g_cardReady.store(1);
         form->UpdateCardTab();
         form->ResetForUser();
-        Calls().clear();
         Boxes().clear();
     }
     void TearDown() override
@@ -98,8 +97,10 @@ protected:
         return lines;
     }
     // The start-up's phone-book requests: group names, the card's capacity and map, the modem's map.
+    // The form's count of the modem's contacts is unknown until that map has come.
     void ReadBooks(bool card = true)
     {
+        form->m_deviceCount = -1;
         for (uint8_t g = 1; g <= 19; ++g)
             g_ioman.QueueBuiltRequest(MakeReadCardGroupName(g));
         if (card) {
@@ -108,13 +109,12 @@ protected:
         }
         ASSERT_TRUE(g_ioman.RequestDeviceBookMap());
     }
-    // Waits until the modem's map came (that many times), both books are read and the busy
-    // state is over.
-    bool WaitRead(int deviceMaps = 1, DWORD ms = 60000)
+    // Waits until the modem's map came, both books are read and the busy state is over.
+    bool WaitRead(DWORD ms = 60000)
     {
         return PumpUntil(
             [&] {
-                return CountCalls("CFormPhoneBook::OnBookSlotMap 0 ") >= deviceMaps && g_ioman.QueuedCount() == 0 &&
+                return form->m_deviceCount >= 0 && g_ioman.QueuedCount() == 0 &&
                        !form->IsReading(0) && !form->IsReading(1) && frame->m_nBusyCount == 0;
             },
             ms);
@@ -127,10 +127,7 @@ protected:
                         std::to_string(form->IsReading(0)) + std::to_string(form->IsReading(1)) + ", received";
         for (uint16_t code : {61, 62, 63, 64, 65, 66, 67, 68, 69, 70})
             s += " " + std::to_string(code) + ":" + std::to_string(sim.Received(code));
-        s += ", maps " + std::to_string(CountCalls("CFormPhoneBook::OnBookSlotMap 0 "));
-        for (const std::string &c : Calls())
-            if (c.find("Busy") != std::string::npos || c.find("WriteResult") != std::string::npos)
-                s += "\n  " + c;
+        s += ", modem's contacts " + std::to_string(form->m_deviceCount);
         return s;
     }
     int Count(int storage)
@@ -242,18 +239,25 @@ protected:
         ::GetWindowTextA(TreeView_GetEditControl(form->TreeWnd()), text, sizeof text);
         return text;
     }
-    // The card's name of a group, read back from the simulator (request 72).
-    std::string CardGroupName(uint8_t index)
+    // The card's name of a group as the simulator keeps it, once the write of the name wanted
+    // has reached it (or after 10 s: the name it has then).
+    std::string CardGroupName(uint8_t index, const std::string &wanted)
     {
-        Calls().clear();
-        g_ioman.QueueBuiltRequest(MakeReadCardGroupName(index));
-        const std::string prefix = "CFormPhoneBook::OnGroupName " + std::to_string(index) + " ";
-        if (!PumpUntil([&] { return CountCalls(prefix) > 0; }, 10000))
-            return "(no answer)";
-        for (const std::string &c : Calls())
-            if (c.compare(0, prefix.size(), prefix) == 0)
-                return c.substr(prefix.size());
-        return "";
+        std::string name = "(no answer)";
+        PumpUntil(
+            [&] {
+                std::vector<std::string> groups;
+                if (!sim.Command("book-groups", &groups))
+                    return false;
+                name.clear();
+                const std::string prefix = std::to_string(index) + " ";
+                for (const std::string &g : groups)
+                    if (g.compare(0, prefix.size(), prefix) == 0)
+                        name = g.substr(prefix.size());
+                return name == wanted;
+            },
+            10000);
+        return name;
     }
 
     Seams seams;
@@ -328,7 +332,8 @@ TEST_F(PhoneBookSim, EmptyBooksQueueNoReadsAndLeaveNoBusyState)
     ASSERT_TRUE(WaitRead()) << State();
     EXPECT_EQ(0u, sim.Received(67));
     EXPECT_EQ(0, Count(kStorageDevice) + Count(kStorageCard));
-    EXPECT_EQ(0, CountCalls("CMainFrame::BeginBusy 0x2000"));
+    EXPECT_EQ(0, frame->m_nBusyKind);
+    EXPECT_EQ(nullptr, frame->GetProgressDlg());
 }
 
 TEST_F(PhoneBookSim, ACardTakenOutHalfWayLeavesWhatWasReadAndTheModemsBook)
@@ -341,7 +346,7 @@ TEST_F(PhoneBookSim, ACardTakenOutHalfWayLeavesWhatWasReadAndTheModemsBook)
     EXPECT_EQ(10, Count(kStorageCard));
     EXPECT_EQ(20, Count(kStorageDevice));
     EXPECT_EQ(0, frame->m_nBusyCount);
-    EXPECT_TRUE(Called("CFormPhoneBook::OnBookEntryRefused 1 39 0"));
+    EXPECT_EQ(nullptr, Contact(kStorageCard, 39)) << "the refused slot";
     EXPECT_EQ(30, Rows()) << "the list was refilled although the last card slot never came";
 }
 
@@ -462,14 +467,13 @@ TEST_F(PhoneBookSim, TabsAreNeverDoubledAndASecondReadKeepsOneContactPerSlot)
     ReadBooks();
     ASSERT_TRUE(WaitRead()) << State();
     ReadBooks();   // a second card-ready start-up
-    ASSERT_TRUE(WaitRead(2)) << State();
+    ASSERT_TRUE(WaitRead()) << State();
     EXPECT_EQ(3, Count(kStorageDevice));
     EXPECT_EQ(2, Count(kStorageCard));
 
     // The link goes: the modem's and card's tabs and contacts with it.
     g_ioman.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return Called("CFormPhoneBook::RemoveDeviceTabs"); }, 10000));
-    EXPECT_EQ(2, TabCtrl_GetItemCount(form->TabWnd()));
+    EXPECT_TRUE(PumpUntil([&] { return TabCtrl_GetItemCount(form->TabWnd()) == 2; }, 10000));
     EXPECT_EQ(0, Count(kStorageDevice) + Count(kStorageCard));
 }
 
@@ -761,7 +765,7 @@ TEST_F(PhoneBookSim, GroupsAreMadeAndRenamedInTheTree)
     EXPECT_STREQ("Golf", g_phoneBookGroups.m_groupNames[g]);
     EXPECT_EQ("Golf (0)", Label(form->m_groupItems[g]));
     EXPECT_EQ(shown + 1, TreeView_GetCount(tree));
-    EXPECT_EQ("Golf", CardGroupName(static_cast<uint8_t>(g)));
+    EXPECT_EQ("Golf", CardGroupName(static_cast<uint8_t>(g), "Golf"));
 
     // Refused names: a "," (the group file's separator), a name already taken; and a cancel.
     const int next = FirstFreeGroup(g_phoneBookGroups);
@@ -793,7 +797,7 @@ TEST_F(PhoneBookSim, GroupsAreMadeAndRenamedInTheTree)
     EndEdit("Tennis Club");
     EXPECT_STREQ("Tennis Club", g_phoneBookGroups.m_groupNames[g]);
     EXPECT_EQ("Tennis Club (0)", Label(form->m_groupItems[g]));
-    EXPECT_EQ("Tennis Club", CardGroupName(static_cast<uint8_t>(g)));
+    EXPECT_EQ("Tennis Club", CardGroupName(static_cast<uint8_t>(g), "Tennis Club"));
     for (const char *typed : {"", static_cast<const char *>(nullptr), "Tennis,Club"}) {
         form->OnRenameGroup();
         EndEdit(typed);
@@ -926,7 +930,7 @@ TEST_F(PhoneBookSim, ADropOntoAGroupAndTheGroupsMessageAndDelete)
     EXPECT_EQ(shown - 1, TreeView_GetCount(tree));
     EXPECT_EQ("Default (3)", Label(form->m_groupItems[0]));
     EXPECT_EQ(std::vector<std::string>{"0 0 Dev | 0100"}, SimBook("device"));
-    EXPECT_EQ("", CardGroupName(1));
+    EXPECT_EQ("", CardGroupName(1, ""));
 }
 
 // The tree's menu on each tab, for the eye and for its items.

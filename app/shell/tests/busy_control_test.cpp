@@ -41,7 +41,6 @@ protected:
         ASSERT_TRUE(LoadLanguageLibrary());
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
-        Calls().clear();
     }
     void TearDown() override
     {
@@ -94,12 +93,10 @@ TEST_F(BusyControlTest, NestedOperationsShareOneDialogUntilTheLastEnd)
     EXPECT_EQ(Text(169), DialogText());
     EXPECT_FALSE(CancelShown());
     EXPECT_TRUE(FormsAre(false));
-    EXPECT_TRUE(Called("CMainFrame::SetTimer 4608 31000"));
 
     frame->BeginBusy(0x2000, TRUE);
     EXPECT_EQ(first, Dialog());
     EXPECT_EQ(Text(169), DialogText()) << "the first operation's text stays";
-    EXPECT_TRUE(Called("CMainFrame::SetTimer 4608 122000"));
     EXPECT_EQ(2, frame->m_nBusyCount);
     EXPECT_EQ(0x3000, frame->m_nBusyKind);
 
@@ -125,7 +122,6 @@ TEST_F(BusyControlTest, NestedOperationsShareOneDialogUntilTheLastEnd)
     EXPECT_EQ(Text(155), DialogText());
     frame->BeginBusy(0x2000, FALSE);
     EXPECT_EQ(1, frame->m_statusPollRunning.load());
-    EXPECT_TRUE(Called("CMainFrame::SetTimer 4096 1000"));
 }
 
 TEST_F(BusyControlTest, TimeOutShowsTheKindsMessageAndGivesTheFormsBack)
@@ -139,13 +135,9 @@ TEST_F(BusyControlTest, TimeOutShowsTheKindsMessageAndGivesTheFormsBack)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.kind);
         Boxes().clear();
-        Calls().clear();
         frame->BeginBusy(row.kind, TRUE);
         ASSERT_NE(nullptr, Dialog());
-        char call[48];
-        std::snprintf(call, sizeof call, "CMainFrame::OnBusyTimeout %#x", row.kind);
-        ASSERT_TRUE(PumpUntil([&] { return Called(call); }, 3000));
-        EXPECT_EQ(nullptr, Dialog());
+        ASSERT_TRUE(PumpUntil([&] { return Dialog() == nullptr; }, 3000)) << "timed out";
         EXPECT_TRUE(FormsAre(true));
         EXPECT_EQ(0, frame->m_nBusyCount);
         if (row.message != 0)
@@ -155,8 +147,9 @@ TEST_F(BusyControlTest, TimeOutShowsTheKindsMessageAndGivesTheFormsBack)
         // The operation's late end keeps the count at 0.
         frame->BeginBusy(row.kind, FALSE);
         EXPECT_EQ(0, frame->m_nBusyCount);
-        Pump(100);
-        EXPECT_EQ(1, CountCalls("CMainFrame::OnBusyTimeout"));
+        // The time-out came once: its message is not shown again.
+        Pump(400);
+        EXPECT_EQ(row.message != 0 ? 1u : 0u, Boxes().size());
     }
 }
 
@@ -173,7 +166,6 @@ TEST_F(BusyControlTest, OnlyTheDialCanBeCancelled)
     ASSERT_NE(nullptr, Dialog());
     EXPECT_TRUE(Dialog()->IsWindowVisible());
     EXPECT_EQ(1, frame->m_nBusyCount);
-    EXPECT_FALSE(Called("CFormInternet::HangUp 1"));
     frame->BeginBusy(0x4000, FALSE);
     ASSERT_EQ(nullptr, Dialog());
 
@@ -184,7 +176,6 @@ TEST_F(BusyControlTest, OnlyTheDialCanBeCancelled)
     } ways[] = {{"the button", false}, {"Esc", true}};
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
-        Calls().clear();
         frame->BeginBusy(0x7000, TRUE);
         frame->BeginBusy(0x7100, TRUE);
         ASSERT_NE(nullptr, Dialog());
@@ -194,9 +185,7 @@ TEST_F(BusyControlTest, OnlyTheDialCanBeCancelled)
             PressEscape();
         else
             ::SendMessageA(::GetDlgItem(Dialog()->m_hWnd, IDCANCEL), BM_CLICK, 0, 0);
-        ASSERT_TRUE(PumpUntil([&] { return Called("CFormInternet::HangUp 1"); }, 2000));
-        Pump(50);
-        EXPECT_EQ(nullptr, Dialog());
+        ASSERT_TRUE(PumpUntil([&] { return Dialog() == nullptr; }, 2000));
         EXPECT_EQ(0, frame->m_nBusyCount);
         EXPECT_EQ(0, frame->m_nBusyKind);
         EXPECT_TRUE(FormsAre(true));
@@ -233,8 +222,7 @@ TEST_F(BusyControlTest, LosingTheLinkEndsTheBusyState)
     EXPECT_EQ(0, frame->m_nBusyKind);
     EXPECT_TRUE(FormsAre(true));
     Pump(800);
-    EXPECT_EQ(0, CountCalls("CMainFrame::OnBusyTimeout")) << "the time-out went with the busy state";
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Boxes().empty()) << "the time-out went with the busy state";
 }
 
 TEST_F(BusyControlTest, WithoutADialogTheBusyStateStillWorks)
@@ -254,15 +242,15 @@ TEST_F(BusyControlTest, WithoutADialogTheBusyStateStillWorks)
     frame->BeginBusy(0x5000, FALSE);
     EXPECT_EQ(0, frame->m_nBusyCount);
     EXPECT_TRUE(FormsAre(true));
-    // The time-out timer goes only with a dialog: it fires once more, finds nothing busy and
-    // shows nothing.
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0"); }, 3000));
+    // The time-out timer goes only with a dialog: it fires once more (after 310 ms), finds nothing
+    // busy and shows nothing.
+    Pump(800);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(FormsAre(true));
 
     // An operation that never ends still times out with its message.
     beginWithoutLibrary(0x5000);
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x5000"); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 3000));
     EXPECT_EQ(std::vector<std::string>{Text(176)}, Boxes());
     EXPECT_TRUE(FormsAre(true));
     EXPECT_EQ(0, frame->m_nBusyCount);

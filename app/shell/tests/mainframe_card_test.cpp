@@ -37,7 +37,6 @@ protected:
         ASSERT_NE(nullptr, frame);
         g_userConfig.m_lock.Option = 0;
         lstrcpynA(g_userConfig.m_lock.code, "5813", sizeof g_userConfig.m_lock.code);
-        Calls().clear();
     }
     void TearDown() override
     {
@@ -61,7 +60,7 @@ TEST_F(MainFrameCard, AnsweringAndTheInboxAskWhereTheLockOptionsSay)
         bool inbox;                          // ShowInbox(1), else ShowVoiceCallForm(TRUE)
         std::vector<const char *> entries;   // typed into the lock prompts in turn; null: Cancel
         int prompts;
-        bool passed;                         // the stub behind the gate ran
+        bool passed;                         // the form behind the gate became the current one
         BYTE optionAfter;
     } rows[] = {
         {"answer, no lock", 0x00, false, {}, 0, true, 0x00},
@@ -76,7 +75,7 @@ TEST_F(MainFrameCard, AnsweringAndTheInboxAskWhereTheLockOptionsSay)
         SCOPED_TRACE(row.what);
         g_userConfig.m_lock.Option = row.option;
         frame->SetExtendedSize();
-        Calls().clear();
+        frame->m_nCurrentFormId = -1;
         PromptOperator user;
         for (const char *entry : row.entries)
             user.Answer("Lock code", entry == nullptr ? Press(IDCANCEL) : Type(IDC_LOCK_CODE, entry));
@@ -85,7 +84,8 @@ TEST_F(MainFrameCard, AnsweringAndTheInboxAskWhereTheLockOptionsSay)
         else
             frame->ShowVoiceCallForm(TRUE);
         EXPECT_EQ(row.prompts, user.Prompts("Lock code"));
-        EXPECT_EQ(row.passed, Called(row.inbox ? "CMainFrame::ShowInbox 1" : "CMainFrame::ShowVoiceCallForm 1"));
+        const int shown = row.inbox ? CMainFrame::kFormInbox : CMainFrame::kFormVoiceCall;
+        EXPECT_EQ(row.passed ? shown : -1, frame->m_nCurrentFormId) << "the form behind the gate is the current one";
         EXPECT_EQ(row.passed ? 1 : 0, frame->m_bExtendedSize) << "a refusal makes the window compact";
         EXPECT_EQ(row.optionAfter, g_userConfig.m_lock.Option);
     }
@@ -100,13 +100,11 @@ TEST_F(MainFrameCard, PinEventsRunTheCardPrompts)
     user.Answer("Verify PIN Code", Press(IDCANCEL));
     user.Answer("PUK Code", Press(IDCANCEL));
     frame->SendMessage(g_wmLumoCmd, 28674, 0);
-    EXPECT_TRUE(Called("CMainFrame::VerifyRuimPin"));
     EXPECT_EQ(1, user.Prompts("Verify PIN Code"));
     EXPECT_EQ(0, g_cardReady.load()) << "a cancelled PIN prompt leaves the card unusable";
 
     frame->SendMessage(g_wmLumoCmd, 28675, 0);
     PumpUntil([&] { return !user.Boxes().empty(); }, 5000);
-    EXPECT_TRUE(Called("CMainFrame::VerifyRuimPuk"));
     EXPECT_EQ(1, user.Prompts("PUK Code"));
     EXPECT_EQ("RUIM Card Blocked. Check and try to enter an PUK code if you want to unblock.\n Or contact the service "
               "centers.",

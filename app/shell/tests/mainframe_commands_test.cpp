@@ -8,6 +8,7 @@
 
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "prompt_operator.h"
 #include "resource.h"
 #include "sim_client.h"
+#include "sound.h"
+#include "voicecall_host.h"
 #include "web_open.h"
 
 using namespace mainframe_test;
@@ -80,14 +83,14 @@ protected:
         g_exitAnswer = IDCANCEL;
         g_exitPowerDown = TRUE;
         g_exitDialogs = 0;
+        InstallVoiceCallHost();   // as lumo.exe: the Voice Call form dials through the link
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        ASSERT_TRUE(WaitForHandshake(sim));
         ASSERT_TRUE(SettleStartupChain(frame));
         frame->m_bFormsEnabled = 1;
         g_cardReady.store(1);
-        Calls().clear();
         Boxes().clear();
     }
     void TearDown() override
@@ -126,6 +129,21 @@ protected:
     void RememberHwnd() { frameHwnd = frame->m_hWnd; }
 };
 
+// Request 30 as the simulator keeps it ("call-frames"): the number's length, then the number in
+// 32 bytes.
+std::string DialFrame(const std::string &number)
+{
+    std::string hex = "4B 00 1E 00";
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(number.size()));
+    hex += byte;
+    for (size_t i = 0; i < 32; ++i) {
+        std::snprintf(byte, sizeof byte, " %02X", i < number.size() ? static_cast<unsigned char>(number[i]) : 0u);
+        hex += byte;
+    }
+    return hex;
+}
+
 // Emergency numbers as the modem reports them (request 17's answer).
 void SetEmergencyNumbers(CMainFrame *frame, std::vector<const char *> numbers)
 {
@@ -152,7 +170,7 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         int form;                            // current form after
         int extended;                        // 1 extended, 0 compact, -1 unchanged
         unsigned volumeRequests;             // requests 34 sent
-        const char *trace;                   // a call that must have been made (or null)
+        const char *dialled;                 // the number request 30 carried (or null: none sent)
         const char *opened;                  // what the shell opened (or null)
     } rows[] = {
         {"Internet (toolbar)", ID_TB_INTERNET, 0, 0x6000, {}, 0, 0x2000, 1, 0, nullptr, nullptr},
@@ -160,7 +178,7 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         {"Voice Call reads the volume", ID_TB_VOICECALL, 0, 0x2000, {}, 0, 0x3000, 1, 1, nullptr, nullptr},
         {"Voice Call (menu), locked, right code", ID_VIEW_VOICECALL, 0x01, 0x2000, {"5813"}, 1, 0x3000, 1, 1, nullptr,
          nullptr},
-        {"SMS, no lock", ID_TB_SMS, 0, 0x2000, {}, 0, 0x4000, 1, 0, "CFormSMS::ShowOwnNumber", nullptr},
+        {"SMS, no lock", ID_TB_SMS, 0, 0x2000, {}, 0, 0x4000, 1, 0, nullptr, nullptr},
         {"SMS, messages lock asks", ID_VIEW_SMS, 0x20, 0x2000, {"5813"}, 1, 0x4000, 1, 0, nullptr, nullptr},
         {"SMS, messages lock, cancelled", ID_VIEW_SMS, 0x20, 0x2000, {nullptr}, 1, 0x2000, 0, 0, nullptr, nullptr},
         {"SMS while SMS is current never asks", ID_VIEW_SMS, 0x21, 0x4000, {}, 0, 0x4000, 1, 0, nullptr, nullptr},
@@ -173,11 +191,10 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         {"web page", ID_VIEW_WEB, 0, 0x2000, {}, 0, 0x9000, -1, 0, nullptr, "http://www.mero.example/"},
         {"web page (tray)", ID_MENU_WEB, 0x01, 0x2000, {nullptr}, 1, 0x2000, -1, 0, nullptr, nullptr},
         {"mail", ID_VIEW_MAIL, 0, 0x2000, {}, 0, 0xA000, -1, 0, nullptr, "mailto:"},
-        {"import", ID_MENU_IMPORT_CONTACTS, 0, 0x2000, {}, 0, 0x2000, -1, 0, "CFormPhoneBook::OnImportCsv", nullptr},
+        {"import", ID_MENU_IMPORT_CONTACTS, 0, 0x2000, {}, 0, 0x2000, -1, 0, nullptr, nullptr},
         {"export, locked, cancelled", ID_MENU_EXPORT_CONTACTS, 0x01, 0x2000, {nullptr}, 1, 0x2000, -1, 0, nullptr,
          nullptr},
-        {"emergency 2 without a prompt", ID_EMERGENCY_2, 0x01, 0x2000, {}, 0, 0x3000, 1, 1, "CFormVoiceCall::Dial 112",
-         nullptr},
+        {"emergency 2 without a prompt", ID_EMERGENCY_2, 0x01, 0x2000, {}, 0, 0x3000, 1, 1, "112", nullptr},
         {"emergency 3 is not there", ID_EMERGENCY_3, 0, 0x2000, {}, 0, 0x2000, -1, 0, nullptr, nullptr},
     };
     for (const Row &row : rows) {
@@ -189,14 +206,26 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         frame->m_nCurrentFormId = row.startForm;
         const int extendedBefore = frame->m_bExtendedSize;
         const unsigned volumeBefore = sim.Received(34);
-        Calls().clear();
         Opened().clear();
+        ASSERT_TRUE(sim.Command("call-frames clear"));
+        // The compose form's call-back number, stale until the SMS command shows the modem's own.
+        CWnd *sms = frame->GetForm(0x4000);
+        ASSERT_NE(nullptr, sms);
+        sms->SetDlgItemText(1020, "stale");
         {
             PromptOperator user;
             for (const char *entry : row.entries)
                 user.Answer("Lock code", entry == nullptr ? Press(IDCANCEL) : Type(IDC_LOCK_CODE, entry));
+            user.Answer("Open", Press(IDCANCEL));
             Command(row.id);
             EXPECT_EQ(row.prompts, user.Prompts("Lock code"));
+            // Import asks for the file to read.
+            EXPECT_EQ(row.id == ID_MENU_IMPORT_CONTACTS ? 1 : 0, user.Prompts("Open"));
+        }
+        CString callback;
+        sms->GetDlgItemText(1020, callback);
+        if ((row.id == ID_TB_SMS || row.id == ID_VIEW_SMS) && row.form == 0x4000) {
+            EXPECT_EQ(g_ioman.DeviceTextValue(DeviceText::D), std::string(callback)) << "the own number";
         }
         EXPECT_EQ(row.form, frame->m_nCurrentFormId);
         EXPECT_EQ(row.extended < 0 ? extendedBefore : row.extended, frame->m_bExtendedSize);
@@ -205,9 +234,23 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         } else {
             EXPECT_EQ(volumeBefore, sim.Received(34));
         }
-        if (row.trace != nullptr) {
-            EXPECT_EQ(1, CountCalls(row.trace)) << row.trace;
+        // What the modem was asked to dial: exactly the number of the command.
+        std::vector<std::string> frames;
+        if (row.dialled != nullptr) {
+            PumpUntil([&] {
+                frames.clear();
+                sim.Command("call-frames", &frames);
+                return std::find(frames.begin(), frames.end(), DialFrame(row.dialled)) != frames.end();
+            }, 5000);
+        } else {
+            sim.Command("call-frames", &frames);
         }
+        std::vector<std::string> dials;
+        for (const std::string &f : frames)
+            if (f.compare(0, 11, "4B 00 1E 00") == 0)
+                dials.push_back(f);
+        EXPECT_EQ(row.dialled != nullptr ? std::vector<std::string>{DialFrame(row.dialled)} : std::vector<std::string>{},
+                  dials);
         if (row.opened != nullptr) {
             EXPECT_EQ(std::vector<std::string>{row.opened}, Opened());
         } else {
@@ -221,7 +264,6 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
             }
         }
     }
-    EXPECT_EQ(0, CountCalls("CFormVoiceCall::Dial 911")) << "only the number asked for";
 
     // After the Lock page's OK the next form command is refused without a prompt; the one after
     // it prompts again.
@@ -254,6 +296,17 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
 // ---- Settings: the sheet behind the gate; its OK shows the current form again ----
 TEST_F(MainFrameCommands, TheSettingsCommandRunsTheSheetAndShowsTheCurrentFormAgain)
 {
+    // The sound player's commands, as the MCI layer receives them.
+    static std::vector<std::string> mci;
+    mci.clear();
+    SoundApi::s_pfnSendString = [](LPCSTR command, LPSTR, UINT, HWND) -> MCIERROR {
+        mci.push_back(command);
+        return 0;
+    };
+    struct PutBack {
+        ~PutBack() { SoundApi::s_pfnSendString = ::mciSendStringA; }
+    } putBack;
+    const auto closed = [] { return std::count(mci.begin(), mci.end(), std::string("close MidiDemo")); };
     frame->m_nCurrentFormId = 0x6000;
     frame->SetExtendedSize();
     {
@@ -263,7 +316,7 @@ TEST_F(MainFrameCommands, TheSettingsCommandRunsTheSheetAndShowsTheCurrentFormAg
         Command(ID_TB_SETTINGS);
         EXPECT_EQ(1, user.Prompts("Settings"));
     }
-    EXPECT_EQ(0, CountCalls("cSound::Reset"));
+    EXPECT_EQ(0, closed()) << "the sounds are not reset";
     EXPECT_EQ(1, frame->m_bExtendedSize);
     {
         // OK: compact, the sounds reset, the Log command again (which extends the window).
@@ -273,8 +326,7 @@ TEST_F(MainFrameCommands, TheSettingsCommandRunsTheSheetAndShowsTheCurrentFormAg
         EXPECT_EQ(1, user.Prompts("Settings"));
         EXPECT_TRUE(user.FailedShots().empty());
     }
-    EXPECT_EQ(1, CountCalls("cSound::Reset"));
-    EXPECT_TRUE(Called("CMainFrame::OnViewLog"));
+    EXPECT_EQ(1, closed()) << "the sounds are reset";
     EXPECT_EQ(0x6000, frame->m_nCurrentFormId);
     EXPECT_EQ(1, frame->m_bExtendedSize);
     {
@@ -433,13 +485,11 @@ TEST_F(MainFrameCommands, TheTitleAndSystemCommandsToggleTheHeightAndNeverMaximi
 
     // The close box: exit, or with the user option 0x04 into the notification area.
     frame->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(Called("CMainFrame::OnAppExit"));
     EXPECT_EQ(1, g_exitDialogs) << "the exit dialog (answered Cancel)";
     EXPECT_TRUE(IsWindow(hwnd()));
     g_userConfig.m_general.userOption = 0x04;
-    Calls().clear();
     frame->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_FALSE(Called("CMainFrame::OnAppExit"));
+    EXPECT_EQ(1, g_exitDialogs) << "no exit";
     EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(static_cast<UINT>(IDI_DEVICE_READY), frame->GetTrayIconId());
 
@@ -551,7 +601,7 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
     PortBroadcast otherPort = PortOf("COM250");
     frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&otherPort));
     EXPECT_TRUE(g_ioman.IsLinkUp());
-    EXPECT_FALSE(Called("CMainFrame::OnDeviceRemoved"));
+    EXPECT_TRUE(frame->IsWindowVisible()) << "not hidden as after a removal";
 
     DWORD handles[21] = {};
     SIZE_T memory[21] = {};
@@ -562,7 +612,7 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
         g_ioman.StatusRecord().sentBytes = 1234;
         g_ioman.StatusRecord().signal = 90;
         const unsigned handshakes = sim.Received(7);
-        Calls().clear();
+        const unsigned cardChecks = sim.Received(120);
 
         ASSERT_TRUE(sim.Command("unplug"));
         frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE,
@@ -581,7 +631,7 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
         frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&iface));
         EXPECT_TRUE(frame->IsWindowVisible());
         ASSERT_TRUE(PumpUntil([&] { return g_ioman.IsLinkUp() && sim.Received(7) > handshakes; }, 10000));
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+        ASSERT_TRUE(WaitForHandshake(sim, cardChecks));
         Pump(200);
         handles[cycle] = HandleCount();
         memory[cycle] = HeapBytesInUse();

@@ -104,11 +104,10 @@ TEST_F(MainFrameExitRas, TheExitAsksBeforeTheConnectionIsHungUp)
     // OK: hung up for good (no retry dials again), then the exit dialog.
     CMainFrame::s_pfnMessageHook = &AnswerBox;
     Boxes().clear();
-    Calls().clear();
+    ASSERT_EQ("1 0 1", RasControl::Run("counts"));
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
     EXPECT_EQ(std::vector<std::string>{LoadText(IDS_HANGUP_ASK)}, Boxes());
-    EXPECT_TRUE(Called("CFormInternet::HangUp 0"));
-    EXPECT_FALSE(Called("CFormInternet::HangUp 1"));
+    EXPECT_EQ("1 1 0", RasControl::Run("counts")) << "hung up once, not dialled again";
     EXPECT_FALSE(form->HasRasConnection());
     EXPECT_EQ(1, g_exitDialogs);
 }

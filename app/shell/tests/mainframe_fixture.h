@@ -1,6 +1,5 @@
 // The main window in a test program: the language library, an application object with a
-// registry key of its own, a recorder of the form and main-window calls, the tray's shell call
-// and message boxes answered by the test.
+// registry key of its own, the tray's shell call and message boxes answered by the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,19 +12,10 @@
 
 #include "afxwin.h"
 #include "app_user.h"
-#include "form_trace.h"
 #include "mainfrm.h"
 #include "screen_shot.h"
 
 namespace mainframe_test {
-
-// Every call of a form or main-window handler, as one line each.
-inline std::vector<std::string> &Calls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-inline void RecordCall(void *, const char *line) { Calls().push_back(line); }
 
 // Message boxes: their texts, answered with OK.
 inline std::vector<std::string> &Boxes()
@@ -91,15 +81,12 @@ inline bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
     return true;
 }
 
-inline bool Called(const std::string &line)
+// The modem accepted the handshake: the window asks for the card's PIN state, so the simulator
+// (a SimClient) has received more than `before` requests 120.
+template <class Sim>
+bool WaitForHandshake(Sim &sim, unsigned before = 0, DWORD timeoutMs = 10000)
 {
-    return std::find(Calls().begin(), Calls().end(), line) != Calls().end();
-}
-
-inline int CountCalls(const std::string &prefix)
-{
-    return static_cast<int>(std::count_if(Calls().begin(), Calls().end(),
-                                          [&](const std::string &c) { return c.compare(0, prefix.size(), prefix) == 0; }));
+    return PumpUntil([&] { return sim.Received(120) > before; }, timeoutMs);
 }
 
 // The program's language library, loaded once for the whole test program.
@@ -115,18 +102,15 @@ inline bool LoadLanguageLibrary()
 struct Seams {
     Seams()
     {
-        Calls().clear();
         Boxes().clear();
         TrayCalls().clear();
         TrayRefusals() = 0;
-        SetFormCallRecorder(&RecordCall, nullptr);
         CMainFrame::s_pfnMessageHook = &AnswerBox;
         CXTTrayIcon::s_pfnNotifyIcon = &FakeNotifyIcon;
         CMainFrame::s_nTrayRetryMs = 1;
     }
     ~Seams()
     {
-        SetFormCallRecorder(nullptr, nullptr);
         CMainFrame::s_pfnMessageHook = nullptr;
         CMainFrame::s_nTrayRetryMs = 1000;
     }
@@ -206,7 +190,8 @@ inline void SetUpTestApp(CWinApp &app, const char *tag)
 // test sets stays as it is. False when the chain did not get there.
 inline bool SettleStartupChain(CMainFrame *frame)
 {
-    if (!PumpUntil([&] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 20000))
+    // Connecting: the connecting poll runs; a reduced start: the status poll runs at once.
+    if (!PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 20000))
         return false;
     Pump(100);
     frame->CancelBusy();

@@ -22,6 +22,7 @@
 #include "resource.h"
 #include "sim_client.h"
 #include "voicecall_host.h"
+#include "internet_host.h"
 #include "sms_host.h"
 #include "messaging_host.h"
 #include "proto_requests.h"
@@ -83,6 +84,15 @@ std::vector<Byte> Text(size_t offset, const char *text)
     return bytes;
 }
 
+// The texts of a popup's items, one after the other.
+std::string PopupText(CXTPPopupControl *popup)
+{
+    std::string text;
+    for (int i = 0; i < popup->GetItemCount(); ++i)
+        text += std::string(popup->GetItem(i)->GetCaption()) + "|";
+    return text;
+}
+
 std::vector<Byte> Join(std::vector<Byte> a, const std::vector<Byte> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -103,8 +113,7 @@ protected:
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
         // The start-up events went by: the handshake was sent and the animation plays.
-        ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
-        Calls().clear();
+        ASSERT_TRUE(WaitForHandshake(sim));
         Boxes().clear();
     }
     void TearDown() override
@@ -124,15 +133,15 @@ protected:
             return false;
         return PumpUntil([&] { return sim.Received(kReqServiceInfo) > before; }, 8000);
     }
-    // Sends an answer and waits until the call is recorded.
-    bool SendAndWait(const std::string &hex, const std::string &call, DWORD timeoutMs = 8000)
+    // Sends an answer and waits until its outcome shows.
+    bool SendAndWait(const std::string &hex, const std::function<bool()> &reached, DWORD timeoutMs = 8000)
     {
         std::string error;
         if (!sim.Command("send " + hex, nullptr, &error)) {
             ADD_FAILURE() << "send: " << error;
             return false;
         }
-        return PumpUntil([&] { return Called(call); }, timeoutMs);
+        return PumpUntil(reached, timeoutMs);
     }
 
     Seams seams;
@@ -144,68 +153,107 @@ protected:
 
 TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
 {
+    // The hosts lumo.exe gives the settings and the forms: their requests reach the link.
+    InstallUserConfigHost();
+    InstallInternetHosts();
+    InstallSmsHost();
+    InstallVoiceCallHost();
     g_cardReady.store(1);
-    const std::string map25 = "81" + std::string(48, '0');
+    g_smsList.RemoveAll();
+    g_userConfig.m_sms.Option = 0x02;    // message popups
+    g_userConfig.m_call.Option = 0x02;   // call popups
+    CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(0x5000));
+    CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(0xB000));
+    CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId));
+    ASSERT_NE(nullptr, book);
+    ASSERT_NE(nullptr, inbox);
+    ASSERT_NE(nullptr, voice);
+    auto message = [](int storage, int box, int slot) -> const CSMSMsg * {
+        for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+            const CSMSMsg &m = g_smsList.GetNext(pos);
+            if (m.storage == storage && m.box == box && (slot < 0 || m.slot == slot))
+                return &m;
+        }
+        return nullptr;
+    };
+    INT_PTR popups = 0;
+    unsigned received = 0;
+    // Each answer, and what its handler leaves where it can be seen: a form's or the window's
+    // state, a list, a popup, the requests that follow at the modem. `arm` runs before the send.
+    // (Status answers, the call lists, the phone book's entries and writes and the message sends
+    // have tests of their own over this link: status_alerts_test, the call-history tests below,
+    // phonebook_sim_test, compose_send_test.)
     struct Row {
         const char *what;
         std::string hex;
-        std::string call;
+        std::function<void()> arm;
+        std::function<bool()> reached;
     } rows[] = {
-        {"volume (8193)", Hex(34, {{4, 3}}), "CFormVoiceCall::SyncVolumeSlider 3"},
-        {"incoming call (8192)", Hex(38, Join({{4, 5}, {37, 1}}, Text(5, "12345"))),
-         "CMainFrame::ShowCallerOnVoiceCallForm 12345 0"},
-        {"incoming call, popup", Hex(38, Join({{4, 5}, {37, 1}}, Text(5, "12345"))), "CMainFrame::OnIncomingCall 12345"},
-        {"waiting call (8195)", Hex(38, Join({{4, 4}}, Text(5, "7788"))), "CMainFrame::ShowCallerOnVoiceCallForm 7788 1"},
-        {"status (4096)", Hex(1, {{16, 2}}), "CMainFrame::UpdateStatus"},
-        {"status flags", Hex(1, {{16, 2}, {43, 0x02}}), "CMainFrame::OnDeviceFlags 0x2 2"},
-        {"call list count (12291)", Hex(180, {{4, 1}, {5, 7}}), "CFormLog::OnCallLogCount 1 7"},
-        {"call list map (12289)", Hex(182, {{4, 2}, {5, 0x0f}}), "CFormLog::OnCallLogSlots 2 0f00000000"},
-        {"call list entry (12290)", Hex(183, {{4, 1}, {5, 9}, {52, 5}}), "CFormLog::OnCallLogEntry 9 1 5"},
-        {"device book map (20481)", Hex(61, {{4, 0x81}}), "CFormPhoneBook::OnBookSlotMap 0 " + map25},
-        {"card book map (20737)", Hex(63, {{4, 0x81}}), "CFormPhoneBook::OnBookSlotMap 1 81" + std::string(62, '0')},
-        {"entry main (20482)", Hex(67, {{4, 1}, {5, 12}}), "CFormPhoneBook::OnBookEntryMain 1 12 134"},
-        {"entry numbers (20483)", Hex(68, {{4, 0}, {5, 3}}), "CFormPhoneBook::OnBookEntryNumbers 0 3 164"},
-        {"entry memo (20484)", Hex(69, {{4, 1}, {5, 4}}), "CFormPhoneBook::OnBookEntryMemo 1 4 101"},
-        {"group name (20496)", Hex(72, Join({{4, 2}, {37, 4}}, Text(5, "Work"))), "CFormPhoneBook::OnGroupName 2 Work"},
-        {"entry written (20738)", Hex(64, {{4, 1}, {5, 7}, {7, 1}}), "CFormPhoneBook::OnBookWriteResult 1 7 1 0"},
-        {"write ends busy (4353)", Hex(64, {{4, 1}, {5, 8}}), "CMainFrame::BeginBusy 0x3000 0"},
-        {"numbers written (20739)", Hex(65, {{4, 0}, {5, 2}}), "CFormPhoneBook::OnBookPartWriteResult 0 2 0 0"},
-        {"memo written (20740)", Hex(66, {{4, 0}, {5, 6}, {8, 3}}), "CFormPhoneBook::OnBookPartWriteResult 0 6 0 3"},
-        {"entry deleted (20741)", Hex(70, {{4, 1}, {5, 11}}), "CFormPhoneBook::OnBookDeleteResult 1 11 0 0"},
-        {"device box map (24577)", Hex(91, {{4, 1}, {5, 0x81}}), "CFormInbox::OnDeviceSlotMap 1 " + map25},
-        {"card box map (28676)", Hex(93, {{4, 0}, {5, 0x03}}), "CFormInbox::OnCardSlotMap 0 03" + std::string(18, '0')},
-        {"box count (24579)", Hex(94, {{4, 1}, {5, 2}, {6, 9}}), "CFormInbox::OnBoxCount 1 2 9"},
-        {"header (24580)", Hex(100, {{4, 0}, {5, 1}, {6, 17}, {8, 1}, {9, 2}}), "CFormInbox::OnMessageHeader 0 1 17 1 2"},
-        {"PC header: first box", Hex(100, {{4, 2}, {5, 3}, {6, 5}}), "CFormInbox::FillList 1"},
-        {"body (24581)", Hex(101, {{4, 1}, {5, 0}, {6, 3}, {8, 65}}), "CFormInbox::OnMessageBody 1 0 3 65"},
-        {"send result (24582)", Hex(97, {{4, 0x10}, {8, 4}, {9, 1}, {10, 1}}), "CFormSMS::OnSendResult 16 4 1 1 1"},
-        {"new list (24584)", Hex(107, {{4, 5}, {5, 6}, {84, 2}}), "CFormInbox::OnNewMessageList 2 0506"},
-        {"cancelled (24585)", Hex(103, {}), "CFormSMS::OnCancelResult"},
-        {"voice mail (24586)", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))), "CMainFrame::OnVoiceMailReceived 2"},
-        {"voice-mail notice", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))),
-         "CFormInbox::OnVoiceMailNotice 2 0000000000000000 555"},
-        {"header sent (24592)", Hex(95, {{4, 0x22}, {8, 0}}), "CFormSMS::OnSendAck 34 0"},
-        {"body sent (24593)", Hex(96, {{4, 0x23}, {8, 1}}), "CFormSMS::OnSendAck 35 1"},
-        {"saved (24595)", Hex(99, {}), "CFormInbox::OnSaveResult 99"},
-        {"deleted (24596)", Hex(102, {}), "CFormInbox::OnDeleteResult 102"},
-        {"delete ends busy", Hex(102, {}), "CMainFrame::BeginBusy 0x6000 0"},
-        {"card check (28673)", Hex(120, {{8, 1}}), "CMainFrame::OnCardCheck 1"},
-        {"activation state (28678)", Hex(16, {{4, 2}}), "CMainFrame::OnActivationStateAnswer 2"},
-        {"ring index (4355)", Hex(200, {{4, 6}}), "CMainFrame::OnRingIndex 6"},
-        {"device user (16385)", Hex(6, Join({{4, 4}}, Text(5, "MERO"))), "CMainFrame::OnDeviceUserReported"},
-        {"registration (16386)", Hex(5, {}), "CMainFrame::OnUserRegistered 1"},
-        {"card rejected (28682)", Hex(126, {}), "CMainFrame::OnCardRejected"},
+        {"volume (8193)", Hex(34, {{4, 3}}), [&] { voice->m_sliderVolume.SendMessage(TBM_SETPOS, TRUE, 0); },
+         [&] { return voice->m_sliderVolume.SendMessage(TBM_GETPOS) == 3; }},
+        {"incoming call (8192): the form and a popup", Hex(38, Join({{4, 5}, {37, 1}}, Text(5, "12345"))),
+         [&] {
+             voice->m_strCallNumber.Empty();
+             popups = frame->GetPopupList().GetCount();
+         },
+         [&] { return voice->m_strCallNumber == "12345" && frame->GetPopupList().GetCount() > popups; }},
+        {"waiting call (8195)", Hex(38, Join({{4, 4}}, Text(5, "7788"))), [&] { voice->m_strSecondNumber.Empty(); },
+         [&] { return voice->m_strSecondNumber == "7788"; }},
+        {"device book map (20481)", Hex(61, {{4, 0x81}}), [&] { book->m_deviceCount = -1; },
+         [&] { return book->m_deviceCount == 2 && book->IsSlotUsed(0, 0) && book->IsSlotUsed(0, 7); }},
+        {"card book map (20737)", Hex(63, {{4, 0x81}}), [&] { book->m_cardCount = -1; },
+         [&] { return book->m_cardCount == 2 && book->IsSlotUsed(1, 0) && book->IsSlotUsed(1, 7); }},
+        {"group name (20496)", Hex(72, Join({{4, 2}, {37, 4}}, Text(5, "Work"))), [&] { book->m_groupNames[2] = "x"; },
+         [&] { return book->m_groupNames[2] == "Work"; }},
+        {"entry written (20738)", Hex(64, {{4, 1}, {5, 9}, {7, 1}}), [&] { book->m_slotUsed[1][9] = 0; },
+         [&] { return book->IsSlotUsed(1, 9); }},
+        {"write ends busy (4353)", Hex(64, {{4, 1}, {5, 8}}), [&] { frame->BeginBusy(0x3000, TRUE); },
+         [&] { return frame->m_nBusyCount == 0; }},
+        {"device box map (24577): its headers are read", Hex(91, {{4, 1}, {5, 0x81}}),
+         [&] { received = sim.Received(100); }, [&] { return sim.Received(100) >= received + 2; }},
+        {"card box map (28676): its headers are read", Hex(93, {{4, 0}, {5, 0x03}}),
+         [&] { received = sim.Received(100); }, [&] { return sim.Received(100) >= received + 2; }},
+        {"box count (24579)", Hex(94, {{4, 1}, {5, 2}, {6, 9}}), [] {}, [&] { return inbox->m_boxCount[1][2] == 9; }},
+        {"header (24580)", Hex(100, {{4, 0}, {5, 1}, {6, 17}, {8, 1}, {9, 2}}), [] {},
+         [&] { return message(0, 1, 17) != nullptr; }},
+        {"PC header: the inbox, its first box filled", Hex(100, {{4, 2}, {5, 3}, {6, 5}}), [] {},
+         [&] {
+             return message(2, 0, 5) != nullptr && ::SendDlgItemMessageA(inbox->m_hWnd, 1030, LVM_GETITEMCOUNT, 0, 0) > 0;
+         }},
+        {"new list (24584): the count, its headers read", Hex(107, {{4, 5}, {5, 6}, {84, 2}}),
+         [&] {
+             inbox->m_unreadTotal = 0;
+             received = sim.Received(100);
+         },
+         [&] { return inbox->m_unreadTotal == 2 && sim.Received(100) >= received + 2; }},
+        {"voice mail (24586): a popup and the notice", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))),
+         [&] { popups = frame->GetPopupList().GetCount(); },
+         [&] {
+             const CSMSMsg *notice = message(2, 5, -1);
+             return frame->GetPopupList().GetCount() > popups && notice != nullptr &&
+                    notice->body == "You've got 2 voice mail.";
+         }},
+        {"delete ends busy", Hex(102, {}), [&] { frame->BeginBusy(0x6000, TRUE); },
+         [&] { return frame->m_nBusyCount == 0; }},
+        {"card check (28673), failed: only the last menu", Hex(120, {{8, 1}}),
+         [&] { frame->ShowMenuEntries(TRUE, TRUE, FALSE); },
+         [&] { return !frame->IsMenuEntryVisible(0) && frame->IsMenuEntryVisible(2); }},
+        {"activation state (28678): the modem is locked", Hex(16, {{4, 2}}), [] {},
+         [&] { return frame->m_nActivationState == 3; }},
+        {"device user (16385): the login goes on", Hex(6, Join({{4, 4}}, Text(5, "MERO"))),
+         [&] { received = sim.Received(5) + sim.Received(6) + sim.Received(9); },
+         [&] { return sim.Received(5) + sim.Received(6) + sim.Received(9) > received; }},
+        {"registration (16386): the start-up queries", Hex(5, {}), [&] { received = sim.Received(91); },
+         [&] { return sim.Received(91) >= received + 3; }},
+        {"card rejected (28682): only the last menu", Hex(126, {}), [&] { frame->ShowMenuEntries(TRUE, TRUE, FALSE); },
+         [&] { return !frame->IsMenuEntryVisible(0) && frame->IsMenuEntryVisible(2); }},
     };
     for (const Row &row : rows) {
-        Calls().clear();
-        EXPECT_TRUE(SendAndWait(row.hex, row.call)) << row.what << ": expected " << row.call;
+        row.arm();
+        EXPECT_TRUE(SendAndWait(row.hex, row.reached)) << row.what;
     }
 
     // Answers that end in the main window's own state or in a message box.
-    CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(0x5000));
-    CFormInbox *inbox = dynamic_cast<CFormInbox *>(frame->GetForm(0xB000));
-    ASSERT_NE(nullptr, book);
-    ASSERT_NE(nullptr, inbox);
     sim.Command("send " + Hex(62, {{4, 0x0A}, {5, 0x51}}));   // 20746, capacity 20746
     EXPECT_TRUE(PumpUntil([&] { return book->m_cardCapacity == 250; }, 8000));
     sim.Command("send " + Hex(92, {{4, 200}, {5, 50}}));      // 24600, box 200: ignored
@@ -233,18 +281,17 @@ TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
     ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
     EXPECT_NE(std::string::npos, Boxes().back().find("7"));
 
-    // Failed answers go nowhere.
-    Calls().clear();
-    sim.Command("send " + Hex(91, {{4, 1}, {30, 1}}));
-    sim.Command("send " + Hex(180, {{4, 1}, {7, 1}}));
-    sim.Command("send " + Hex(183, {{52, 3}}));
-    sim.Command("send " + Hex(34, {{4, 2}}));   // sentinel: handled after the three
-    ASSERT_TRUE(PumpUntil([&] { return Called("CFormVoiceCall::SyncVolumeSlider 2"); }, 8000));
-    EXPECT_EQ(0, CountCalls("CFormInbox::OnDeviceSlotMap"));
-    EXPECT_EQ(0, CountCalls("CFormLog::OnCallLogCount"));
-    // An entry of a kind the program does not take still goes to the Log form, which confirms
-    // it so that the read of its list can complete.
-    EXPECT_EQ(1, CountCalls("CFormLog::OnCallLogEntry"));
+    // Failed answers go nowhere: a failed box map reads no headers, a failed call-list count no
+    // slot map.
+    const unsigned headers = sim.Received(100), callMaps = sim.Received(182);
+    sim.Command("send " + Hex(91, {{4, 1}, {5, 0x81}, {30, 1}}));
+    sim.Command("send " + Hex(180, {{4, 1}, {5, 7}, {7, 1}}));
+    sim.Command("send " + Hex(34, {{4, 2}}));   // sentinel: handled after the two
+    ASSERT_TRUE(PumpUntil([&] { return voice->m_sliderVolume.SendMessage(TBM_GETPOS) == 2; }, 8000));
+    Pump(300);   // a request either of them would have queued has gone out by now
+    EXPECT_EQ(headers, sim.Received(100));
+    EXPECT_EQ(callMaps, sim.Received(182));
+    g_smsList.RemoveAll();
 }
 
 TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
@@ -256,10 +303,7 @@ TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
     // device and hides in the notification area.
     ASSERT_TRUE(sim.Command("unplug"));
     g_ioman.Stop();
-    ASSERT_TRUE(PumpUntil([&] { return Called("CFormInbox::ResetSlots"); }, 15000));
-    EXPECT_TRUE(Called("CFormPhoneBook::RemoveDeviceTabs"));
-    EXPECT_TRUE(Called("CFormInternet::HangUp 1"));
-    EXPECT_FALSE(g_ioman.IsLinkUp());
+    ASSERT_TRUE(PumpUntil([&] { return !g_ioman.IsLinkUp() && !frame->IsWindowVisible(); }, 15000));
     EXPECT_FALSE(frame->IsWindowVisible());
     EXPECT_EQ(static_cast<UINT>(IDI_NO_DEVICE), frame->GetTrayIconId());
     for (int i = 0; i < 3; ++i)
@@ -270,10 +314,10 @@ TEST_F(MainFrameLinkTest, TheLinkGoesDownWithTheModemAndComesUpAgain)
     EXPECT_EQ(static_cast<UINT>(IDI_NO_DEVICE), frame->GetTrayIconId());
 
     // Plugged in and started again: the handshake goes out, the animation plays again.
-    Calls().clear();
+    const unsigned cardChecks = sim.Received(120);
     ASSERT_TRUE(sim.Command("plug"));
     ASSERT_TRUE(frame->StartDeviceLink());
-    EXPECT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+    EXPECT_TRUE(WaitForHandshake(sim, cardChecks));
     EXPECT_EQ(static_cast<UINT>(IDI_DEVICE_READY), frame->GetTrayIconId());
     EXPECT_GE(sim.Received(7), 2u) << "a handshake after each start";
 }
@@ -411,7 +455,7 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     InstallSmsHost();
     g_cardReady.store(1);
     g_userConfig.m_sms.def_save_location = 2;
-    g_userConfig.m_sms.Option = 0x10;
+    g_userConfig.m_sms.Option = 0x12;   // the spam filter, popups
     std::memset(g_userConfig.m_sms.sapm_num, 0, sizeof g_userConfig.m_sms.sapm_num);
     std::memset(g_userConfig.m_sms.sapm_word, 0, sizeof g_userConfig.m_sms.sapm_word);
     std::strcpy(g_userConfig.m_sms.sapm_word[0], "WIN");
@@ -440,14 +484,20 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     EXPECT_EQ(1, g_unreadSmsCount);   // the simulator's second inbox message
 
     // Two new messages for the PC; one is spam.
+    const INT_PTR popups = frame->GetPopupList().GetCount();
     ASSERT_TRUE(sim.Command("sms-incoming 0177 hello there"));
     ASSERT_TRUE(sim.Command("sms-incoming 0188 WIN a prize"));
     g_ioman.RequestNewSmsList();
     ASSERT_TRUE(PumpUntil([&] { return count(2, 0) == 1 && count(2, 3) == 1; }, 20000));
     EXPECT_EQ(2, g_unreadSmsCount);
     // One popup, once both had come, for the two new ones (not the older unread one).
-    EXPECT_EQ(1, CountCalls("CMainFrame::OnSmsReceived"));
-    EXPECT_TRUE(Called("CMainFrame::OnSmsReceived 2 2 0 0 0 0"));
+    EXPECT_EQ(popups + 1, frame->GetPopupList().GetCount());
+    CString format, total;
+    ASSERT_TRUE(format.LoadString(IDS_POPUP_SMS_TOTAL));
+    total.Format(format, 2);
+    ASSERT_NE(nullptr, frame->GetCurrentPopup());
+    EXPECT_NE(std::string::npos, PopupText(frame->GetCurrentPopup()).find("[" + std::string(total) + "]"))
+        << PopupText(frame->GetCurrentPopup());
     EXPECT_EQ(0, inbox->m_newBatch);
     std::vector<std::string> modem;
     ASSERT_TRUE(sim.Command("sms-list modem", &modem));
@@ -483,21 +533,21 @@ TEST_F(MainFrameLinkTest, ACallPlacedFromTheVoiceCallForm)
     ASSERT_NE(nullptr, form);
     EXPECT_TRUE(form->IsWindowVisible());
 
-    auto refresh = [&] {
-        const int before = CountCalls("CMainFrame::UpdateStatus");
+    // A status answer shown: the display's phone state is the one asked for.
+    auto refresh = [&](int phoneState) {
         g_ioman.RequestStatusPoll();
-        return PumpUntil([&] { return CountCalls("CMainFrame::UpdateStatus") > before; }, 8000);
+        return PumpUntil([&] { return frame->m_prevPhoneState == phoneState; }, 8000);
     };
-    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(refresh(2));
     ASSERT_EQ(2, g_ioman.StatusRecord().phoneState);
 
     form->m_strDialText = "5551234";
     form->OnCall();
     ASSERT_TRUE(PumpUntil([&] { return sim.Received(30) >= 1; }, 8000));
     char text[64] = {};
-    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(refresh(3));
     EXPECT_EQ(3, g_ioman.StatusRecord().phoneState);
-    ASSERT_TRUE(refresh());
+    ASSERT_TRUE(refresh(4));
     EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
     GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kCallerLabelId, text, sizeof text);
     EXPECT_STREQ("5551234", text);

@@ -13,6 +13,7 @@
 #include "mainframe_fixture.h"
 #include "resource.h"
 #include "sms_list.h"
+#include "sound.h"
 
 using namespace mainframe_test;
 
@@ -48,7 +49,6 @@ protected:
         g_app.WriteProfileString("Settings", "WindowPos", nullptr);
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
-        Calls().clear();
         Boxes().clear();
     }
     void TearDown() override
@@ -287,17 +287,14 @@ TEST_F(MainFrameTest, CountsAndIndexesFromTheModemAreBounded)
     for (int i = 5; i < 37; ++i)
         g[i] = 'G';
     g[37] = 250;
-    Calls().clear();
     SendEvent(frame, 20496, g.data());
-    EXPECT_TRUE(Called("CFormPhoneBook::OnGroupName 3 " + std::string(32, 'G')));
+    EXPECT_EQ(std::string(32, 'G'), std::string(book->m_groupNames[3]));
 
     // New-message list (24584): at most 80 slots.
     std::vector<BYTE> n = Packet(107, 86);
     n[84] = 200;
-    Calls().clear();
     SendEvent(frame, 24584, n.data());
     EXPECT_EQ(80, inbox->m_unreadTotal);
-    EXPECT_TRUE(Called("CFormInbox::OnNewMessageList 80 " + std::string(160, '0')));
 
     // Emergency numbers (28680): at most three, each a 10-byte field read up to its zero byte.
     std::vector<BYTE> e = Packet(17, 39);
@@ -372,7 +369,6 @@ TEST_F(MainFrameTest, UnknownCodesChangeNothingAndYieldZero)
 {
     for (UINT code : {0u, 17u, 257u, 266u, 4097u, 12293u, 20743u, 24583u, 24599u, 28672u, 28683u, 65535u})
         EXPECT_EQ(0, SendEvent(frame, code, nullptr)) << code;
-    EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(Boxes().empty());
 }
 
@@ -392,11 +388,17 @@ TEST_F(MainFrameTest, LinkDownForgetsTheDevicesMessagesAndSlotsAndHidesTheWindow
     g_cardReady.store(1);
     frame->SetExtendedSize();
 
+    // The alert sounds, as the sound layer receives them.
+    static std::vector<std::string> mci;
+    mci.clear();
+    SoundApi::s_pfnSendString = [](LPCSTR command, LPSTR, UINT, HWND) -> MCIERROR {
+        mci.push_back(command);
+        return 0;
+    };
     EXPECT_EQ(1, SendEvent(frame, 259, nullptr));
-    EXPECT_TRUE(Called("CFormPhoneBook::RemoveDeviceTabs"));
-    EXPECT_TRUE(Called("CFormInbox::ResetSlots"));
-    EXPECT_TRUE(Called("CFormInternet::HangUp 1"));
-    EXPECT_TRUE(Called("CMainFrame::StopAlertSounds"));
+    SoundApi::s_pfnSendString = ::mciSendStringA;
+    EXPECT_EQ(std::vector<std::string>{"stop MidiDemo"}, mci) << "the alert sounds stop";
+    EXPECT_EQ(0, g_cardReady.load()) << "the card went with the modem";
     ASSERT_EQ(1, g_smsList.GetCount());
     EXPECT_EQ(2, g_smsList.GetHead().storage);
     for (int i = 0; i < 3; ++i)

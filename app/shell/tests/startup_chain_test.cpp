@@ -66,23 +66,6 @@ std::string Join(const std::vector<unsigned> &codes)
     return s;
 }
 
-// The main-window timers started, in order, as "id ms".
-std::vector<std::string> TimersStarted()
-{
-    std::vector<std::string> out;
-    const std::string prefix = "CMainFrame::SetTimer ";
-    for (const std::string &c : Calls())
-        if (c.compare(0, prefix.size(), prefix) == 0)
-            out.push_back(c.substr(prefix.size()));
-    return out;
-}
-
-bool TimerStarted(const std::string &timer)
-{
-    const std::vector<std::string> t = TimersStarted();
-    return std::find(t.begin(), t.end(), timer) != t.end();
-}
-
 class StartupChainTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,7 +101,6 @@ protected:
     // A new main window whose link comes up.
     void Open()
     {
-        Calls().clear();
         Boxes().clear();
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
@@ -160,7 +142,9 @@ TEST_F(StartupChainTest, FromLinkUpToTheOneSecondPoll)
     EXPECT_TRUE(frame->GetProgressDlg()->IsWindowVisible());
     EXPECT_EQ(0, frame->m_bFormsEnabled);
     EXPECT_EQ(0, frame->m_statusPollRunning.load());
-    const int refreshes = CountCalls("CMainFrame::UpdateStatus");
+    // The status display as the connecting state left it: the phone state it last showed, the clock.
+    const int shownState = frame->m_prevPhoneState;
+    const std::string shownClock(frame->GetStatusBar().GetPaneText(11));
     EXPECT_TRUE(frame->IsMenuEntryVisible(0));
     EXPECT_TRUE(frame->IsMenuEntryVisible(1));
     EXPECT_FALSE(frame->IsMenuEntryVisible(2));
@@ -170,7 +154,8 @@ TEST_F(StartupChainTest, FromLinkUpToTheOneSecondPoll)
     Pump(300);
     EXPECT_EQ(1, frame->m_bConnecting);
     EXPECT_EQ(0u, sim.Received(2));
-    EXPECT_EQ(refreshes, CountCalls("CMainFrame::UpdateStatus"));
+    EXPECT_EQ(shownState, frame->m_prevPhoneState) << "no refresh of the display";
+    EXPECT_EQ(shownClock, std::string(frame->GetStatusBar().GetPaneText(11)));
 
     // The next one with phone state 2 ends the connecting state and sends the burst.
     ASSERT_TRUE(sim.Command("set phone_state 2"));
@@ -191,19 +176,8 @@ TEST_F(StartupChainTest, FromLinkUpToTheOneSecondPoll)
     const unsigned polls = sim.Received(1);
     Pump(2600);
     EXPECT_GE(sim.Received(1), polls + 2) << "one status request a second";
-    EXPECT_GT(CountCalls("CMainFrame::UpdateStatus"), refreshes);
-
-    // The timers in the order the chain started them; no replug message came.
-    const std::vector<std::string> timers = TimersStarted();
-    const std::vector<std::string> order = {"5120 3000", "4098 2000", "4608 121000", "4097 1000", "4096 1000"};
-    size_t at = 0;
-    for (const std::string &t : timers)
-        if (at < order.size() && t == order[at])
-            ++at;
-    std::string started;
-    for (const std::string &t : timers)
-        started += "[" + t + "] ";
-    EXPECT_EQ(order.size(), at) << started;
+    EXPECT_EQ(2, frame->m_prevPhoneState) << "the display shows the polled phone state";
+    // No replug message came: the handshake's timer went with its answer.
     EXPECT_FALSE(Boxed(kReplug));
 }
 
@@ -261,9 +235,9 @@ TEST_F(StartupChainTest, SideExits)
             const std::vector<unsigned> hist = sim.History();
             EXPECT_EQ(Join(row.next), Join(After(hist, row.after))) << Join(hist);
             EXPECT_EQ(1, frame->m_statusPollRunning.load());
-            EXPECT_TRUE(TimerStarted("4096 1000"));
             EXPECT_GE(sim.Received(1), 1u) << "the poll runs";
-            EXPECT_EQ(0, CountCalls("CMainFrame::BeginBusy"));
+            EXPECT_EQ(0, frame->m_nBusyKind);
+            EXPECT_EQ(0, frame->m_nBusyCount);
             EXPECT_EQ(nullptr, frame->GetProgressDlg());
             EXPECT_EQ(0, frame->m_bConnecting);
             // Only the entry of what still works is shown.
@@ -275,8 +249,11 @@ TEST_F(StartupChainTest, SideExits)
             ASSERT_TRUE(PumpUntil([&] { return frame->m_bConnecting == 1; }, 6000));
             EXPECT_EQ(0x2000, frame->m_nBusyKind);
             EXPECT_NE(nullptr, frame->GetProgressDlg());
-            EXPECT_TRUE(Called("CFormVoiceCall::SetNumber *228"));
-            EXPECT_TRUE(Called("CMainFrame::OnViewVoiceCall"));
+            // The Voice Call form is shown with the activation number to dial.
+            CFormVoiceCall *voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CMainFrame::kFormVoiceCall));
+            ASSERT_NE(nullptr, voice);
+            EXPECT_EQ("*228", std::string(voice->m_strDialText));
+            EXPECT_EQ(CMainFrame::kFormVoiceCall, frame->m_nCurrentFormId);
             EXPECT_EQ(1, frame->m_bActivationNeeded);
         }
         if (row.title != nullptr) {
@@ -304,12 +281,11 @@ TEST_F(StartupChainTest, HandshakeUnansweredOrRefused)
     for (unsigned code : sim.History())
         EXPECT_EQ(7u, code) << "only the handshake (and the watchdog's resends of it)";
     EXPECT_EQ(0, frame->m_statusPollRunning.load());
-    EXPECT_FALSE(TimerStarted("4096 1000"));
     Close();
 
     Modem({"set access_text OTHER1"});
     Open();
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 0"); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return !Boxes().empty(); }, 8000));
     Pump(3500);   // past the handshake's time-out: that timer was stopped by the answer
     ASSERT_EQ(1u, Boxes().size());
     CString refused;
@@ -330,10 +306,9 @@ TEST_F(StartupChainTest, LinkLostDuringTheChainStopsItsTimers)
     ASSERT_TRUE(PumpUntil([&] { return !g_ioman.IsLinkUp() && frame->GetProgressDlg() == nullptr; }, 8000));
     EXPECT_EQ(0, frame->m_nBusyCount);
     EXPECT_EQ(1, frame->m_bFormsEnabled);
-    Calls().clear();
     Pump(3500);
-    EXPECT_EQ(0, CountCalls("CMainFrame::OnChainTimer"));
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(Boxes().empty()) << "no replug message";
+    EXPECT_EQ(0, frame->m_bConnecting);
 }
 
 // The start-up connection times out: the user gets the forms back with the kind's message, and
@@ -348,9 +323,8 @@ TEST_F(StartupChainTest, ATimedOutStartStillEndsWithThePoll)
     CMainFrame::s_nBusyTimeDivisor = 100;
     Modem({"set phone_state 0"});
     Open();
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x2000"); }, 12000));
+    ASSERT_TRUE(PumpUntil([&] { return Boxed(std::string(timedOut)); }, 12000));
     CMainFrame::s_nBusyTimeDivisor = 1;
-    EXPECT_TRUE(Boxed(std::string(timedOut)));
     EXPECT_EQ(nullptr, frame->GetProgressDlg());
     EXPECT_EQ(1, frame->m_bFormsEnabled);
     EXPECT_EQ(0, frame->m_statusPollRunning.load());
@@ -365,13 +339,11 @@ TEST_F(StartupChainTest, ATimedOutStartStillEndsWithThePoll)
     CMainFrame::s_nBusyTimeDivisor = 20;
     Modem({"withhold 4 on"});
     Open();
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnBusyTimeout 0x2000"); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return Boxed(std::string(timedOut)); }, 15000));
     CMainFrame::s_nBusyTimeDivisor = 1;
     EXPECT_EQ(0, frame->m_bConnecting);
-    EXPECT_TRUE(Boxed(std::string(timedOut)));
     // (The link itself waits on the unanswered request; the window's poll is what must run.)
     ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0; }, 3000));
-    EXPECT_EQ(1, CountCalls("CMainFrame::SetTimer 4096 1000"));
 }
 
 // The Voice Call form's typed number goes 10 s after the last key, but only while the phone is
@@ -383,19 +355,29 @@ TEST_F(StartupChainTest, TheDialKeysTimerClearsTheNumberOnlyWhileIdle)
     ASSERT_NE(nullptr, form);
     g_ioman.Stop();
     Pump(100);
+    // The display: what it shows of no number and of the typed one.
+    auto shown = [&] {
+        char text[64] = {};
+        GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kCallerLabelId, text, sizeof text);
+        return std::string(text);
+    };
+    form->SetNumber("");
+    const std::string emptyShown = shown();
+    form->SetNumber("0123");
+    const std::string numberShown = shown();
+    ASSERT_NE(emptyShown, numberShown);
     const struct {
         BYTE phoneState;
         const char *left;
     } rows[] = {{4, "0123"}, {2, ""}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.phoneState);
-        Calls().clear();
         g_ioman.StatusRecord().phoneState = row.phoneState;
-        form->m_strDialText = "0123";
+        form->SetNumber("0123");
         frame->SetTimer(5376, 20);
         Pump(300);
         EXPECT_EQ(std::string(row.left), std::string(form->m_strDialText));
-        EXPECT_EQ(row.left[0] == 0 ? 1 : 0, CountCalls("CFormVoiceCall::RefreshDisplay"));
+        EXPECT_EQ(row.left[0] == 0 ? emptyShown : numberShown, shown());
     }
     g_ioman.StatusRecord().phoneState = 0;
 }

@@ -103,11 +103,12 @@ bool Has(const std::vector<std::string> &v, const std::string &line)
 }
 
 // A status answer as the simulator's "send" takes it.
-std::string StatusHex(uint8_t phone, uint32_t flags, uint8_t sub = 0)
+std::string StatusHex(uint8_t phone, uint32_t flags, uint8_t sub = 0, uint8_t missed = 0)
 {
     std::vector<BYTE> p(AnswerMinLength(1), 0);
     p[0] = 0x4B;
     p[2] = 1;
+    p[14] = missed;
     p[15] = sub;
     p[16] = phone;
     p[43] = static_cast<BYTE>(flags);
@@ -350,17 +351,24 @@ TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
     const int com = sim.ComNumber();
     g_ioman.SetPortLookup([com](HWND, int) { return com; });
     ASSERT_TRUE(frame->StartDeviceLink());
-    ASSERT_TRUE(PumpUntil([&] { return Called("CMainFrame::OnHandshakeAnswer 1"); }, 10000));
+    ASSERT_TRUE(WaitForHandshake(sim));
     g_cardReady.store(1);
+    // A status answer has been handled, display and flags, once the status bar shows its missed
+    // count: each answer carries another one (1 to 9 in turn).
+    uint8_t mark = 0;
+    auto deliver = [&](uint8_t phone, uint32_t flags) {
+        mark = static_cast<uint8_t>(mark % 9 + 1);
+        const std::string before(frame->GetStatusBar().GetPaneText(9));
+        if (!sim.Command("send " + StatusHex(phone, flags, 0, mark)))
+            return false;
+        return PumpUntil([&] { return std::string(frame->GetStatusBar().GetPaneText(9)) != before; }, 1000);
+    };
     // The start-up chain goes on to its connecting state (which the next status answer ends):
-    // then status answers until one reaches the flag handling.
-    PumpUntil([] { return Called("CMainFrame::OnConnectingOrReducedStart"); }, 8000);
+    // then status answers until one reaches the display and the flag handling.
+    PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 8000);
     bool settled = false;
-    for (int i = 0; i < 20 && !settled; ++i) {
-        Calls().clear();
-        ASSERT_TRUE(sim.Command("send " + StatusHex(2, 0)));
-        settled = PumpUntil([] { return CountCalls("CMainFrame::OnDeviceFlags") > 0; }, 1000);
-    }
+    for (int i = 0; i < 20 && !settled; ++i)
+        settled = deliver(2, 0);
     ASSERT_TRUE(settled);
     g_cardReady.store(1);
 
@@ -387,11 +395,7 @@ TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(sim.Command("reset"));
         for (const Step &step : row.steps) {
-            const size_t before = Calls().size();
-            ASSERT_TRUE(sim.Command("send " + StatusHex(step.phone, step.flags)));
-            ASSERT_TRUE(PumpUntil([&] { return Calls().size() > before && CountCalls("CMainFrame::OnDeviceFlags") > 0; },
-                                  5000));
-            Calls().clear();
+            ASSERT_TRUE(deliver(step.phone, step.flags));
             // Whatever was queued has reached the simulator once the ring is empty again.
             PumpUntil([&] { return g_ioman.QueuedCount() == 0; }, 3000);
             Pump(300);
@@ -483,16 +487,15 @@ TEST_F(StatusAlertsTest, PopupsStackAboveTheNotificationArea)
     ::GetWindowRect(again->m_hWnd, &rc4);
     EXPECT_EQ(work.bottom, rc4.bottom);
     EXPECT_EQ(5, again->GetItemCount());   // an empty number: no caller line
-    Calls().clear();
+    frame->m_nCurrentFormId = -1;
     frame->SendMessage(XTP_WM_POPUPNOTIFY, xtpPopupItemClick, reinterpret_cast<LPARAM>(again->GetItem(1)));
-    EXPECT_TRUE(PumpUntil([] { return Called("CMainFrame::ShowVoiceCallForm 1"); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return frame->m_nCurrentFormId == CMainFrame::kFormVoiceCall; }, 2000));
     EXPECT_EQ(2, frame->GetPopupList().GetCount());
 
     // A click on the message popup's title brings the inbox, not the call.
-    Calls().clear();
+    frame->m_nCurrentFormId = -1;
     frame->SendMessage(XTP_WM_POPUPNOTIFY, xtpPopupItemClick, reinterpret_cast<LPARAM>(sms->GetItem(sms->GetItemCount() - 2)));
-    EXPECT_TRUE(PumpUntil([] { return Called("CMainFrame::ShowInbox 1"); }, 2000));
-    EXPECT_FALSE(Called("CMainFrame::ShowVoiceCallForm 1"));
+    EXPECT_TRUE(PumpUntil([&] { return frame->m_nCurrentFormId == CMainFrame::kFormInbox; }, 2000));
     EXPECT_EQ(1, frame->GetPopupList().GetCount());
 }
 
