@@ -1,7 +1,5 @@
 // What the main window's commands ask of forms whose own work provides it: the Voice Call form
-// dials, the Phone Book form imports contacts, the SMS form shows the own number, tells its
-// selected tab and selects a box of the Inbox. Where its form does not carry the operation yet,
-// the nearest thing the window can do itself is done here.
+// dials, the Phone Book form imports contacts, the SMS form shows the own number.
 #include "csv_commands.h"
 #include "form_phonebook.h"
 #include "form_sms.h"
@@ -33,6 +31,4 @@ void CMainFrame::SmsShowOwnNumber(CFormSMS *pForm, LPCTSTR lpszNumber)
     pForm->m_callback = lpszNumber;
     if (pForm->m_hWnd != nullptr)
         pForm->SetDlgItemText(1020, lpszNumber);
-}
-
 }
