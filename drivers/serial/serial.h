@@ -75,7 +75,6 @@ Environment:
     CTL_CODE(FILE_DEVICE_UNKNOWN, SERIAL_REMOVAL_NOTIFY_FUNCTION, METHOD_BUFFERED, FILE_ANY_ACCESS)
 
 #define SERIAL_REMOVAL_NOTIFY_REMOVED   1   // the device was surprise-removed
-#define SERIAL_REMOVAL_NOTIFY_BUSY      2   // another notification request is pending
 
 //
 // Private codes of the diagnostic builds; refused.

@@ -459,6 +459,11 @@ void KHost::AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn)
     S().afterRelease.push_back({lock, nth, std::move(fn)});
 }
 
+void KHost::AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn)
+{
+    S().afterSetCancelRoutine.push_back({major, ioctlCode, std::move(fn)});
+}
+
 // ---------------------------------------------------------------- registry
 
 void KHost::SetValue(const std::u16string &key, const std::u16string &name, ULONG type,

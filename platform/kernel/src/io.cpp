@@ -463,6 +463,21 @@ void IoCompleteRequest(PIRP irp, CCHAR priorityBoost)
     Finalize(irp);
 }
 
+void KhostCancelRoutineSet(PIRP irp)
+{
+    State &s = S();
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    for (auto hook = s.afterSetCancelRoutine.begin(); hook != s.afterSetCancelRoutine.end(); ++hook) {
+        if (stack->MajorFunction == hook->major &&
+            (hook->ioctlCode == 0 || stack->Parameters.DeviceIoControl.IoControlCode == hook->ioctlCode)) {
+            std::function<void(PIRP)> fn = std::move(hook->fn);
+            s.afterSetCancelRoutine.erase(hook);
+            RunOnOtherProcessor("after cancel routine set", [fn, irp] { fn(irp); });
+            return;
+        }
+    }
+}
+
 BOOLEAN IoCancelIrp(PIRP irp)
 {
     State &s = S();

@@ -122,9 +122,18 @@ public:
     // as if the request finished on another processor at that very moment.
     void BeforeCancel(PIRP irp, std::function<void()> fn);
     // Run fn right after the nth next release of this spin lock (1: the next
-    // one), by the releasing thread: as if another processor had been spinning
-    // on the lock and got it at that very moment.
+    // one): as if another processor had been spinning on the lock and got it
+    // at that very moment. fn runs on a thread of its own while the releasing
+    // thread stands still where it is; should fn need a spin lock that thread
+    // still holds, it spins until the lock is let go (the releasing thread goes
+    // on meanwhile and fn finishes when the baton next passes).
     void AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn);
+    // Run fn(irp) in the same manner, on another processor, right after a
+    // driver next sets a cancel routine on a request whose current stack
+    // location has this major function (and, when ioctlCode is not 0, this
+    // control code): e.g. IoCancelIrp, as if the application cancelled the
+    // request just as the driver made it cancelable.
+    void AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn);
 
     // ---- registry
     void SetValue(const std::u16string &key, const std::u16string &name, ULONG type,
