@@ -253,6 +253,8 @@ typedef struct _SERIAL_DEVICE_EXTENSION {
 
     PUSB_CONFIGURATION_DESCRIPTOR ConfigDescriptor;     // copy, from START to STOP/REMOVE
     LONG Opened;                                        // 1 from a successful open to close (interlocked)
+    BOOLEAN CleanedUp;                                  // from cleanup to the next open (device lock):
+                                                        // reads, writes and waits are refused
     ULONG Instance;                                     // instance number, 1 for the first device
 
     //

@@ -294,6 +294,16 @@ Routine Description:
     }
 
     KeAcquireSpinLock(&Extension->SpinLock, &irql);
+    if (Extension->CleanedUp) {
+        //
+        // The handle is being closed: the clean-up has ended the waits.
+        //
+        KeReleaseSpinLock(&Extension->SpinLock, irql);
+        ExFreePool(node);
+        SerialCompleteRequest(Irp, STATUS_CANCELLED, 0);
+        IoReleaseRemoveLock(&Extension->RemoveLock, Irp);
+        return STATUS_CANCELLED;
+    }
     IoMarkIrpPending(Irp);
     IoSetCancelRoutine(Irp, SerialCancelWaitOnMask);
     if (Irp->Cancel && IoSetCancelRoutine(Irp, NULL) != NULL) {
