@@ -104,7 +104,23 @@ Routine Description:
     SerialSendControlLineState(Irp, extension);
     SerialSetModemStatus(extension, SERIAL_MSR_DSR);
 
-    SerialStartReaders(extension);
+    status = SerialStartReaders(extension);
+    if (!NT_SUCCESS(status)) {
+        //
+        // An open port that receives nothing would look like a silent modem:
+        // the open fails and leaves the port as it was.
+        //
+        SerialStopReaders(extension);
+        extension->ModemControl &= ~(ULONG)(USB_CDC_CONTROL_LINE_DTR | USB_CDC_CONTROL_LINE_RTS);
+        SerialSendControlLineState(Irp, extension);
+        ExFreePool(extension->HandFlow);
+        extension->HandFlow = NULL;
+        InterlockedExchange(&extension->Opened, 0);
+        InterlockedDecrement(&extension->OpenCount);
+        SerialCompleteRequest(Irp, status, 0);
+        IoReleaseRemoveLock(&extension->RemoveLock, Irp);
+        return status;
+    }
     SerialStartEventThread(extension);
 
     SerialCompleteRequest(Irp, STATUS_SUCCESS, 0);

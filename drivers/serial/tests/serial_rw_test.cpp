@@ -42,6 +42,23 @@ TEST_F(ReadWriteTest, FailedOpenLeavesNoTrace)
     Open();
 }
 
+TEST_F(ReadWriteTest, OpenThatCannotStartItsReadersFails)
+{
+    // With no reader the port would receive nothing: the open fails instead
+    // and the next one works.
+    CloseHandle();
+    k.FailIrpAllocations(2);  // the pipe reset (not reported), then the first reader
+    EXPECT_EQ(k.Create(port)->status, STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(Ext()->OpenCount, 0);
+    EXPECT_EQ(Ext()->Opened, 0);
+    EXPECT_EQ(Ext()->BulkInIrp, nullptr);
+    EXPECT_EQ(Ext()->InterruptIrp, nullptr);
+    EXPECT_EQ(usb->WaitingTransfers(kBulkIn), 0u);
+    Open();
+    Receive("OK\r\n");
+    EXPECT_EQ(Text(k.Read(port, 10)->data), "OK\r\n");
+}
+
 struct ReadTimeoutCase {
     ULONG interval, multiplier, constant, length;
     long long expectedMs;  // -1: completes at once; 0: after 100 ns

@@ -56,7 +56,11 @@ void Dispatch(PDEVICE_OBJECT device, const IrpRef &call)
 
 PIRP NewIrp(PDEVICE_OBJECT device)
 {
+    // The test's own requests are not the drivers' allocations FailIrpAllocations aims at.
+    int failIrps = S().failIrps;
+    S().failIrps = 0;
     PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    S().failIrps = failIrps;
     if (irp == nullptr) {
         Fatal("no request for a test (FailIrpAllocations still armed?)");
     }

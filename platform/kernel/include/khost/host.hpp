@@ -154,7 +154,7 @@ public:
 
     // ---- fault injection
     void FailAllocations(ULONG tag, int count = 1);  // the next allocations with this tag fail
-    void FailIrpAllocations(int count = 1);
+    void FailIrpAllocations(int count = 1);      // the drivers' next IoAllocateIrp calls (not the test's requests)
     void FailWorkItemAllocations(int count = 1);
     void FailPowerRequests(int count = 1);
 
