@@ -294,6 +294,29 @@ TEST_F(BusTest, AllocationFailuresDuringStartFreeEverything)
     }
 }
 
+TEST_F(BusTest, CapabilitiesOfAFailedRequestAreNotUsedForPower)
+{
+    // The lower driver wrote a power table and then failed the request: the
+    // bus keeps nothing of it and sleeps in D3.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    device.Capabilities().DeviceState[PowerSystemSleeping3] = PowerDeviceD1;
+    device.FailCapabilities(STATUS_UNSUCCESSFUL);
+    khost::IrpRef caps = k.QueryCapabilities(busDevices[0]);
+    ASSERT_TRUE(caps->done);
+    EXPECT_EQ(caps->status, STATUS_UNSUCCESSFUL);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    k.Settle();
+
+    khost::IrpRef sleep = k.SetSystemPower(busDevices[0], PowerSystemSleeping3);
+    k.Settle();
+    ASSERT_TRUE(sleep->done);
+    EXPECT_EQ(Fdo()->DevicePowerState, PowerDeviceD3);
+    EXPECT_EQ(k.RecordedPowerState(busDevices[0]), PowerDeviceD3);
+    khost::IrpRef wake = k.SetSystemPower(busDevices[0], PowerSystemWorking);
+    k.Settle();
+    EXPECT_EQ(Fdo()->DevicePowerState, PowerDeviceD0);
+}
+
 TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
 {
     khost::FakeUsbDevice &device = Plug(ModemComposite());
