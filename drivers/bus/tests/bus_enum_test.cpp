@@ -335,6 +335,35 @@ TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
     EXPECT_EQ(Fdo()->Children[1], nullptr);
 }
 
+TEST_F(BusTest, RestartAfterALowMemoryEnumerationReportsOnlyWholeChildren)
+{
+    // The first enumeration ends with the first child made but without its
+    // descriptor copies; the enumeration of the next start completes it before
+    // reporting it.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    k.QueryCapabilities(busDevices[0]);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    k.FailAllocations(kPoolTag, 1);
+    k.Settle();
+    ASSERT_NE(Fdo()->Children[0], nullptr);
+    EXPECT_TRUE(Children().empty());
+
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_QUERY_STOP_DEVICE)->status, STATUS_SUCCESS);
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_STOP_DEVICE)->status, STATUS_SUCCESS);
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+    EXPECT_EQ(khost::InvalidatedRelations(device.Pdo()), 1);
+    std::vector<PDEVICE_OBJECT> children = Children();
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0], Fdo()->Children[0]);
+    for (PDEVICE_OBJECT child : children) {
+        ASSERT_NE(Pdo(child)->DeviceDescriptor, nullptr);
+        ASSERT_NE(Pdo(child)->ConfigDescriptor, nullptr);
+        EXPECT_EQ(memcmp(Pdo(child)->DeviceDescriptor, Fdo()->DeviceDescriptor, BUS_DEVICE_DESCRIPTOR_SIZE), 0);
+        EXPECT_EQ(memcmp(Pdo(child)->ConfigDescriptor, Fdo()->ConfigDescriptor, Fdo()->ConfigDescriptor->wTotalLength),
+                  0);
+    }
+}
+
 TEST_F(BusTest, RemovalAsksNoPropertyOfAChildPlugAndPlayNeverSaw)
 {
     // Children that no bus-relations answer has listed yet are unknown to Plug
