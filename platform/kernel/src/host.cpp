@@ -463,6 +463,11 @@ void KHost::AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn)
     S().afterRelease.push_back({lock, nth, std::move(fn)});
 }
 
+void KHost::AfterReadEvent(PKEVENT event, std::function<void()> fn)
+{
+    S().afterReadEvent.emplace_back(event, std::move(fn));
+}
+
 void KHost::AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn)
 {
     S().afterSetCancelRoutine.push_back({major, ioctlCode, std::move(fn)});

@@ -601,7 +601,28 @@ LONG KeResetEvent(PRKEVENT event)
     return previous;
 }
 
-LONG KeReadStateEvent(PRKEVENT event) { return event->Header.SignalState; }
+LONG KeReadStateEvent(PRKEVENT event)
+{
+    LONG state = event->Header.SignalState;
+    State &s = S();
+    for (auto hook = s.afterReadEvent.begin(); hook != s.afterReadEvent.end(); ++hook) {
+        if (hook->first == event) {
+            // The reader stands still (as if it lost its processor) until fn,
+            // on a thread of its own, has ended.
+            std::function<void()> fn = std::move(hook->second);
+            s.afterReadEvent.erase(hook);
+            Thread *self = Self();
+            if (self->spinLocks > 0 || self->irql > PASSIVE_LEVEL) {
+                Fault("AfterReadEvent hook on a thread that cannot be held (IRQL %d)", self->irql);
+                break;
+            }
+            Thread *other = CreateThread("after read event", std::move(fn));
+            Block(&other->object, UINT64_MAX);
+            break;
+        }
+    }
+    return state;
+}
 
 void KeInitializeMutex(PRKMUTEX mutex, ULONG level)
 {

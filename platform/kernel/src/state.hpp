@@ -168,6 +168,7 @@ struct State {
         std::function<void(PIRP)> fn;
     };
     std::vector<CancelableHook> afterSetCancelRoutine;
+    std::vector<std::pair<PKEVENT, std::function<void()>>> afterReadEvent;
     int cancelCalls = 0;
     int startNextPowerCalls = 0;
     int unnamedDevices = 0;

@@ -134,6 +134,12 @@ public:
     // control code): e.g. IoCancelIrp, as if the application cancelled the
     // request just as the driver made it cancelable.
     void AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn);
+    // Run fn on a thread of its own right after a driver next reads the state
+    // of this event (KeReadStateEvent, at passive level), while the reader
+    // stands still until fn has ended: as if the reader lost its processor
+    // between reading the event and acting on it. fn may send requests and
+    // wait (KeDelayExecutionThread) to let queued work run meanwhile.
+    void AfterReadEvent(PKEVENT event, std::function<void()> fn);
 
     // ---- registry
     void SetValue(const std::u16string &key, const std::u16string &name, ULONG type,
