@@ -364,6 +364,26 @@ TEST_F(BusTest, RestartAfterALowMemoryEnumerationReportsOnlyWholeChildren)
     }
 }
 
+TEST_F(BusTest, SurpriseRemovalDuringTheEnumerationReportsNothingAfterIt)
+{
+    // The modem is pulled, on another processor, while the enumeration makes
+    // its first child: the enumeration either finishes first or makes no
+    // child; nothing is reported once the surprise removal has been answered.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    k.QueryCapabilities(busDevices[0]);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    int reportedAtRemoval = -1;
+    k.AfterCreateDevice(driver, [&] {
+        SurpriseRemove(0);
+        reportedAtRemoval = khost::InvalidatedRelations(device.Pdo());
+    });
+    k.Settle();
+    ASSERT_GE(reportedAtRemoval, 0);
+    EXPECT_EQ(khost::InvalidatedRelations(device.Pdo()), reportedAtRemoval);
+    RemoveBus(0);
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
 TEST_F(BusTest, RemovalAsksNoPropertyOfAChildPlugAndPlayNeverSaw)
 {
     // Children that no bus-relations answer has listed yet are unknown to Plug

@@ -468,6 +468,11 @@ void KHost::AfterReadEvent(PKEVENT event, std::function<void()> fn)
     S().afterReadEvent.emplace_back(event, std::move(fn));
 }
 
+void KHost::AfterCreateDevice(PDRIVER_OBJECT driver, std::function<void()> fn)
+{
+    S().afterCreateDevice.emplace_back(driver, std::move(fn));
+}
+
 void KHost::AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn)
 {
     S().afterSetCancelRoutine.push_back({major, ioctlCode, std::move(fn)});

@@ -177,6 +177,14 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     }
     s.devices.insert(object);
     *device = object;
+    for (auto hook = s.afterCreateDevice.begin(); hook != s.afterCreateDevice.end(); ++hook) {
+        if (hook->first == driver) {
+            std::function<void()> fn = std::move(hook->second);
+            s.afterCreateDevice.erase(hook);
+            RunOnOtherProcessor("after create device", std::move(fn));
+            break;
+        }
+    }
     return STATUS_SUCCESS;
 }
 

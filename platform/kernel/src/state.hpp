@@ -169,6 +169,7 @@ struct State {
     };
     std::vector<CancelableHook> afterSetCancelRoutine;
     std::vector<std::pair<PKEVENT, std::function<void()>>> afterReadEvent;
+    std::vector<std::pair<PDRIVER_OBJECT, std::function<void()>>> afterCreateDevice;
     int cancelCalls = 0;
     int startNextPowerCalls = 0;
     int unnamedDevices = 0;

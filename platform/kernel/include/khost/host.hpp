@@ -140,6 +140,11 @@ public:
     // between reading the event and acting on it. fn may send requests and
     // wait (KeDelayExecutionThread) to let queued work run meanwhile.
     void AfterReadEvent(PKEVENT event, std::function<void()> fn);
+    // Run fn in the manner of AfterRelease (another processor; the creating
+    // thread goes on once fn waits or ends) right after this driver next
+    // creates a device object: e.g. a Plug and Play request arriving while a
+    // bus driver is making its children.
+    void AfterCreateDevice(PDRIVER_OBJECT driver, std::function<void()> fn);
 
     // ---- registry
     void SetValue(const std::u16string &key, const std::u16string &name, ULONG type,
