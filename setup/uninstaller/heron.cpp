@@ -4,9 +4,13 @@
  * Removes the recorded driver installation through the uninstall interface of the
  * driver-setup library, without a window of its own. Exit code: 0 when nothing was
  * installed or the installation was removed, 1 when it could not be removed.
+ *
+ * "heron /force" asks for the forced uninstall (QDR_UNINSTALL_FORCE): the way out when
+ * the setup folder the installation came from is gone.
  */
 #include <windows.h>
 #include <commctrl.h>
+#include <string.h>
 
 #include "qdrsetup.h"
 #include "resource.h"
@@ -19,7 +23,7 @@ const int kExitFailed = 1;
 
 class CHeronDlg {
 public:
-    explicit CHeronDlg(HICON icon) : m_hIcon(icon) {}
+    CHeronDlg(HICON icon, bool forced) : m_hIcon(icon), m_forced(forced) {}
     INT_PTR DoModal(HINSTANCE instance)
     {
         return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_HERON_DIALOG), NULL, DialogProc, (LPARAM)this);
@@ -57,7 +61,7 @@ private:
         QDR_bSetModelInformation(0);
         int drivers = 0;
         if (QDR_bIsInstalled(&drivers))
-            m_failed = QDR_Uninstall(1) == 0;
+            m_failed = QDR_Uninstall(m_forced ? 1 | QDR_UNINSTALL_FORCE : 1) == 0;
         EndDialog(m_hWnd, IDCANCEL);
         return TRUE;
     }
@@ -70,19 +74,29 @@ private:
 
     HWND m_hWnd = NULL;
     HICON m_hIcon;
+    bool m_forced;
     bool m_failed = false;
 };
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+/* True when the command line holds the word "/force" (any case). */
+static bool ForcedByCommandLine(const char *commandLine)
+{
+    for (const char *p = commandLine; *p; ++p)
+        if ((p == commandLine || p[-1] == ' ') && _strnicmp(p, "/force", 6) == 0 && (p[6] == 0 || p[6] == ' '))
+            return true;
+    return false;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     INITCOMMONCONTROLSEX controls;
     controls.dwSize = sizeof controls;
     controls.dwICC = 0xFF;
     InitCommonControlsEx(&controls);
 
-    CHeronDlg dialog(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)));
+    CHeronDlg dialog(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)), ForcedByCommandLine(commandLine));
     dialog.DoModal(instance);
     return dialog.Failed() ? kExitFailed : kExitDone;
 }
