@@ -6,8 +6,7 @@
  * installers start it and look at its exit code: 0 when the drivers were installed,
  * 1 when not (the user has then seen why in a message box).
  */
-#include <windows.h>
-#include <commctrl.h>
+#include "afxwin.h"
 
 #include "qdrsetup.h"
 #include "resource.h"
@@ -98,16 +97,35 @@ private:
     bool m_installed = false;
 };
 
+/* The application: runs the dialog and ends with it; the exit code tells the result. */
+class CEgretApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        INITCOMMONCONTROLSEX controls;
+        controls.dwSize = sizeof controls;
+        controls.dwICC = 0xFF;
+        InitCommonControlsEx(&controls);
+
+        CWinApp::InitInstance();
+        SetRegistryKey("Local AppWizard-Generated Applications");
+
+        CEgretDlg dialog(LoadIconA(m_hInstance, MAKEINTRESOURCEA(IDR_MAINFRAME)));
+        dialog.DoModal(m_hInstance);
+        m_exitCode = dialog.Installed() ? kExitInstalled : kExitFailed;
+        return FALSE;
+    }
+    int ExitInstance() override { return m_exitCode; }
+
+private:
+    int m_exitCode = kExitFailed;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CEgretApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CEgretApp theApp;
+
 } // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
-{
-    INITCOMMONCONTROLSEX controls;
-    controls.dwSize = sizeof controls;
-    controls.dwICC = 0xFF;
-    InitCommonControlsEx(&controls);
-
-    CEgretDlg dialog(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)));
-    dialog.DoModal(instance);
-    return dialog.Installed() ? kExitInstalled : kExitFailed;
-}

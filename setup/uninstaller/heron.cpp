@@ -8,8 +8,8 @@
  * "heron /force" asks for the forced uninstall (QDR_UNINSTALL_FORCE): the way out when
  * the setup folder the installation came from is gone.
  */
-#include <windows.h>
-#include <commctrl.h>
+#include "afxwin.h"
+
 #include <string.h>
 
 #include "qdrsetup.h"
@@ -78,10 +78,8 @@ private:
     bool m_failed = false;
 };
 
-} // namespace
-
 /* True when the command line holds the word "/force" (any case). */
-static bool ForcedByCommandLine(const char *commandLine)
+bool ForcedByCommandLine(const char *commandLine)
 {
     for (const char *p = commandLine; *p; ++p)
         if ((p == commandLine || p[-1] == ' ') && _strnicmp(p, "/force", 6) == 0 && (p[6] == 0 || p[6] == ' '))
@@ -89,14 +87,35 @@ static bool ForcedByCommandLine(const char *commandLine)
     return false;
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
-{
-    INITCOMMONCONTROLSEX controls;
-    controls.dwSize = sizeof controls;
-    controls.dwICC = 0xFF;
-    InitCommonControlsEx(&controls);
+/* The application: runs the dialog and ends with it; the exit code tells the result. */
+class CHeronApp : public CWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        INITCOMMONCONTROLSEX controls;
+        controls.dwSize = sizeof controls;
+        controls.dwICC = 0xFF;
+        InitCommonControlsEx(&controls);
 
-    CHeronDlg dialog(LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME)), ForcedByCommandLine(commandLine));
-    dialog.DoModal(instance);
-    return dialog.Failed() ? kExitFailed : kExitDone;
-}
+        CWinApp::InitInstance();
+        SetRegistryKey("Local AppWizard-Generated Applications");
+
+        CHeronDlg dialog(LoadIconA(m_hInstance, MAKEINTRESOURCEA(IDR_MAINFRAME)), ForcedByCommandLine(m_lpCmdLine));
+        dialog.DoModal(m_hInstance);
+        m_exitCode = dialog.Failed() ? kExitFailed : kExitDone;
+        return FALSE;
+    }
+    int ExitInstance() override { return m_exitCode; }
+
+private:
+    int m_exitCode = kExitDone;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHeronApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CHeronApp theApp;
+
+} // namespace
