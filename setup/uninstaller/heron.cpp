@@ -21,62 +21,49 @@ namespace {
 const int kExitDone = 0;
 const int kExitFailed = 1;
 
-class CHeronDlg {
+/* The dialog does the whole work in its initialisation and ends before it is shown. */
+class CHeronDlg : public CDialog {
 public:
-    CHeronDlg(HICON icon, bool forced) : m_hIcon(icon), m_forced(forced) {}
-    INT_PTR DoModal(HINSTANCE instance)
+    enum { IDD = IDD_HERON_DIALOG };
+    explicit CHeronDlg(bool forced) : CDialog(IDD), m_forced(forced)
     {
-        return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_HERON_DIALOG), NULL, DialogProc, (LPARAM)this);
+        m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     }
     bool Failed() const { return m_failed; }
 
-private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+protected:
+    BOOL OnInitDialog() override
     {
-        CHeronDlg *self = (CHeronDlg *)GetWindowLongPtrA(window, DWLP_USER);
-        switch (message) {
-        case WM_INITDIALOG:
-            self = (CHeronDlg *)lParam;
-            SetWindowLongPtrA(window, DWLP_USER, (LONG_PTR)self);
-            self->m_hWnd = window;
-            return self->OnInitDialog();
-        case WM_PAINT:
-            return self && self->OnPaint();
-        case WM_QUERYDRAGICON:
-            SetWindowLongPtrA(window, DWLP_MSGRESULT, (LONG_PTR)self->m_hIcon);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-                EndDialog(window, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
-    }
-
-    BOOL OnInitDialog()
-    {
-        SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
-        SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
+        CDialog::OnInitDialog();
+        SendMessage(WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
+        SendMessage(WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
 
         QDR_bSetModelInformation(0);
         int drivers = 0;
         if (QDR_bIsInstalled(&drivers))
             m_failed = QDR_Uninstall(m_forced ? 1 | QDR_UNINSTALL_FORCE : 1) == 0;
-        EndDialog(m_hWnd, IDCANCEL);
+        OnCancel();
         return TRUE;
     }
 
     /* Draws the icon centred while the dialog is minimised. */
-    BOOL OnPaint()
+    afx_msg void OnPaint()
     {
-        return PaintIconWhileMinimized(m_hWnd, m_hIcon);
+        if (!PaintIconWhileMinimized(m_hWnd, m_hIcon))
+            CDialog::OnPaint();
     }
+    afx_msg LRESULT OnQueryDragIcon(WPARAM, LPARAM) { return (LRESULT)m_hIcon; }
 
-    HWND m_hWnd = NULL;
     HICON m_hIcon;
     bool m_forced;
     bool m_failed = false;
+    DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CHeronDlg, CDialog)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
+END_MESSAGE_MAP()
 
 /* True when the command line holds the word "/force" (any case). */
 bool ForcedByCommandLine(const char *commandLine)
@@ -100,8 +87,10 @@ public:
         CWinApp::InitInstance();
         SetRegistryKey("Local AppWizard-Generated Applications");
 
-        CHeronDlg dialog(LoadIconA(m_hInstance, MAKEINTRESOURCEA(IDR_MAINFRAME)), ForcedByCommandLine(m_lpCmdLine));
-        dialog.DoModal(m_hInstance);
+        CHeronDlg dialog(ForcedByCommandLine(m_lpCmdLine));
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
         m_exitCode = dialog.Failed() ? kExitFailed : kExitDone;
         return FALSE;
     }
