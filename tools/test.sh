@@ -48,7 +48,7 @@ if /usr/lib/wine/wine --version >/dev/null 2>&1; then
   WINEPREFIX="$prefix32" run_ctest win32 win32 $((jobs * 2))
   WINEPREFIX="$prefix32" $WINESERVER -k 2>/dev/null || true
 else
-  echo "win32: not run, this machine cannot start 32-bit programs (/usr/lib/wine/wine)"
+  echo "win32: built, not run: this machine cannot start 32-bit programs (/usr/lib/wine/wine); see README"
 fi
 echo
 echo "$passed passed, $failed failed"

@@ -543,7 +543,9 @@ BusFdoCapabilitiesCompletion(
 Routine Description:
 
     The lower device's capabilities, with surprise removal allowed, are kept
-    for the power path. Releases the remove lock taken for the request.
+    for the power path; those of a failed request are not looked at (the power
+    path then maps working to D0 and the rest to D3). Releases the remove lock
+    taken for the request.
 
 --*/
 {
@@ -557,7 +559,7 @@ Routine Description:
     if (Irp->PendingReturned) {
         IoMarkIrpPending(Irp);
     }
-    if (capabilities != NULL) {
+    if (NT_SUCCESS(Irp->IoStatus.Status) && capabilities != NULL) {
         capabilities->SurpriseRemovalOK = TRUE;
         size = capabilities->Size;
         if (size > sizeof(DEVICE_CAPABILITIES)) {

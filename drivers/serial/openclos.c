@@ -78,6 +78,7 @@ Routine Description:
     extension->PendingTimers = 0;
     extension->ReadTimerArmed = FALSE;
     extension->WriteTimerArmed = FALSE;
+    extension->CleanedUp = FALSE;
     InterlockedExchange(&extension->Opened, 1);
 
     pipe = SerialFindPipe(extension, SERIAL_PIPE_TYPE_BULK, SERIAL_PIPE_IN);
@@ -103,7 +104,23 @@ Routine Description:
     SerialSendControlLineState(Irp, extension);
     SerialSetModemStatus(extension, SERIAL_MSR_DSR);
 
-    SerialStartReaders(extension);
+    status = SerialStartReaders(extension);
+    if (!NT_SUCCESS(status)) {
+        //
+        // An open port that receives nothing would look like a silent modem:
+        // the open fails and leaves the port as it was.
+        //
+        SerialStopReaders(extension);
+        extension->ModemControl &= ~(ULONG)(USB_CDC_CONTROL_LINE_DTR | USB_CDC_CONTROL_LINE_RTS);
+        SerialSendControlLineState(Irp, extension);
+        ExFreePool(extension->HandFlow);
+        extension->HandFlow = NULL;
+        InterlockedExchange(&extension->Opened, 0);
+        InterlockedDecrement(&extension->OpenCount);
+        SerialCompleteRequest(Irp, status, 0);
+        IoReleaseRemoveLock(&extension->RemoveLock, Irp);
+        return status;
+    }
     SerialStartEventThread(extension);
 
     SerialCompleteRequest(Irp, STATUS_SUCCESS, 0);
@@ -120,11 +137,12 @@ SerialDispatchCleanup(
 
 Routine Description:
 
-    Ends the event thread, cancels the waits, the reads and the removal
-    notification, stops the readers and waits until no read or write timer is
-    armed any more, then drops DTR and RTS. Writes still pending end by their
-    own time-out, completion or cancellation. The flow-control settings stay
-    until close: a control request of the same handle may still read them.
+    Ends the event thread, cancels the waits, the reads, the writes and the
+    removal notification, stops the readers and waits until no read or write
+    timer is armed any more, then drops DTR and RTS. Reads, writes and waits
+    that come after it are refused until the next open. The flow-control
+    settings stay until close: a control request of the same handle may still
+    read them.
 
 --*/
 {
@@ -137,6 +155,10 @@ Routine Description:
     if (!extension->Opened) {
         return SerialCompleteRequest(Irp, STATUS_ACCESS_DENIED, 0);
     }
+
+    KeAcquireSpinLock(&extension->SpinLock, &irql);
+    extension->CleanedUp = TRUE;
+    KeReleaseSpinLock(&extension->SpinLock, irql);
 
     KeSetEvent(&extension->EventThreadStopEvent, IO_NO_INCREMENT, FALSE);
     SerialStopEventThread(extension);
@@ -156,11 +178,13 @@ Routine Description:
     }
 
     //
-    // Reads and the removal notification end with the handle too: a read with
-    // no time limit would otherwise keep the port open (and every later open
-    // refused) for as long as the process lives.
+    // Reads, writes and the removal notification end with the handle too: a
+    // read with no time limit, or a write the device does not take and no
+    // write time-out ends, would otherwise keep the port open (and every later
+    // open refused) for as long as the process lives.
     //
     SerialPurgeReads(extension);
+    SerialPurgeWrites(extension);
     SerialEndRemovalNotify(extension, STATUS_CANCELLED);
 
     KeAcquireSpinLock(&extension->SpinLock, &irql);

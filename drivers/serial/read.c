@@ -380,6 +380,16 @@ Routine Description:
 
     KeAcquireSpinLock(&extension->SpinLock, &irql);
 
+    if (extension->CleanedUp) {
+        //
+        // The handle is being closed: nothing would end a read that came
+        // after the clean-up had ended the others.
+        //
+        KeReleaseSpinLock(&extension->SpinLock, irql);
+        SerialFinishRead(extension, Irp, STATUS_CANCELLED);
+        return STATUS_CANCELLED;
+    }
+
     if (!((extension->WaitMask & SERIAL_EV_RXFLAG) && extension->EventCharSeen)) {
         if (extension->CurrentReadIrp != NULL || !SerialQueueIsEmpty(&extension->ReadQueue)) {
             //

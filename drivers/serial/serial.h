@@ -75,7 +75,6 @@ Environment:
     CTL_CODE(FILE_DEVICE_UNKNOWN, SERIAL_REMOVAL_NOTIFY_FUNCTION, METHOD_BUFFERED, FILE_ANY_ACCESS)
 
 #define SERIAL_REMOVAL_NOTIFY_REMOVED   1   // the device was surprise-removed
-#define SERIAL_REMOVAL_NOTIFY_BUSY      2   // another notification request is pending
 
 //
 // Private codes of the diagnostic builds; refused.
@@ -254,6 +253,8 @@ typedef struct _SERIAL_DEVICE_EXTENSION {
 
     PUSB_CONFIGURATION_DESCRIPTOR ConfigDescriptor;     // copy, from START to STOP/REMOVE
     LONG Opened;                                        // 1 from a successful open to close (interlocked)
+    BOOLEAN CleanedUp;                                  // from cleanup to the next open (device lock):
+                                                        // reads, writes and waits are refused
     ULONG Instance;                                     // instance number, 1 for the first device
 
     //

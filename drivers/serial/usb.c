@@ -889,7 +889,7 @@ Routine Description:
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
-VOID
+NTSTATUS
 SerialStartReaders(
     PSERIAL_DEVICE_EXTENSION Extension
     )
@@ -900,8 +900,14 @@ Routine Description:
     Starts the interrupt reader (when the configuration has an interrupt pipe)
     and the bulk-in reader, each unless it already runs. Called at open.
 
+Return Value:
+
+    STATUS_INSUFFICIENT_RESOURCES when a reader's request could not be made:
+    the port would receive nothing. The caller stops the reader that did start.
+
 --*/
 {
+    NTSTATUS status = STATUS_SUCCESS;
     PIRP irp;
 
     KeWaitForSingleObject(&Extension->ReaderMutex, Executive, KernelMode, FALSE, NULL);
@@ -914,6 +920,8 @@ Routine Description:
             Extension->InterruptErrors = 0;
             SerialResetPipe(Extension, SerialFindPipe(Extension, SERIAL_PIPE_TYPE_INTERRUPT, SERIAL_PIPE_IN));
             SerialStartInterruptIn(Extension);
+        } else {
+            status = STATUS_INSUFFICIENT_RESOURCES;
         }
     }
 
@@ -930,9 +938,12 @@ Routine Description:
             } else {
                 KeSetEvent(&Extension->BulkInStoppedEvent, IO_NO_INCREMENT, FALSE);
             }
+        } else {
+            status = STATUS_INSUFFICIENT_RESOURCES;
         }
     }
     KeReleaseMutex(&Extension->ReaderMutex, FALSE);
+    return status;
 }
 
 static VOID

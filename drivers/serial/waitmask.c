@@ -69,12 +69,16 @@ Routine Description:
     Completes the oldest wait when an event of the wait mask has happened:
     received data (reported as long as unread data is in the ring), an event
     character, or a change of DCD or DSR. A reported change clears its change
-    bit. Only the oldest wait is served per call.
+    bit. Only the oldest wait is served per call. The bits are cleared only
+    once the wait is taken: a wait whose cancel routine already runs reports
+    nothing, and its events stay for the next one.
 
 --*/
 {
     ULONG snapshot;
     ULONG events = 0;
+    ULONG clear = 0;
+    BOOLEAN eventChar = FALSE;
     PIRP irp;
     KIRQL irql;
 
@@ -88,7 +92,7 @@ Routine Description:
 
     if ((Extension->WaitMask & SERIAL_EV_RXFLAG) && Extension->EventCharSeen &&
         SerialRingCount(Extension->Ring) > 0) {
-        Extension->EventCharSeen = 0;
+        eventChar = TRUE;
         events |= SERIAL_EV_RXFLAG;
     }
     if ((Extension->WaitMask & SERIAL_EV_RXCHAR) && SerialRingCount(Extension->Ring) > 0) {
@@ -97,19 +101,25 @@ Routine Description:
     if (snapshot != 0 || events != 0) {
         if ((Extension->WaitMask & SERIAL_EV_RLSD) && (snapshot & SERIAL_MSR_DDCD)) {
             events |= SERIAL_EV_RLSD;
-            Extension->ModemStatus &= ~(ULONG)SERIAL_MSR_DDCD;
+            clear |= SERIAL_MSR_DDCD;
         }
         if ((Extension->WaitMask & SERIAL_EV_CTS) && (snapshot & (SERIAL_MSR_DCTS | SERIAL_MSR_CTS))) {
             events |= SERIAL_EV_CTS;
-            Extension->ModemStatus &= ~(ULONG)(SERIAL_MSR_DCTS | SERIAL_MSR_CTS);
+            clear |= SERIAL_MSR_DCTS | SERIAL_MSR_CTS;
         }
         if ((Extension->WaitMask & SERIAL_EV_DSR) && (snapshot & SERIAL_MSR_DDSR)) {
             events |= SERIAL_EV_DSR;
-            Extension->ModemStatus &= ~(ULONG)SERIAL_MSR_DDSR;
+            clear |= SERIAL_MSR_DDSR;
         }
     }
 
     irp = SerialTakeWaitWithEvents(Extension, events);
+    if (irp != NULL) {
+        if (eventChar) {
+            Extension->EventCharSeen = 0;
+        }
+        Extension->ModemStatus &= ~clear;
+    }
     KeReleaseSpinLock(&Extension->SpinLock, irql);
 
     if (irp != NULL) {
@@ -125,7 +135,8 @@ SerialCheckReceiveEvents(
 
 Routine Description:
 
-    The receive part of the wait evaluation alone; used after each write.
+    The receive part of the wait evaluation alone; used after each write. The
+    event-character flag is cleared only once the wait is taken.
 
 --*/
 {
@@ -136,13 +147,15 @@ Routine Description:
     KeAcquireSpinLock(&Extension->SpinLock, &irql);
     if (SerialQueuePeekHead(&Extension->WaitQueue) != NULL && SerialRingCount(Extension->Ring) > 0) {
         if ((Extension->WaitMask & SERIAL_EV_RXFLAG) && Extension->EventCharSeen) {
-            Extension->EventCharSeen = 0;
             events |= SERIAL_EV_RXFLAG;
         }
         if (Extension->WaitMask & SERIAL_EV_RXCHAR) {
             events |= SERIAL_EV_RXCHAR;
         }
         irp = SerialTakeWaitWithEvents(Extension, events);
+        if (irp != NULL && (events & SERIAL_EV_RXFLAG)) {
+            Extension->EventCharSeen = 0;
+        }
     }
     KeReleaseSpinLock(&Extension->SpinLock, irql);
 
@@ -222,11 +235,28 @@ SerialCancelWaitOnMask(
     PDEVICE_OBJECT DeviceObject,
     PIRP Irp
     )
+/*++
+
+Routine Description:
+
+    Cancel routine of a queued wait; called with the cancel spin lock held.
+    The wait is looked for under the device lock: a wait whose cancel routine
+    is set is queued under that lock, so one cancelled on another processor
+    while it is being queued is found once the queueing is done.
+
+--*/
 {
     PSERIAL_DEVICE_EXTENSION extension = DeviceObject->DeviceExtension;
+    BOOLEAN found;
+    KIRQL irql;
 
     IoReleaseCancelSpinLock(Irp->CancelIrql);
-    if (SerialQueueRemoveIrp(&extension->WaitQueue, Irp)) {
+
+    KeAcquireSpinLock(&extension->SpinLock, &irql);
+    found = SerialQueueRemoveIrp(&extension->WaitQueue, Irp);
+    KeReleaseSpinLock(&extension->SpinLock, irql);
+
+    if (found) {
         SerialCompleteRequest(Irp, STATUS_CANCELLED, 0);
     }
 }
@@ -264,6 +294,16 @@ Routine Description:
     }
 
     KeAcquireSpinLock(&Extension->SpinLock, &irql);
+    if (Extension->CleanedUp) {
+        //
+        // The handle is being closed: the clean-up has ended the waits.
+        //
+        KeReleaseSpinLock(&Extension->SpinLock, irql);
+        ExFreePool(node);
+        SerialCompleteRequest(Irp, STATUS_CANCELLED, 0);
+        IoReleaseRemoveLock(&Extension->RemoveLock, Irp);
+        return STATUS_CANCELLED;
+    }
     IoMarkIrpPending(Irp);
     IoSetCancelRoutine(Irp, SerialCancelWaitOnMask);
     if (Irp->Cancel && IoSetCancelRoutine(Irp, NULL) != NULL) {
@@ -436,8 +476,9 @@ SerialRemovalNotify(
 Routine Description:
 
     Keeps the request until the device is surprise-removed (output 1). A second
-    request while one is kept fails at once with output 2. The kept request
-    holds its remove-lock reference.
+    request while one is kept is refused at once with STATUS_UNSUCCESSFUL and
+    no output: a caller never sees the output of a failed request. The kept
+    request holds its remove-lock reference.
 
 --*/
 {
@@ -453,8 +494,7 @@ Routine Description:
     KeAcquireSpinLock(&Extension->SpinLock, &irql);
     if (Extension->RemovalNotifyIrp != NULL) {
         KeReleaseSpinLock(&Extension->SpinLock, irql);
-        *(PULONG)Irp->AssociatedIrp.SystemBuffer = SERIAL_REMOVAL_NOTIFY_BUSY;
-        SerialCompleteRequest(Irp, STATUS_UNSUCCESSFUL, sizeof(ULONG));
+        SerialCompleteRequest(Irp, STATUS_UNSUCCESSFUL, 0);
         IoReleaseRemoveLock(&Extension->RemoveLock, Irp);
         return STATUS_UNSUCCESSFUL;
     }

@@ -110,6 +110,15 @@ SerialDispatchWrite(
     }
 
     KeAcquireSpinLock(&extension->SpinLock, &irql);
+    if (extension->CleanedUp) {
+        //
+        // The handle is being closed: the clean-up has purged the writes.
+        //
+        KeReleaseSpinLock(&extension->SpinLock, irql);
+        ExFreePool(node);
+        ExFreePool(context);
+        return SerialCompleteRequest(Irp, STATUS_CANCELLED, 0);
+    }
     wasEmpty = SerialQueueIsEmpty(&extension->WriteQueue);
     SerialQueueInsertNode(&extension->WriteQueue, node);
     extension->WriteTimeout = due;

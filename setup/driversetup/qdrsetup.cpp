@@ -10,6 +10,9 @@
  * The record is the only lasting state, and it always tells what is installed: a
  * failed install keeps the entries of the packages it did install, and an uninstall
  * that cannot remove the packages leaves the record in place and reports failure.
+ * The forced uninstall (QDR_Uninstall with QDR_UNINSTALL_FORCE) is the way out when
+ * the recorded setup folder is gone: it goes on without the file check and removes
+ * the record whatever the packages do.
  */
 #include "qdrsetup.h"
 #include "qdrsetupp.h"
@@ -242,14 +245,19 @@ extern "C" int QDRInstall(const char *setupFolder)
         QdrTrace(L"QDRInstall - DriverFileCheck Fail \n");
         return InstallFailed();
     }
-    /* The setup folder of an earlier installation: until a package of this run is
-     * recorded, the record's packages are that installation's, and a failure puts its
-     * folder back, so that an uninstall finds the INF files they came from. */
+    /* The setup folder of an earlier installation: a failure puts it back while any
+     * entry of that installation remains (one this run did not record again), so that
+     * an uninstall finds the INF files those packages came from. Once every entry on
+     * record is this run's, the record names this run's folder. */
     WCHAR previousFolder[QDR_PATH_UNITS + 1];
     const bool hadFolder = RegReadSetupDirectory(previousFolder) != 0;
-    bool recorded = false;
+    bool recordedNow[QDR_DRIVER_COUNT] = {};
     auto failed = [&]() {
-        if (hadFolder && !recorded && RecordHoldsAnyDriver())
+        bool earlierRemain = false;
+        for (int row = 0; row < QDR_DRIVER_COUNT; ++row)
+            if (!recordedNow[row] && RecordHoldsDriver(row))
+                earlierRemain = true;
+        if (hadFolder && earlierRemain)
             RegRestoreSetupDirectory(previousFolder);
         return InstallFailed();
     };
@@ -283,12 +291,12 @@ extern "C" int QDRInstall(const char *setupFolder)
             QdrTrace(L"QDRInstall - RegCreateAndInit_DriverXX Fail \n");
             return failed();
         }
-        recorded = true;
+        recordedNow[row] = true;
     }
     return 1;
 }
 
-extern "C" int QDRUnInstall(void)
+int UnInstall(bool forced)
 {
     HKEY mode;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, QDR_MODE_KEY, 0, KEY_QUERY_VALUE, &mode) != ERROR_SUCCESS) {
@@ -299,14 +307,21 @@ extern "C" int QDRUnInstall(void)
     RegCloseKey(mode);
 
     WCHAR folder[QDR_PATH_UNITS + 1];
-    if (!RegReadSetupDirectory(folder)) {
+    bool haveFolder = RegReadSetupDirectory(folder) != 0;
+    if (!haveFolder) {
         QdrTrace(L"QDRUnInstall - RegQueryValueEx Fail \n");
-        return UnInstallCannotProceed();
+        if (!forced)
+            return UnInstallCannotProceed();
+        folder[0] = 0;
     }
-
-    if (!folder[0] || !SetupFolderFits(folder) || !DriverFileCheck(folder)) {
+    /* Without a usable folder the packages cannot be named: a forced uninstall
+     * still removes the devices, the services and the record. */
+    bool namedPackages = haveFolder && folder[0] && SetupFolderFits(folder);
+    if (!namedPackages || !DriverFileCheck(folder)) {
         QdrTrace(L"QDR_UnInstall - DriverFileCheck Fail \n");
-        return UnInstallCannotProceed();
+        if (!forced)
+            return UnInstallCannotProceed();
+        QdrTrace(L"QDR_UnInstall - forced: going on without the setup folder \n");
     }
 
     for (const DriverPackageInfo &d : g_driverTable) {
@@ -317,10 +332,15 @@ extern "C" int QDRUnInstall(void)
 
     ServiceRegDelete();
 
+    bool allRemoved = true;
     for (int row = 0; row < QDR_DRIVER_COUNT; ++row) {
         const DriverPackageInfo &d = g_driverTable[row];
         if (!RecordHoldsDriver(row)) {
             QdrTrace(L"QDR_UnInstall - %ls is not on record \n", d.infFile);
+            continue;
+        }
+        if (!namedPackages) {
+            allRemoved = false;
             continue;
         }
         WCHAR path[QDR_PATH_UNITS];
@@ -335,11 +355,24 @@ extern "C" int QDRUnInstall(void)
         QdrTrace(L"Result : 0x%X \n", (unsigned)result);
         if (result != ERROR_SUCCESS) {
             QdrTrace(L"QDR_UnInstall - UnInstallDriverByInf Fail \n");
-            return UnInstallFailed();
+            if (!forced)
+                return UnInstallFailed();
+            allRemoved = false;
+            continue;
         }
         RecordRemoveDriver(row);
     }
 
     RegDeleteProductKey();
+    if (!allRemoved) {
+        /* Forced: the record is gone, but not every package went; say so. */
+        QdrTrace(L"QDR_UnInstall - forced: packages left in the system \n");
+        return UnInstallFailed();
+    }
     return 1;
+}
+
+extern "C" int QDRUnInstall(void)
+{
+    return UnInstall(false);
 }

@@ -41,7 +41,12 @@ QDRSETUP_API int QDR_bSetModelInformation(int model);
  * receives the number of packages the record holds. */
 QDRSETUP_API int QDR_bIsInstalled(int *driverCount);
 
-/* Removes the installation as QDRUnInstall does; flags is reserved. 1 on success. */
+/* Removes the installation as QDRUnInstall does. 1 on success. With QDR_UNINSTALL_FORCE
+ * in flags, an installation whose setup folder or INF files are gone is removed all the
+ * same: devices and services go, the recorded packages are uninstalled by their recorded
+ * paths where the folder is known, and the record is removed even when a package will
+ * not go (the result is then 0, after the failure message box). Other bits are reserved. */
+#define QDR_UNINSTALL_FORCE 0x2
 QDRSETUP_API int QDR_Uninstall(int flags);
 
 #ifdef __cplusplus

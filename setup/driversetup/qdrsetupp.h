@@ -67,6 +67,9 @@ int RegRestoreSetupDirectory(const WCHAR *folder);
 int RegCreateAndInit_DriverXX(const WCHAR *keyName, const WCHAR *catalogFile, const WCHAR *deviceClass,
                               const WCHAR *displayName, const WCHAR *infFile, const WCHAR *sysFile);
 int RegDeleteProductKey(void);
+/* QDRUnInstall; forced: goes on when the setup folder or its INF files are gone and
+ * removes the record even when a package will not go (then 0 with the message box). */
+int UnInstall(bool forced);
 int ServiceRegDelete(void);
 BOOL RecordHoldsDriver(int row);
 BOOL RecordHoldsAnyDriver(void);

@@ -29,5 +29,5 @@ extern "C" int QDR_bIsInstalled(int *driverCount)
 
 extern "C" int QDR_Uninstall(int flags)
 {
-    return QDRUnInstall();
+    return UnInstall((flags & QDR_UNINSTALL_FORCE) != 0);
 }

@@ -3,6 +3,7 @@
 
 #include <wchar.h>
 
+#include "aboutbox.h"
 #include "resource.h"
 #include "../common/minimized_icon.h"
 
@@ -44,17 +45,6 @@ const LabelLook kLabels[] = {
     {IDC_NOTE, L" Note: Tavrix+ doesn't work on road worrier (VPN)", L"arial", 11, kKeep, false, (COLORREF)kKeep,
      (COLORREF)kKeep},
 };
-
-INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM)
-{
-    if (message == WM_INITDIALOG)
-        return TRUE;
-    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(window, LOWORD(wParam));
-        return TRUE;
-    }
-    return FALSE;
-}
 
 } // namespace
 
@@ -172,7 +162,7 @@ BOOL CPloverDlg::OnInitDialog()
 
 void CPloverDlg::OnSysCommand(WPARAM)
 {
-    DialogBoxParamW(m_hInstance, MAKEINTRESOURCEW(IDD_ABOUTBOX), m_hWnd, AboutProc, 0);
+    RunAboutBox(m_hWnd);
 }
 
 // Draws the icon centred while the page is minimised.

@@ -294,6 +294,29 @@ TEST_F(BusTest, AllocationFailuresDuringStartFreeEverything)
     }
 }
 
+TEST_F(BusTest, CapabilitiesOfAFailedRequestAreNotUsedForPower)
+{
+    // The lower driver wrote a power table and then failed the request: the
+    // bus keeps nothing of it and sleeps in D3.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    device.Capabilities().DeviceState[PowerSystemSleeping3] = PowerDeviceD1;
+    device.FailCapabilities(STATUS_UNSUCCESSFUL);
+    khost::IrpRef caps = k.QueryCapabilities(busDevices[0]);
+    ASSERT_TRUE(caps->done);
+    EXPECT_EQ(caps->status, STATUS_UNSUCCESSFUL);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    k.Settle();
+
+    khost::IrpRef sleep = k.SetSystemPower(busDevices[0], PowerSystemSleeping3);
+    k.Settle();
+    ASSERT_TRUE(sleep->done);
+    EXPECT_EQ(Fdo()->DevicePowerState, PowerDeviceD3);
+    EXPECT_EQ(k.RecordedPowerState(busDevices[0]), PowerDeviceD3);
+    khost::IrpRef wake = k.SetSystemPower(busDevices[0], PowerSystemWorking);
+    k.Settle();
+    EXPECT_EQ(Fdo()->DevicePowerState, PowerDeviceD0);
+}
+
 TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
 {
     khost::FakeUsbDevice &device = Plug(ModemComposite());
@@ -310,6 +333,55 @@ TEST_F(BusTest, EnumerationFailureLeavesChildrenUnreported)
     EXPECT_EQ(Fdo()->ChildCount, 0u);
     EXPECT_NE(Fdo()->Children[0], nullptr);   // made, not reported; removal deletes it
     EXPECT_EQ(Fdo()->Children[1], nullptr);
+}
+
+TEST_F(BusTest, RestartAfterALowMemoryEnumerationReportsOnlyWholeChildren)
+{
+    // The first enumeration ends with the first child made but without its
+    // descriptor copies; the enumeration of the next start completes it before
+    // reporting it.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    k.QueryCapabilities(busDevices[0]);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    k.FailAllocations(kPoolTag, 1);
+    k.Settle();
+    ASSERT_NE(Fdo()->Children[0], nullptr);
+    EXPECT_TRUE(Children().empty());
+
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_QUERY_STOP_DEVICE)->status, STATUS_SUCCESS);
+    EXPECT_EQ(k.Pnp(busDevices[0], IRP_MN_STOP_DEVICE)->status, STATUS_SUCCESS);
+    ASSERT_EQ(Start(), STATUS_SUCCESS);
+    EXPECT_EQ(khost::InvalidatedRelations(device.Pdo()), 1);
+    std::vector<PDEVICE_OBJECT> children = Children();
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_EQ(children[0], Fdo()->Children[0]);
+    for (PDEVICE_OBJECT child : children) {
+        ASSERT_NE(Pdo(child)->DeviceDescriptor, nullptr);
+        ASSERT_NE(Pdo(child)->ConfigDescriptor, nullptr);
+        EXPECT_EQ(memcmp(Pdo(child)->DeviceDescriptor, Fdo()->DeviceDescriptor, BUS_DEVICE_DESCRIPTOR_SIZE), 0);
+        EXPECT_EQ(memcmp(Pdo(child)->ConfigDescriptor, Fdo()->ConfigDescriptor, Fdo()->ConfigDescriptor->wTotalLength),
+                  0);
+    }
+}
+
+TEST_F(BusTest, SurpriseRemovalDuringTheEnumerationReportsNothingAfterIt)
+{
+    // The modem is pulled, on another processor, while the enumeration makes
+    // its first child: the enumeration either finishes first or makes no
+    // child; nothing is reported once the surprise removal has been answered.
+    khost::FakeUsbDevice &device = Plug(ModemComposite());
+    k.QueryCapabilities(busDevices[0]);
+    ASSERT_EQ(k.Pnp(busDevices[0], IRP_MN_START_DEVICE)->status, STATUS_SUCCESS);
+    int reportedAtRemoval = -1;
+    k.AfterCreateDevice(driver, [&] {
+        SurpriseRemove(0);
+        reportedAtRemoval = khost::InvalidatedRelations(device.Pdo());
+    });
+    k.Settle();
+    ASSERT_GE(reportedAtRemoval, 0);
+    EXPECT_EQ(khost::InvalidatedRelations(device.Pdo()), reportedAtRemoval);
+    RemoveBus(0);
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
 }
 
 TEST_F(BusTest, RemovalAsksNoPropertyOfAChildPlugAndPlayNeverSaw)

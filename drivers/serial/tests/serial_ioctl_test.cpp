@@ -320,6 +320,50 @@ TEST_F(IoctlTest, WaitCancelledWhileTheEvaluationTakesItEndsOnce)
     EXPECT_EQ(k.Faults(), std::vector<std::string>());
 }
 
+TEST_F(IoctlTest, WaitCancelledJustAsItIsQueuedEnds)
+{
+    // The application cancels the wait on another processor right after the
+    // driver made it cancelable, before the wait is in the queue: the cancel
+    // routine must still find it once queueing is done.
+    Ioctl(IOCTL_SERIAL_SET_WAIT_MASK, Ulong(SERIAL_EV_RXCHAR));
+    k.AfterSetCancelRoutine(IRP_MJ_DEVICE_CONTROL, IOCTL_SERIAL_WAIT_ON_MASK, [](PIRP irp) { IoCancelIrp(irp); });
+    khost::IrpRef wait = Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, 4);
+    EXPECT_EQ(wait->returned, STATUS_PENDING);
+    k.Settle();
+    ASSERT_TRUE(wait->done);
+    EXPECT_EQ(wait->status, STATUS_CANCELLED);
+
+    // The port goes on: a later wait is served.
+    khost::IrpRef next = Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, 4);
+    Receive("RING");
+    k.Advance(1);
+    ASSERT_TRUE(next->done);
+    EXPECT_EQ(next->Ulong(), (ULONG)SERIAL_EV_RXCHAR);
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
+TEST_F(IoctlTest, EventsOfAWaitCancelledWhileEvaluatedGoToTheNextWait)
+{
+    // The evaluation has seen a wait and found its events; the application
+    // cancels that wait on another processor before the evaluation takes it.
+    // The events were not reported, so the next wait gets them.
+    SERIAL_CHARS chars = {0, 0, 0, '\n', 0, 0};
+    Ioctl(IOCTL_SERIAL_SET_CHARS, Raw(chars));
+    Ioctl(IOCTL_SERIAL_SET_WAIT_MASK, Ulong(SERIAL_EV_DSR | SERIAL_EV_RXFLAG));
+    Receive("line\n");
+    khost::IrpRef wait = Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, 4);
+    k.AfterRelease(&Ext()->WaitQueue.Lock, 1, [&] { k.Cancel(wait); });
+    k.Advance(1);
+    ASSERT_TRUE(wait->done);
+    EXPECT_EQ(wait->status, STATUS_CANCELLED);
+
+    khost::IrpRef next = Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, 4);
+    k.Advance(1);
+    ASSERT_TRUE(next->done);
+    EXPECT_EQ(next->Ulong(), (ULONG)(SERIAL_EV_DSR | SERIAL_EV_RXFLAG));
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
 TEST_F(IoctlTest, FlowAndLineControlAsTheyAppearInMemory)
 {
     // Open: ControlHandShake 0x09 (DTR control, CTS handshake), FlowReplace

@@ -236,11 +236,9 @@ TEST_F(PnpTest, CleanupCancelsAKeptNotification)
     Open();
     khost::IrpRef notify = Ioctl(IOCTL_PORT_REMOVAL_NOTIFY, {}, sizeof(ULONG));
     khost::IrpRef second = Ioctl(IOCTL_PORT_REMOVAL_NOTIFY, {}, sizeof(ULONG));
+    // Refused with no output: a failed request's output never reaches the caller.
     EXPECT_EQ(second->status, STATUS_UNSUCCESSFUL);
-    ULONG busy = 0;
-    ASSERT_GE(second->systemBuffer.size(), sizeof(busy));
-    memcpy(&busy, second->systemBuffer.data(), sizeof(busy));
-    EXPECT_EQ(busy, (ULONG)SERIAL_REMOVAL_NOTIFY_BUSY);
+    EXPECT_EQ(second->information, 0u);
 
     khost::IrpRef cleanup = k.Cleanup(port);
     EXPECT_EQ(cleanup->status, STATUS_SUCCESS);

@@ -89,6 +89,33 @@ TEST_F(PowerTest, CleanupRightAfterWakingLeavesNoReaderRunning)
     EXPECT_EQ(k.Faults(), std::vector<std::string>());
 }
 
+TEST_F(PowerTest, PowerUpWorkWhileCleanupFreesTheReadersRestartsNone)
+{
+    // Cleanup, closing the handle during sleep, has seen the bulk-in reader
+    // ended and is about to free its request; just then the system wakes and
+    // the power-up work runs on another processor. The work must not restart
+    // a reader on the request being freed.
+    Open();
+    k.SetSystemPower(port, PowerSystemSleeping3);
+    k.Settle();
+    k.AfterReadEvent(&Ext()->BulkInStoppedEvent, [&] {
+        k.SetSystemPower(port, PowerSystemWorking);
+        LARGE_INTEGER delay;
+        delay.QuadPart = -10 * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &delay);
+    });
+    khost::IrpRef cleanup = k.Cleanup(port);
+    ASSERT_TRUE(cleanup->done);
+    EXPECT_EQ(cleanup->status, STATUS_SUCCESS);
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
+    opened = false;
+    k.Advance(100);
+    EXPECT_EQ(usb->WaitingTransfers(kBulkIn), 0u);
+    EXPECT_EQ(usb->WaitingTransfers(kInterrupt), 0u);
+    EXPECT_EQ(Ext()->BulkInIrp, nullptr);
+    EXPECT_EQ(k.Faults(), std::vector<std::string>());
+}
+
 TEST_F(PowerTest, WakingWhileClosedStartsNoReader)
 {
     k.SetSystemPower(port, PowerSystemHibernate);

@@ -42,6 +42,23 @@ TEST_F(ReadWriteTest, FailedOpenLeavesNoTrace)
     Open();
 }
 
+TEST_F(ReadWriteTest, OpenThatCannotStartItsReadersFails)
+{
+    // With no reader the port would receive nothing: the open fails instead
+    // and the next one works.
+    CloseHandle();
+    k.FailIrpAllocations(2);  // the pipe reset (not reported), then the first reader
+    EXPECT_EQ(k.Create(port)->status, STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(Ext()->OpenCount, 0);
+    EXPECT_EQ(Ext()->Opened, 0);
+    EXPECT_EQ(Ext()->BulkInIrp, nullptr);
+    EXPECT_EQ(Ext()->InterruptIrp, nullptr);
+    EXPECT_EQ(usb->WaitingTransfers(kBulkIn), 0u);
+    Open();
+    Receive("OK\r\n");
+    EXPECT_EQ(Text(k.Read(port, 10)->data), "OK\r\n");
+}
+
 struct ReadTimeoutCase {
     ULONG interval, multiplier, constant, length;
     long long expectedMs;  // -1: completes at once; 0: after 100 ns
@@ -111,6 +128,52 @@ TEST_F(ReadWriteTest, ReadWithoutTimeLimitWaitsForDataAndEndsAtCleanup)
     Open();
 }
 
+TEST_F(ReadWriteTest, CleanupEndsHeldWritesAndLaterRequestsOfTheHandleAreRefused)
+{
+    // A write the device does not take, with no write time-out, would keep
+    // the handle as a read would: cleanup cancels it.
+    SetTimeouts(MAXULONG, 0, MAXULONG);
+    usb->HoldOut(kBulkOut, true);
+    khost::IrpRef held = k.Write(port, Bytes("AT\r"));
+    k.Advance(60000);
+    EXPECT_FALSE(held->done);
+    EXPECT_EQ(k.Cleanup(port)->status, STATUS_SUCCESS);
+    ASSERT_TRUE(held->done);
+    EXPECT_EQ(held->status, STATUS_CANCELLED);
+    EXPECT_EQ(held->information, 0u);
+
+    // What the same handle still sends before its close is refused, not kept.
+    usb->HoldOut(kBulkOut, false);
+    struct Case {
+        const char *what;
+        std::function<khost::IrpRef()> send;
+    } cases[] = {
+        {"read", [&] { return k.Read(port, 10); }},
+        {"write", [&] { return k.Write(port, Bytes("ATZ\r")); }},
+        {"wait", [&] { return Ioctl(IOCTL_SERIAL_WAIT_ON_MASK, {}, sizeof(ULONG)); }},
+    };
+    Receive("data");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        khost::IrpRef call = c.send();
+        ASSERT_TRUE(call->done);
+        EXPECT_EQ(call->status, STATUS_CANCELLED);
+        EXPECT_EQ(call->information, 0u);
+    }
+    EXPECT_TRUE(usb->TakeOut(kBulkOut).empty());
+    EXPECT_TRUE(k.Outstanding().empty());
+    EXPECT_EQ(k.Close(port)->status, STATUS_SUCCESS);
+    opened = false;
+
+    // The next open serves them again.
+    Open();
+    khost::IrpRef write = k.Write(port, Bytes("ATZ\r"));
+    k.Settle();
+    ASSERT_TRUE(write->done);
+    EXPECT_EQ(write->status, STATUS_SUCCESS);
+    EXPECT_EQ(Text(usb->TakeOut(kBulkOut)), "ATZ\r");
+}
+
 TEST_F(ReadWriteTest, WaitingReadCompletesWithTheFirstData)
 {
     SetTimeouts(MAXULONG, MAXULONG, 500);
@@ -176,7 +239,7 @@ TEST_F(ReadWriteTest, CancellingTheCurrentReadMakesTheNextCurrentWithItsOwnTimeo
     EXPECT_TRUE(r3->done);
 }
 
-TEST_F(ReadWriteTest, CleanupEndsAReadAtOnceAndWaitsForAnArmedWriteTimer)
+TEST_F(ReadWriteTest, CleanupEndsAReadAndAWriteWithArmedTimersAtOnce)
 {
     SetTimeouts(0, 0, 5000, 0, 300);
     usb->HoldOut(kBulkOut, true);
@@ -185,7 +248,7 @@ TEST_F(ReadWriteTest, CleanupEndsAReadAtOnceAndWaitsForAnArmedWriteTimer)
     uint64_t start = k.NowMs();
     khost::IrpRef cleanup = k.Cleanup(port);
     EXPECT_TRUE(cleanup->done);
-    EXPECT_EQ(k.NowMs() - start, 300u);
+    EXPECT_EQ(k.NowMs() - start, 0u);
     ASSERT_TRUE(read->done);
     EXPECT_EQ(read->status, STATUS_CANCELLED);
     ASSERT_TRUE(write->done);

@@ -172,7 +172,7 @@ NTSTATUS FakeUsbDevice::Dispatch(PIRP irp)
             *out = capabilities_;
             out->Size = size;
             out->Version = version;
-            irp->IoStatus.Status = STATUS_SUCCESS;
+            irp->IoStatus.Status = capabilitiesStatus_;
             break;
         }
         case IRP_MN_START_DEVICE:

@@ -56,7 +56,11 @@ void Dispatch(PDEVICE_OBJECT device, const IrpRef &call)
 
 PIRP NewIrp(PDEVICE_OBJECT device)
 {
+    // The test's own requests are not the drivers' allocations FailIrpAllocations aims at.
+    int failIrps = S().failIrps;
+    S().failIrps = 0;
     PIRP irp = IoAllocateIrp(device->StackSize, FALSE);
+    S().failIrps = failIrps;
     if (irp == nullptr) {
         Fatal("no request for a test (FailIrpAllocations still armed?)");
     }
@@ -457,6 +461,21 @@ void KHost::BeforeCancel(PIRP irp, std::function<void()> fn) { S().beforeCancel.
 void KHost::AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn)
 {
     S().afterRelease.push_back({lock, nth, std::move(fn)});
+}
+
+void KHost::AfterReadEvent(PKEVENT event, std::function<void()> fn)
+{
+    S().afterReadEvent.emplace_back(event, std::move(fn));
+}
+
+void KHost::AfterCreateDevice(PDRIVER_OBJECT driver, std::function<void()> fn)
+{
+    S().afterCreateDevice.emplace_back(driver, std::move(fn));
+}
+
+void KHost::AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn)
+{
+    S().afterSetCancelRoutine.push_back({major, ioctlCode, std::move(fn)});
 }
 
 // ---------------------------------------------------------------- registry

@@ -177,6 +177,14 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STR
     }
     s.devices.insert(object);
     *device = object;
+    for (auto hook = s.afterCreateDevice.begin(); hook != s.afterCreateDevice.end(); ++hook) {
+        if (hook->first == driver) {
+            std::function<void()> fn = std::move(hook->second);
+            s.afterCreateDevice.erase(hook);
+            RunOnOtherProcessor("after create device", std::move(fn));
+            break;
+        }
+    }
     return STATUS_SUCCESS;
 }
 
@@ -461,6 +469,21 @@ void IoCompleteRequest(PIRP irp, CCHAR priorityBoost)
         }
     }
     Finalize(irp);
+}
+
+void KhostCancelRoutineSet(PIRP irp)
+{
+    State &s = S();
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    for (auto hook = s.afterSetCancelRoutine.begin(); hook != s.afterSetCancelRoutine.end(); ++hook) {
+        if (stack->MajorFunction == hook->major &&
+            (hook->ioctlCode == 0 || stack->Parameters.DeviceIoControl.IoControlCode == hook->ioctlCode)) {
+            std::function<void(PIRP)> fn = std::move(hook->fn);
+            s.afterSetCancelRoutine.erase(hook);
+            RunOnOtherProcessor("after cancel routine set", [fn, irp] { fn(irp); });
+            return;
+        }
+    }
 }
 
 BOOLEAN IoCancelIrp(PIRP irp)

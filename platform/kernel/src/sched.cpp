@@ -353,6 +353,41 @@ Thread *CreateThread(const std::string &name, std::function<void()> body)
     return raw;
 }
 
+// The calling thread spins on a spin lock another thread holds: that thread
+// (interrupted by RunOnOtherProcessor) runs on until it releases the lock.
+// Nothing deferred runs meanwhile: the holder is at DISPATCH_LEVEL.
+void SpinOn(PKSPIN_LOCK lock)
+{
+    State &s = S();
+    Thread *self = Self();
+    self->blocked = true;
+    self->spinning = true;
+    self->waitObject = (PVOID)lock;
+    self->deadline = UINT64_MAX;
+    self->blockOrder = ++s.blockOrder;
+    self->blockedAt = s.now;
+    if (s.runQueue.empty()) {
+        Fatal("spin lock %p held by a thread that cannot run (deadlock)", (void *)lock);
+    }
+    Thread *next = s.runQueue.front();
+    s.runQueue.pop_front();
+    next->inRunQueue = false;
+    SwitchTo(next);
+}
+
+void RunOnOtherProcessor(const std::string &name, std::function<void()> fn)
+{
+    State &s = S();
+    Thread *self = Self();
+    Thread *other = CreateThread(name, std::move(fn));
+    s.runQueue.erase(std::remove(s.runQueue.begin(), s.runQueue.end(), other), s.runQueue.end());
+    other->inRunQueue = false;
+    s.runQueue.erase(std::remove(s.runQueue.begin(), s.runQueue.end(), self), s.runQueue.end());
+    self->inRunQueue = true;
+    s.runQueue.push_front(self);
+    SwitchTo(other);
+}
+
 static bool TrySatisfy(PVOID object, Thread *self)
 {
     auto *header = (DISPATCHER_HEADER *)object;
@@ -479,8 +514,13 @@ void KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK lock)
     if (self->irql != DISPATCH_LEVEL) {
         Fault("KeAcquireSpinLockAtDpcLevel at IRQL %d", self->irql);
     }
-    if (*lock != 0) {
+    if (*lock == (KSPIN_LOCK)self->id + 1) {
         Fatal("spin lock %p acquired while already held (deadlock)", (void *)lock);
+    }
+    while (*lock != 0) {
+        // Held by a thread this one interrupted as another processor: spin
+        // until that thread lets go of it.
+        SpinOn(lock);
     }
     *lock = (KSPIN_LOCK)self->id + 1;
     self->spinLocks++;
@@ -497,11 +537,17 @@ void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock)
     self->spinLocks--;
 
     State &s = S();
+    for (auto &t : s.threads) {
+        if (t->blocked && !t->finished && t->spinning && t->waitObject == (PVOID)lock) {
+            t->spinning = false;
+            Wake(t.get(), STATUS_SUCCESS);
+        }
+    }
     for (auto hook = s.afterRelease.begin(); hook != s.afterRelease.end(); ++hook) {
         if (hook->lock == lock && --hook->releasesLeft == 0) {
             std::function<void()> fn = std::move(hook->fn);
             s.afterRelease.erase(hook);
-            fn();
+            RunOnOtherProcessor("after release", std::move(fn));
             break;
         }
     }
@@ -555,7 +601,28 @@ LONG KeResetEvent(PRKEVENT event)
     return previous;
 }
 
-LONG KeReadStateEvent(PRKEVENT event) { return event->Header.SignalState; }
+LONG KeReadStateEvent(PRKEVENT event)
+{
+    LONG state = event->Header.SignalState;
+    State &s = S();
+    for (auto hook = s.afterReadEvent.begin(); hook != s.afterReadEvent.end(); ++hook) {
+        if (hook->first == event) {
+            // The reader stands still (as if it lost its processor) until fn,
+            // on a thread of its own, has ended.
+            std::function<void()> fn = std::move(hook->second);
+            s.afterReadEvent.erase(hook);
+            Thread *self = Self();
+            if (self->spinLocks > 0 || self->irql > PASSIVE_LEVEL) {
+                Fault("AfterReadEvent hook on a thread that cannot be held (IRQL %d)", self->irql);
+                break;
+            }
+            Thread *other = CreateThread("after read event", std::move(fn));
+            Block(&other->object, UINT64_MAX);
+            break;
+        }
+    }
+    return state;
+}
 
 void KeInitializeMutex(PRKMUTEX mutex, ULONG level)
 {

@@ -44,6 +44,7 @@ struct Thread {
     bool finished = false;
     bool inRunQueue = false;
     bool blocked = false;
+    bool spinning = false;           // on the spin lock waitObject (SpinOn)
     PVOID waitObject = nullptr;
     uint64_t deadline = UINT64_MAX;
     uint64_t blockOrder = 0;
@@ -161,6 +162,14 @@ struct State {
         std::function<void()> fn;
     };
     std::vector<ReleaseHook> afterRelease;
+    struct CancelableHook {
+        UCHAR major;
+        ULONG ioctlCode;             // for device control requests; 0: any
+        std::function<void(PIRP)> fn;
+    };
+    std::vector<CancelableHook> afterSetCancelRoutine;
+    std::vector<std::pair<PKEVENT, std::function<void()>>> afterReadEvent;
+    std::vector<std::pair<PDRIVER_OBJECT, std::function<void()>>> afterCreateDevice;
     int cancelCalls = 0;
     int startNextPowerCalls = 0;
     int unnamedDevices = 0;
@@ -188,6 +197,11 @@ void RunDeferred();
 void RunAtDispatch(const std::function<void()> &fn);
 uint64_t DeadlineOf(const LARGE_INTEGER &due);
 Thread *CreateThread(const std::string &name, std::function<void()> body);
+// Runs fn at once on a thread of its own, as another processor would, while the
+// calling thread stays where it is (its IRQL and spin locks kept); the caller
+// goes on when fn ends or spins on a spin lock the caller holds.
+void RunOnOtherProcessor(const std::string &name, std::function<void()> fn);
+void SpinOn(PKSPIN_LOCK lock);
 void WakeWaiters(PVOID object);
 void ForgetObjectsIn(const void *begin, size_t size, const char *what);
 void StartScheduler();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using khost::KHost;
 
 namespace {
@@ -154,6 +157,58 @@ TEST(KHostWait, TimedWaitTimesOutOnTheVirtualClock)
     KeSetEvent(&event, IO_NO_INCREMENT, FALSE);
     EXPECT_EQ(KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &timeout), STATUS_SUCCESS);
     EXPECT_EQ(KeReadStateEvent(&event), 0);  // a synchronization event resets when it releases a waiter
+}
+
+TEST(KHostRaces, AnotherProcessorSpinsOnALockTheInterruptedThreadHolds)
+{
+    // A hook after the release of one lock runs as another processor; it
+    // wants a second lock the interrupted thread still holds, so it spins
+    // until that is let go and finishes when the baton next passes.
+    KHost k;
+    KSPIN_LOCK outer;
+    KSPIN_LOCK inner;
+    KeInitializeSpinLock(&outer);
+    KeInitializeSpinLock(&inner);
+    std::vector<std::string> order;
+    k.AfterRelease(&inner, 1, [&] {
+        order.push_back("other starts");
+        KIRQL irql;
+        KeAcquireSpinLock(&outer, &irql);
+        order.push_back("other has the lock");
+        KeReleaseSpinLock(&outer, irql);
+    });
+    KIRQL outerIrql;
+    KIRQL innerIrql;
+    KeAcquireSpinLock(&outer, &outerIrql);
+    KeAcquireSpinLock(&inner, &innerIrql);
+    KeReleaseSpinLock(&inner, innerIrql);
+    order.push_back("holder goes on");
+    KeReleaseSpinLock(&outer, outerIrql);
+    order.push_back("holder let go");
+    EXPECT_EQ(order, (std::vector<std::string>{"other starts", "holder goes on", "holder let go"}));
+    k.Settle();
+    EXPECT_EQ(order.back(), "other has the lock");
+    EXPECT_TRUE(k.Clean());
+}
+
+TEST(KHostRaces, AReaderOfAnEventStandsStillUntilTheHookHasRun)
+{
+    KHost k;
+    KEVENT event;
+    KeInitializeEvent(&event, NotificationEvent, FALSE);
+    uint64_t hookEnded = 0;
+    k.AfterReadEvent(&event, [&] {
+        KeSetEvent(&event, IO_NO_INCREMENT, FALSE);
+        LARGE_INTEGER delay;
+        delay.QuadPart = -5 * 10000;
+        KeDelayExecutionThread(KernelMode, FALSE, &delay);
+        hookEnded = k.NowMs();
+    });
+    EXPECT_EQ(KeReadStateEvent(&event), 0);  // the state as read, before the hook
+    EXPECT_EQ(hookEnded, 5u);
+    EXPECT_EQ(k.NowMs(), 5u);
+    EXPECT_EQ(KeReadStateEvent(&event), 1);
+    EXPECT_TRUE(k.Clean());
 }
 
 TEST(KHostPool, TrackerReportsDoubleFreeNullFreeAndLeaks)

@@ -3,9 +3,12 @@
 //
 //   qdrprobe <library> install <folder>   exit code = QDRInstall(folder)
 //   qdrprobe <library> uninstall          exit code = QDRUnInstall()
+//   qdrprobe <library> uninstall-forced   exit code = QDR_Uninstall(1 | QDR_UNINSTALL_FORCE)
 //   qdrprobe <library> version            exit code = uGetWindowsVersion()
 //   qdrprobe <library> isinstalled        prints "installed <result> drivers <count>"
 #include <windows.h>
+
+#include "qdrsetup.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -29,6 +32,9 @@ int main(int argc, char **argv)
     } else if (!strcmp(op, "uninstall")) {
         auto uninstall = (int (*)(void))(void *)GetProcAddress(library, "QDRUnInstall");
         result = uninstall ? uninstall() : 103;
+    } else if (!strcmp(op, "uninstall-forced")) {
+        auto uninstall = (int (*)(int))(void *)GetProcAddress(library, "QDR_Uninstall");
+        result = uninstall ? uninstall(1 | QDR_UNINSTALL_FORCE) : 103;
     } else if (!strcmp(op, "version")) {
         auto version = (unsigned (*)(void))(void *)GetProcAddress(library, "uGetWindowsVersion");
         result = version ? (int)version() : 103;

@@ -309,17 +309,25 @@ TEST_F(QdrSetup, FailedInstallKeepsAnEarlierInstallation)
 
 TEST_F(QdrSetup, FailedReinstallFromAnotherFolderKeepsTheRecordedFolder)
 {
-    // The recorded packages came from the first folder: until a package of the new run
-    // is recorded, the record names that folder, so that an uninstall finds their INF
-    // files. Once one is, the record is the new run's.
+    // The recorded packages came from the first folder: while an entry of that
+    // installation remains, the record names that folder, so that an uninstall finds
+    // their INF files. Once every entry on record is the new run's, the record is the
+    // new run's.
     WritePackages(dir.Path());
-    ASSERT_EQ(Install().exitCode, 1u);
     const struct {
-        const wchar_t *failing;
+        const wchar_t *firstFailing;   // the earlier installation from the first folder
+        const wchar_t *failing;        // the re-install from another folder
         bool newFolder;
-    } cases[] = {{L"install:vrdh_bus.inf=E0000203", false}, {L"install:vrdh_prt.inf=E0000203", true}};
+    } cases[] = {
+        {nullptr, L"install:vrdh_bus.inf=E0000203", false},
+        {nullptr, L"install:vrdh_prt.inf=E0000203", false},   // vrdh_prt and vrd2_prt are the first's
+        {L"install:vrdh_prt.inf=E0000203", L"install:vrdh_prt.inf=E0000203", true},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(Narrow(c.failing));
+        ClearMachineState();
+        ChooseDifxResults(c.firstFailing);
+        ASSERT_EQ(Install().exitCode, c.firstFailing ? 0u : 1u);
         TempDir other(L"qdr-other");
         WritePackages(other.Path());
         ChooseDifxResults(c.failing);
@@ -329,8 +337,8 @@ TEST_F(QdrSetup, FailedReinstallFromAnotherFolderKeepsTheRecordedFolder)
         RegValue value;
         ASSERT_TRUE(ReadValue(kModeKey, L"Setup Directory", &value));
         EXPECT_EQ(value.data, Utf16Bytes(c.newFolder ? other.Path() : dir.Path()));
-        ASSERT_EQ(Install().exitCode, 1u);   // back to the first folder for the next case
     }
+    ASSERT_EQ(Install().exitCode, 1u);
     EXPECT_EQ(Uninstall().exitCode, 1u);
     EXPECT_FALSE(KeyExists(kProductKey));
 }
@@ -376,6 +384,9 @@ TEST_F(QdrSetup, SetupFolderLimits)
 TEST_F(QdrSetup, UninstallRemovesWhatInstallWrote)
 {
     MakeFakeDevices();
+    // A second modem: the 64-bit library removes every device of a package.
+    const std::wstring secondModem = OurPrefix() + L"&MI_00\\LUMOTEST02";
+    ASSERT_TRUE(MakeDevice(secondModem, &GUID_DEVCLASS_MODEM, L"Modem", L"VRD DODUDE Modem", OurPrefix() + L"&MI_00"));
     for (const wchar_t *service : kServiceNames)
         ASSERT_TRUE(CreateKey(kServices + service));
     ASSERT_TRUE(CreateKey(kServices + kForeignService));
@@ -399,6 +410,7 @@ TEST_F(QdrSetup, UninstallRemovesWhatInstallWrote)
 
     for (const FakeDevice &d : kDevices)
         EXPECT_EQ(DeviceExists(DeviceInstance(d)), !d.ours) << Narrow(d.instance);
+    EXPECT_FALSE(DeviceExists(secondModem, true));
     EXPECT_TRUE(DeviceExists(kForeignPort));
 }
 
@@ -435,6 +447,44 @@ TEST_F(QdrSetup, UninstallWithSetupFolderGoneFailsAndKeepsRecord)
     EXPECT_TRUE(KeyExists(kServices + L"vrdh_mdm"));
     for (const FakeDevice &d : kDevices)
         EXPECT_TRUE(DeviceExists(DeviceInstance(d)));
+}
+
+TEST_F(QdrSetup, ForcedUninstallGoesOnWithoutTheSetupFolder)
+{
+    // The setup folder is gone: the ordinary uninstall keeps everything (above); the
+    // forced one removes devices, services, the recorded packages by their recorded
+    // paths and the record. A package that will not go is reported, the record goes.
+    const struct {
+        const wchar_t *results;
+        unsigned exitCode;
+    } cases[] = {{nullptr, 1u}, {L"uninstall:vrdh_mdm.inf=E0000302", 0u}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        MakeFakeDevices();
+        ASSERT_TRUE(CreateKey(kServices + L"vrdh_mdm"));
+        WritePackages(dir.Path());
+        ASSERT_EQ(Install().exitCode, 1u);
+        RemoveTree(dir / L"Drivers");
+        ForgetCalls();
+
+        ChooseDifxResults(c.results);
+        RunResult run = Probe(L"uninstall-forced");
+        ChooseDifxResults(nullptr);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.exitCode == 1u)
+            EXPECT_TRUE(run.boxes.empty());
+        else
+            ExpectOneBox(run, L"QDR_UnInstall", L"UnInstall Fail 2st");
+        EXPECT_FALSE(KeyExists(kProductKey));
+        std::vector<DifxCall> uninstalls = Calls("uninstall");
+        ASSERT_EQ(uninstalls.size(), 4u);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(uninstalls[row].infPath, dir.Path() + InfRelative(row));
+        EXPECT_FALSE(KeyExists(kServices + L"vrdh_mdm"));
+        for (const FakeDevice &d : kDevices)
+            EXPECT_EQ(DeviceExists(DeviceInstance(d)), !d.ours) << Narrow(d.instance);
+        ClearMachineState();
+    }
 }
 
 TEST_F(QdrSetup, UninstallFailureKeepsTheRestOfTheRecord)

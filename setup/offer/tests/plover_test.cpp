@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ploverdlg.h"
 #include "resource.h"
 #include "testkit.h"
@@ -108,6 +111,59 @@ TEST(PloverPage, LabelsCarryTheirFontsAndColours)
     EXPECT_STREQ(item, L"&About plover...");
     EXPECT_EQ(GetMenuState(menu, last - 1, MF_BYPOSITION) & MF_SEPARATOR, (UINT)MF_SEPARATOR);
 
+    DestroyWindow(page);
+}
+
+// The About item runs the About box modally over the page, with the page's icon; OK ends it.
+TEST(PloverPage, AboutItemOpensTheAboutBox)
+{
+    CPloverDlg dialog;
+    HWND page = dialog.Create(GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(page, nullptr);
+
+    std::atomic<HWND> seen{nullptr};
+    std::wstring version;
+    HWND owner = nullptr;
+    size_t green = 0;
+    std::thread watcher([&] {
+        HWND about = nullptr;
+        for (int i = 0; i < 200 && !about; ++i) {
+            Sleep(50);
+            HWND found = FindWindowW(nullptr, L"About plover");
+            DWORD process = 0;
+            if (found)
+                GetWindowThreadProcessId(found, &process);
+            if (process == GetCurrentProcessId())
+                about = found;
+        }
+        if (!about)
+            return;
+        seen = about;
+        owner = GetWindow(about, GW_OWNER);
+        for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t text[64] = {0};
+            GetWindowTextW(child, text, 64);
+            if (wcsncmp(text, L"plover Version", 14) == 0)
+                version = text;
+        }
+        PlaceAndSettle(about, 900, 640);
+        Screenshot(about, "plover_about_inprocess");
+        // The page's icon (a green disc): more than the box's face colour.
+        RECT r;
+        GetWindowRect(about, &r);
+        for (COLORREF c : ScreenPixels(r))
+            green += GetGValue(c) >= 0x60 && GetRValue(c) <= 0x50 && GetBValue(c) <= 0x60;
+        PostMessageW(about, WM_COMMAND, IDOK, 0);
+    });
+    // Returns when the About box has ended.
+    SendMessageW(page, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    watcher.join();
+
+    ASSERT_NE(seen.load(), nullptr);
+    EXPECT_FALSE(IsWindow(seen.load()));
+    EXPECT_EQ(owner, page);
+    EXPECT_EQ(version, L"plover Version 1.0");
+    EXPECT_GT(green, 20u);
     DestroyWindow(page);
 }
 

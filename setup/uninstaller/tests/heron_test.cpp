@@ -25,7 +25,10 @@ protected:
     }
     void TearDown() override { DeleteKeyTree(kProductKey); }
 
-    RunResult Run(const wchar_t *program) { return RunProgram(L"\"" + (setup / program) + L"\"", setup.Path()); }
+    RunResult Run(const wchar_t *program, const wchar_t *arguments = L"")
+    {
+        return RunProgram(L"\"" + (setup / program) + L"\"" + arguments, setup.Path());
+    }
 
     void Install()
     {
@@ -78,6 +81,26 @@ TEST_F(Heron, FailedRemovalShowsInTheExitCode)
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].text, L"UnInstall Fail 2st");
     EXPECT_TRUE(KeyExists(DriverRecordKey(0)));
+}
+
+TEST_F(Heron, ForceRemovesAnInstallationWhoseFolderIsGone)
+{
+    Install();
+    RemoveTree(setup / L"Drivers");
+    RunResult kept = Run(L"heron.exe");
+    ASSERT_TRUE(kept.finished);
+    EXPECT_EQ(kept.exitCode, 1u);
+    EXPECT_TRUE(KeyExists(DriverRecordKey(0)));
+
+    RunResult forced = Run(L"heron.exe", L" /force");
+    ASSERT_TRUE(forced.finished);
+    EXPECT_EQ(forced.exitCode, 0u);
+    EXPECT_TRUE(forced.boxes.empty());
+    EXPECT_FALSE(KeyExists(kProductKey));
+    std::vector<DifxCall> calls = ReadDifxLog(log);
+    ASSERT_EQ(calls.size(), 4u);
+    for (const DifxCall &call : calls)
+        EXPECT_EQ(call.op, "uninstall");
 }
 
 } // namespace

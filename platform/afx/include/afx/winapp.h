@@ -29,6 +29,8 @@ public:
     virtual BOOL OnIdle(LONG lCount);
     virtual int ExitInstance();
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    /** @brief The help command (ID_HELP) of an application that maps it: the help's contents. */
+    afx_msg void OnHelp();
     void ParseCommandLine(CCommandLineInfo &rCmdInfo);
 
     /** @brief Replaces the application name (the caption of message boxes); the profile keeps its name. */

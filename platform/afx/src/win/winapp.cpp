@@ -182,6 +182,8 @@ int CWinApp::Run()
 
 void CWinApp::WinHelp(DWORD_PTR, UINT) {}
 
+void CWinApp::OnHelp() { WinHelp(0, HELP_CONTEXT); }
+
 void CWinApp::SetAppName(LPCTSTR lpszAppName)
 {
     Free(m_pszAppName);

@@ -752,9 +752,15 @@ static inline void IoMarkIrpPending(PIRP irp)
 {
     IoGetCurrentIrpStackLocation(irp)->Control |= SL_PENDING_RETURNED;
 }
+void KhostCancelRoutineSet(PIRP irp);   /* the host's hook (KHost::AfterSetCancelRoutine) */
+
 static inline PDRIVER_CANCEL IoSetCancelRoutine(PIRP irp, PDRIVER_CANCEL routine)
 {
-    return __atomic_exchange_n(&irp->CancelRoutine, routine, __ATOMIC_SEQ_CST);
+    PDRIVER_CANCEL old = __atomic_exchange_n(&irp->CancelRoutine, routine, __ATOMIC_SEQ_CST);
+    if (routine != NULL) {
+        KhostCancelRoutineSet(irp);
+    }
+    return old;
 }
 
 NTSTATUS IoCreateDevice(PDRIVER_OBJECT driver, ULONG extensionSize, PUNICODE_STRING name, DEVICE_TYPE type,

@@ -86,6 +86,9 @@ public:
     // "POWER S4", "POWER D3", ...).
     const std::vector<std::string> &Log() const { return log_; }
     DEVICE_CAPABILITIES &Capabilities() { return capabilities_; }   // answered to QUERY_CAPABILITIES
+    // QUERY_CAPABILITIES still fills in the answer but ends with this status,
+    // as a lower driver that gave up half-way (STATUS_SUCCESS again: as usual).
+    void FailCapabilities(NTSTATUS status) { capabilitiesStatus_ = status; }
     DEVICE_POWER_STATE PowerState() const { return power_; }
 
     // The device is gone: waiting transfers fail now, later requests at once.
@@ -141,6 +144,7 @@ private:
     USBD_STATUS controlUrbStatus_ = USBD_STATUS_SUCCESS;
     std::vector<std::string> log_;
     DEVICE_CAPABILITIES capabilities_{};
+    NTSTATUS capabilitiesStatus_ = STATUS_SUCCESS;
     DEVICE_POWER_STATE power_ = PowerDeviceD0;
     bool unplugged_ = false;
     NTSTATUS unplugStatus_ = STATUS_SUCCESS;

@@ -122,9 +122,29 @@ public:
     // as if the request finished on another processor at that very moment.
     void BeforeCancel(PIRP irp, std::function<void()> fn);
     // Run fn right after the nth next release of this spin lock (1: the next
-    // one), by the releasing thread: as if another processor had been spinning
-    // on the lock and got it at that very moment.
+    // one): as if another processor had been spinning on the lock and got it
+    // at that very moment. fn runs on a thread of its own while the releasing
+    // thread stands still where it is; should fn need a spin lock that thread
+    // still holds, it spins until the lock is let go (the releasing thread goes
+    // on meanwhile and fn finishes when the baton next passes).
     void AfterRelease(PKSPIN_LOCK lock, int nth, std::function<void()> fn);
+    // Run fn(irp) in the same manner, on another processor, right after a
+    // driver next sets a cancel routine on a request whose current stack
+    // location has this major function (and, when ioctlCode is not 0, this
+    // control code): e.g. IoCancelIrp, as if the application cancelled the
+    // request just as the driver made it cancelable.
+    void AfterSetCancelRoutine(UCHAR major, ULONG ioctlCode, std::function<void(PIRP)> fn);
+    // Run fn on a thread of its own right after a driver next reads the state
+    // of this event (KeReadStateEvent, at passive level), while the reader
+    // stands still until fn has ended: as if the reader lost its processor
+    // between reading the event and acting on it. fn may send requests and
+    // wait (KeDelayExecutionThread) to let queued work run meanwhile.
+    void AfterReadEvent(PKEVENT event, std::function<void()> fn);
+    // Run fn in the manner of AfterRelease (another processor; the creating
+    // thread goes on once fn waits or ends) right after this driver next
+    // creates a device object: e.g. a Plug and Play request arriving while a
+    // bus driver is making its children.
+    void AfterCreateDevice(PDRIVER_OBJECT driver, std::function<void()> fn);
 
     // ---- registry
     void SetValue(const std::u16string &key, const std::u16string &name, ULONG type,
@@ -145,7 +165,7 @@ public:
 
     // ---- fault injection
     void FailAllocations(ULONG tag, int count = 1);  // the next allocations with this tag fail
-    void FailIrpAllocations(int count = 1);
+    void FailIrpAllocations(int count = 1);      // the drivers' next IoAllocateIrp calls (not the test's requests)
     void FailWorkItemAllocations(int count = 1);
     void FailPowerRequests(int count = 1);
 

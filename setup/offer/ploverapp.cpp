@@ -1,0 +1,43 @@
+// CPloverApp and CAboutDlg. Built without UNICODE: the framework's text is ANSI.
+#include "ploverapp.h"
+
+#include "aboutbox.h"
+#include "ploverdlg.h"
+
+BEGIN_MESSAGE_MAP(CPloverApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+BOOL CPloverApp::InitInstance()
+{
+    INITCOMMONCONTROLSEX controls;
+    controls.dwSize = sizeof controls;
+    controls.dwICC = 0xFF;
+    InitCommonControlsEx(&controls);
+
+    CWinApp::InitInstance();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+
+    OSVERSIONINFOEXW version;
+    ZeroMemory(&version, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExW((OSVERSIONINFOW *)&version)) {
+        ZeroMemory(&version, sizeof version);
+        version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        GetVersionExW((OSVERSIONINFOW *)&version);
+    }
+
+    if (version.dwPlatformId > VER_PLATFORM_WIN32_WINDOWS) {
+        CPloverDlg page;
+        page.DoModal(m_hInstance);
+    } else {
+        MessageBoxW(NULL, L"Can't support this OS version", L"plover", MB_OK);
+    }
+    return FALSE;
+}
+
+void RunAboutBox(HWND owner)
+{
+    CAboutDlg about(CWnd::FromHandle(owner));
+    about.DoModal();
+}
