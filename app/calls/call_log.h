@@ -72,6 +72,7 @@ public:
 
 private:
     CDataFileKeeper m_file;
+    std::string m_skippedLines; ///< lines of the file that hold no record, written back as they were
 };
 
 /** The one call log of the program. */

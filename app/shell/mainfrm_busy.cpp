@@ -52,6 +52,7 @@ void CMainFrame::OnBusyTimeout()
 
 void CMainFrame::CancelBusy()
 {
+    // The user stops waiting; the requests queued to the modem stay queued and still go out.
     TraceFormCall("CMainFrame::CancelBusy %#x", static_cast<unsigned>(m_busy.Kind()));
     m_busy.Cancel();
     SyncBusyFields();
