@@ -29,18 +29,21 @@ bool FromHex(const std::string& text, std::vector<BYTE>& bytes)
     return true;
 }
 
-// Every protected blob begins with its version (1) and the system's provider, here as hex.
-const char kProtectedPrefix[] = "01000000D08C9DDF0115D1118C7A00C04FC297EB";
+// A protected blob begins with its version (1, a little-endian 32-bit value), the 16 bytes of
+// its provider's id and the version of its key (1 again); here as hex text.
+const char kBlobVersion[] = "01000000";
+const size_t kKeyVersionAt = 2 * (4 + 16);
+// Far more than a header: the smallest blob carries salts, a cipher text and a signature.
+const size_t kMinBlobChars = 2 * 64;
 
 }  // namespace
 
 bool IsProtectedPasswordField(const std::string& field)
 {
-    const size_t prefix = sizeof kProtectedPrefix - 1;
-    if (field.size() <= prefix || field.size() % 2 != 0) return false;
+    if (field.size() < kMinBlobChars || field.size() % 2 != 0) return false;
     for (char c : field)
         if (HexValue(c) < 0) return false;
-    return _strnicmp(field.c_str(), kProtectedPrefix, prefix) == 0;
+    return field.compare(0, 8, kBlobVersion) == 0 && field.compare(kKeyVersionAt, 8, kBlobVersion) == 0;
 }
 
 std::string ProtectProfilePassword(const std::string& password)
