@@ -2,7 +2,6 @@
 # Draws the bitmaps of the look layer, the popups and the splash window:
 #   popup_close.bmp (196)  three 13x13 close buttons side by side: normal, hot, pressed
 #   toolbar_back.bmp (309) the toolbars' background, 512 pixels wide
-#   toolbar_logo.bmp (188) the logo drawn on the toolbar while the modem is in mode 2
 #   status_back.bmp (183)  the status bar's background, stretched over it
 #   splash.bmp (199)       the splash picture
 #   make_look.sh OUTDIR
@@ -23,8 +22,6 @@ convert "$tmp/c0.png" "$tmp/c1.png" "$tmp/c2.png" +append -type TrueColor BMP3:"
 
 convert -size 512x64 gradient:'#fbfdff-#d9e4ee' -fill '#c3d2df' -draw "rectangle 0,62 511,63" \
   -type TrueColor BMP3:"$out/toolbar_back.bmp"
-convert -size 56x18 xc:'#e9f0f6' -fill '#1d5a9c' -draw "roundrectangle 0,0 55,17 4,4" \
-  -fill white -font DejaVu-Sans-Bold -pointsize 11 -gravity center -annotate +0+0 'MERO' -type TrueColor BMP3:"$out/toolbar_logo.bmp"
 convert -size 8x23 gradient:'#f4f7fa-#d3dde6' -type TrueColor BMP3:"$out/status_back.bmp"
 
 convert -size 360x200 gradient:'#2c6fb8-#0b2747' \

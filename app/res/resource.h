@@ -442,7 +442,41 @@
 #define IDB_POPUP_CLOSE             196     // three images: normal, hot, pressed
 #define IDB_SPLASH                  199
 #define IDB_TOOLBAR_BACK            309
-#define IDB_TOOLBAR_LOGO            188     // drawn on the toolbar while the device mode is 2
+#define IDB_TOOLBAR_LOGO            188     // drawn on the toolbar while the device mode is 2: the card picture
 #define IDB_STATUSBAR_BACK          183
 #define IDR_TUNE_RING1              212     // MIDI tunes: rings 1-10 are 212-221, the chime 221
 #define IDR_TUNE_MESSAGE            221
+
+// ---- Pictures of lists, tabs, list headers and menu items (pictures.rc, make_pictures.sh) -------
+// White is the transparent colour of each. Strips hold 16-pixel images side by side; the headers'
+// and menu items' pictures are 13x13. Ids named above: IDB_CALL_KINDS (224), IDB_PB_TABS (260),
+// IDB_PB_STORAGE (310), IDB_MENU_SAVE_NUMBER (237), IDB_MENU_DELETE (239), IDB_MENU_SEND_SMS (251).
+//   224 call kinds: 0 all, 1 dialled, 2 received, 3 missed, 4 data usage, 5 a row of the list
+//   260 phone-book tabs: 0 all, 1 PC, 2 modem, 3 card; 310 a contact's storage: 0 PC, 1 modem, 2 card
+#define IDB_SMS_LIST                223     // 32-pixel images: 0 read, 1 unread, 2 modem, 3 card, 4 PC,
+                                            // 5 PC pending, 6 a row of the list
+#define IDB_SMS_TABS                261     // 0 compose, 1 inbox, 2 sent, 3 unsent, 4 spam, 5 voice mail
+// List headers: what each column holds.
+#define IDB_HDR_STORAGE             155     // where a message is kept
+#define IDB_HDR_READ                156     // read or unread
+#define IDB_HDR_CHECK               157     // the check-box column
+#define IDB_HDR_NUMBER              226     // a number (a card contact's, a profile's) or a call's kind
+#define IDB_HDR_NAME                227     // a contact's name
+#define IDB_HDR_GROUP               228     // a contact's group
+#define IDB_HDR_TEXT1               229     // the first free text
+#define IDB_HDR_MOBILE              230     // a mobile number, the party; also the menus' mobile number
+                                            // and their copy or move to the modem
+#define IDB_HDR_HOME                231     // the home number (also its menu item)
+#define IDB_HDR_OFFICE              232     // the office number (also its menu item); a profile's user
+#define IDB_HDR_NUMBER4             233     // the fourth number
+#define IDB_HDR_TEXT2               234     // the second free text
+#define IDB_HDR_MEMO                235     // a memo, a message's text, a profile's name
+#define IDB_HDR_LENGTH              236     // a call's length
+#define IDB_HDR_TIME                286     // a date and time
+#define IDB_HDR_USAGE               347     // the bytes of a data session
+// Menu items. 237 (IDB_MENU_SAVE_NUMBER) is also "add" and "new group", 239 every delete,
+// 251 every message command.
+#define IDB_MENU_EDIT               238     // edit, rename
+#define IDB_MENU_PC                 252     // copy or move to the PC
+#define IDB_MENU_CONNECT            289     // connect a profile
+#define IDB_MENU_CARD               188     // copy or move to the card (the same picture as IDB_TOOLBAR_LOGO)

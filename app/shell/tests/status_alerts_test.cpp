@@ -828,14 +828,16 @@ TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
 
 TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
 {
-    CXTPPaintManager::SetCustomTheme(
-        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
+    auto *theme = new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); });
+    CXTPPaintManager::SetCustomTheme(theme);
     CXTPToolBar *bar = frame->GetCommandBars()->GetAt(0);
     ASSERT_NE(nullptr, bar);
     RECT rc;
     bar->GetClientRect(&rc);
-    // A point inside the logo's frame, left of its text.
-    const POINT logo = {rc.right - 8 - 56 + 3, rc.bottom - 6 - 9};
+    BITMAP mark = {};
+    ASSERT_NE(0, ::GetObjectA(theme->LogoBitmap(), sizeof mark, &mark));
+    // A point of the card's body above its chip (4, 3 in the picture).
+    const POINT logo = {rc.right - 8 - mark.bmWidth + 4, rc.bottom - 6 - mark.bmHeight + 3};
     auto pixel = [&] {
         bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         Pump(100);
