@@ -119,7 +119,8 @@ const char* CallTypeLabel(int type)
 
 std::string CCallLogList::FileText() const
 {
-    std::string text;
+    // The lines the reader skipped stay in the file, ahead of the records.
+    std::string text = m_skippedLines;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CCallLog& r = GetNext(pos);
         const CString name = r.m_strName.IsEmpty() ? LookupCallerName(r.m_strNumber) : r.m_strName;
@@ -139,10 +140,13 @@ bool CCallLogList::ParseFileText(const std::string& text)
     if (!logtext::SplitLines(text, &lines))
         return false;
     RemoveAll();
+    m_skippedLines.clear();
     for (const logtext::Fields& f : lines) {
         const std::string dateTime = logtext::FieldAt(f, 3);
-        if (dateTime.empty())
+        if (dateTime.empty()) {
+            m_skippedLines += logtext::SkippedLine(f);
             continue;
+        }
         CCallLog r;
         const long type = std::strtol(logtext::FieldAt(f, 0).c_str(), nullptr, 10);
         r.m_nType = static_cast<int>(std::clamp<long>(type, INT_MIN, INT_MAX));
@@ -160,7 +164,10 @@ DataFileResult CCallLogList::Load(const CString& userFolder)
     // Another user's list whose save failed is written again (or kept) before this one loads.
     m_unsaved.BeforeLoad(m_file, userFolder, "calllog.dat", [this] { return Save(); }, FileText());
     return logtext::LoadLogFileOrUnsaved(
-        m_file, m_unsaved, userFolder, "calllog.dat", [this] { RemoveAll(); },
+        m_file, m_unsaved, userFolder, "calllog.dat", [this] {
+            RemoveAll();
+            m_skippedLines.clear();
+        },
         [this](const std::string& text) { return ParseFileText(text); }, [this] { return Save(); });
 }
 
@@ -180,6 +187,7 @@ DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_file, "calls
 void CCallLogList::Unload()
 {
     RemoveAll();
+    m_skippedLines.clear();
     m_file.Unload();
 }
 

@@ -199,8 +199,22 @@ void CFormInternet::SelectRow(int row)
     ListView_EnsureVisible(list, row, FALSE);
 }
 
+bool CFormInternet::HoldsUnloadedProfiles() const
+{
+    if (m_profileFile.IsLoaded() || List() == nullptr) return false;
+    for (const ConnectionProfile& p : Profiles())
+        if (p[kProfileName] != kDefaultProfileName) return true;
+    return false;
+}
+
 void CFormInternet::LoadProfiles()
 {
+    // Profiles added while no file of the user was loaded (no user yet, or a file that could
+    // not be opened) join the stored ones rather than vanish.
+    std::vector<ConnectionProfile> added;
+    if (HoldsUnloadedProfiles())
+        for (const ConnectionProfile& p : Profiles())
+            if (p[kProfileName] != kDefaultProfileName) added.push_back(p);
     std::vector<ConnectionProfile> profiles;
     // No user yet: the default profile only, and nothing to save it to.
     const CString folder = g_host != nullptr ? g_host->UserFolder() : CString();
@@ -214,6 +228,8 @@ void CFormInternet::LoadProfiles()
         if (r.IsProblem()) g_host->ShowMessageText(r.UserText("connection profiles"), MB_OK | MB_ICONWARNING);
     }
     EnsureDefaultProfile(profiles);
+    for (const ConnectionProfile& p : added)
+        if (std::find(profiles.begin(), profiles.end(), p) == profiles.end()) profiles.push_back(p);
     FillList(profiles);
     SelectRow(0);
 }

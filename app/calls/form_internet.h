@@ -100,7 +100,10 @@ public:
     afx_msg void OnAutoConnect();
 
     // ---- The connection profiles
+    /** @brief Fills the list from network.dat; profiles added while no file was loaded join it. */
     void LoadProfiles();
+    /** @brief True when the list holds profiles added while no file of the user was loaded. */
+    bool HoldsUnloadedProfiles() const;
     /** @brief Writes the list to network.dat; a failure is reported once per save. */
     bool SaveProfiles();
     BOOL SelectProfile(const CString& name);

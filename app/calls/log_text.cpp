@@ -20,6 +20,22 @@ bool SplitLines(const std::string& text, std::vector<Fields>* lines)
     return true;
 }
 
+std::string SkippedLine(const Fields& fields)
+{
+    bool any = false;
+    for (const std::string& f : fields)
+        any = any || !f.empty();
+    if (!any)
+        return std::string();
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        AppendField(line, fields[i]);
+    }
+    return line + "\r\n";
+}
+
 DataFileResult LoadLogFile(CDataFileKeeper& file, const CString& folder, const CString& fileName,
                            const std::function<void()>& clear, const std::function<bool(const std::string&)>& parse)
 {

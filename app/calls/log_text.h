@@ -34,6 +34,12 @@ using csvtext::FieldAt;
 bool SplitLines(const std::string& text, std::vector<Fields>* lines);
 
 /**
+ * A line the reader skips (it holds no record the program can show), as the file held it, so
+ * that a save writes it again. Empty for a line with no text in any field.
+ */
+std::string SkippedLine(const Fields& fields);
+
+/**
  * Reads the text log @p fileName of @p folder under @p file's rule: @p clear empties the list,
  * @p parse fills it (false: the file is damaged, and @p file moves it aside; the log then
  * starts from what @p parse kept and can be saved as a new file).

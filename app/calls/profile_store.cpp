@@ -29,11 +29,29 @@ bool FromHex(const std::string& text, std::vector<BYTE>& bytes)
     return true;
 }
 
+// A protected blob begins with its version (1, a little-endian 32-bit value), the 16 bytes of
+// its provider's id and the version of its key (1 again); here as hex text.
+const char kBlobVersion[] = "01000000";
+const size_t kKeyVersionAt = 2 * (4 + 16);
+// Far more than a header: the smallest blob carries salts, a cipher text and a signature.
+const size_t kMinBlobChars = 2 * 64;
+
 }  // namespace
+
+bool IsProtectedPasswordField(const std::string& field)
+{
+    if (field.size() < kMinBlobChars || field.size() % 2 != 0) return false;
+    for (char c : field)
+        if (HexValue(c) < 0) return false;
+    return field.compare(0, 8, kBlobVersion) == 0 && field.compare(kKeyVersionAt, 8, kBlobVersion) == 0;
+}
 
 std::string ProtectProfilePassword(const std::string& password)
 {
     if (password.empty()) return std::string();
+    // A protected password this account cannot read (another user's or machine's) was kept as
+    // the file held it: it is written back as it is, never protected a second time.
+    if (IsProtectedPasswordField(password)) return password;
     DATA_BLOB in{DWORD(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
     DATA_BLOB out{};
     if (!CryptProtectData(&in, L"lumo", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
@@ -81,9 +99,26 @@ DataFileResult LoadProfilesFile(CDataFileKeeper& file, const CString& folder, st
 DataFileResult SaveProfilesFile(CDataFileKeeper& file, const std::vector<ConnectionProfile>& profiles)
 {
     std::vector<ConnectionProfile> stored = profiles;
-    for (ConnectionProfile& p : stored) p[kProfilePassword] = ProtectProfilePassword(p[kProfilePassword]);
+    CString unprotected;
+    for (ConnectionProfile& p : stored) {
+        const std::string field = ProtectProfilePassword(p[kProfilePassword]);
+        // A password is never written in the clear, nor dropped: the file keeps what it held.
+        if (field.empty() && !p[kProfilePassword].empty() && unprotected.IsEmpty())
+            unprotected.Format("the password of \"%s\" could not be protected (error %lu)", p[kProfileName].c_str(),
+                               GetLastError());
+        p[kProfilePassword] = field;
+    }
     const std::string text = FormatProfiles(stored);
-    return file.Save("connection profiles", [&text](const CString& path) { return WriteWholeFile(path, text); });
+    return file.Save("connection profiles", [&text, &unprotected](const CString& path) {
+        if (!unprotected.IsEmpty()) {
+            DataFileResult refused;
+            refused.status = DataFileResult::failed;
+            refused.path = path;
+            refused.message = unprotected;
+            return refused;
+        }
+        return WriteWholeFile(path, text);
+    });
 }
 
 ConnectionProfile OperatorDefaultProfile()

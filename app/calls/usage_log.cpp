@@ -140,7 +140,8 @@ CString UsageSummaryText(int year, int month, const UsageTotals& totals)
 
 std::string CUsageLogList::FileText() const
 {
-    std::string text;
+    // The lines the reader skipped stay in the file, ahead of the records.
+    std::string text = m_skippedLines;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const CInternetLog& r = GetNext(pos);
         bool first = true;
@@ -161,9 +162,12 @@ bool CUsageLogList::ParseFileText(const std::string& text)
     if (!logtext::SplitLines(text, &lines))
         return false;
     RemoveAll();
+    m_skippedLines.clear();
     for (const logtext::Fields& f : lines) {
-        if (logtext::FieldAt(f, 0).empty())
+        if (logtext::FieldAt(f, 0).empty()) {
+            m_skippedLines += logtext::SkippedLine(f);
             continue;
+        }
         CInternetLog r;
         r.m_strStart = logtext::FieldAt(f, 0).c_str();
         r.m_strDuration = logtext::FieldAt(f, 1).c_str();
@@ -182,7 +186,10 @@ DataFileResult CUsageLogList::Load(const CString& userFolder, int year, int mont
     const CString name = UsageFileName(year, month);
     m_unsaved.BeforeLoad(m_file, userFolder, name, [this] { return Save(); }, FileText());
     return logtext::LoadLogFileOrUnsaved(
-        m_file, m_unsaved, userFolder, name, [this] { RemoveAll(); },
+        m_file, m_unsaved, userFolder, name, [this] {
+            RemoveAll();
+            m_skippedLines.clear();
+        },
         [this](const std::string& text) { return ParseFileText(text); }, [this] { return Save(); });
 }
 

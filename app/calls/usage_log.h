@@ -75,6 +75,7 @@ public:
 private:
     CDataFileKeeper m_file;
     logtext::UnsavedLogs m_unsaved;
+    std::string m_skippedLines; ///< lines of the file that hold no record, written back as they were
 };
 
 /** @brief "log200911.dat". */

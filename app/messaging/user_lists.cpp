@@ -78,10 +78,12 @@ UserListsReport SaveUserLists()
     report.messages = g_smsList.Save();
     RefusedWithEntries(&report.phoneBook, PcContacts(), "contacts");
     RefusedWithEntries(&report.messages, PcMessages(), "messages");
+    RefusedWithEntries(&report.groups, g_phoneBookGroups.NamedGroups(), "group names");
     return report;
 }
 
 bool UserListsHoldUnloadedEntries()
 {
-    return (!g_phoneBook.IsLoaded() && PcContacts() > 0) || (!g_smsList.IsLoaded() && PcMessages() > 0);
+    return (!g_phoneBook.IsLoaded() && PcContacts() > 0) || (!g_smsList.IsLoaded() && PcMessages() > 0) ||
+           (!g_phoneBookGroups.IsLoaded() && g_phoneBookGroups.NamedGroups() > 0);
 }

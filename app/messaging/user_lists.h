@@ -4,9 +4,9 @@
  *        (pbook.dat), the group names (group.dat) and the messages (sms.dat).
  *
  * The application object calls LoadUserLists when a user's data is loaded and SaveUserLists
- * at exit and before a change of user. Each file follows the rule of CDataFileKeeper: a file
- * that cannot be read is moved aside and reported, a save that fails is reported, and a list
- * whose save failed is kept rather than read again.
+ * at exit and before a change of user. Each file follows the rule of CDataFileKeeper: a damaged
+ * file is moved aside and reported, one that cannot be opened is reported and left as it is, a
+ * save that fails is reported, and a list whose save failed is kept rather than read again.
  */
 #pragma once
 
@@ -41,5 +41,8 @@ UserListsReport LoadUserLists(const CString& userFolder, const CString& defaultG
  */
 UserListsReport SaveUserLists();
 
-/** @brief True when a list was never loaded but holds PC entries (they need a load and a save). */
+/**
+ * @brief True when a list was never loaded but holds PC entries or group names (they need a load
+ * and a save).
+ */
 bool UserListsHoldUnloadedEntries();

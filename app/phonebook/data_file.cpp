@@ -261,7 +261,7 @@ CString DataFileResult::UserText(LPCSTR records) const
     if (!IsProblem())
         return CString();
     CString text;
-    if (status == damaged || !keptAs.IsEmpty() || !asideError.IsEmpty())
+    if (status == damaged || !keptAs.IsEmpty() || !asideError.IsEmpty() || leftInPlace)
         text.Format("%s could not be read: %s", path.GetString(), message.GetString());
     else
         text = message;
@@ -276,6 +276,9 @@ CString DataFileResult::UserText(LPCSTR records) const
         more.Format("\r\nIt could not be moved aside (%s); it stays as it is and is not saved over.",
                     asideError.GetString());
         text += more;
+    } else if (leftInPlace) {
+        text += "\r\nIt was left as it is, and nothing is saved over it until it can be read.";
+        return text;
     }
     if (recovered > 0) {
         CString more;
@@ -317,6 +320,7 @@ DataFileResult CDataFileKeeper::Load(const CString& folder, LPCSTR fileName, con
     m_loaded = false;
     m_asidePending = false;
     m_saveFailed = false;
+    m_openError.Empty();
     m_path.Empty();
     DataFileResult result = CheckUserFolder(folder, fileName);
     if (!result.Succeeded())
@@ -324,7 +328,16 @@ DataFileResult CDataFileKeeper::Load(const CString& folder, LPCSTR fileName, con
     m_path = DataFilePath(folder, fileName);
     result = read(m_path);
     result.path = m_path;
-    if (result.IsProblem()) {
+    if (result.status == DataFileResult::failed) {
+        // Locked, access denied, not a file: the file may well be sound. It stays as it is,
+        // the list holds nothing of it, and no save goes over it until a load has read it.
+        clear();
+        m_openError = result.message.IsEmpty() ? CString("it could not be opened") : result.message;
+        result.leftInPlace = true;
+        return result;
+    }
+    m_openError.Empty();
+    if (result.status == DataFileResult::damaged) {
         result.asideError = SetDataFileAside(m_path, &result.keptAs);
         m_asidePending = !result.asideError.IsEmpty();
     }
@@ -336,6 +349,13 @@ DataFileResult CDataFileKeeper::Save(LPCSTR what, const Writer& write)
 {
     DataFileResult result;
     result.path = m_path;
+    if (!m_loaded && !m_openError.IsEmpty()) {
+        result.status = DataFileResult::failed;
+        result.message.Format("The %s were not saved: %s could not be read (%s); it was left as it is and "
+                              "nothing is saved over it until it can be read.",
+                              what, m_path.GetString(), m_openError.GetString());
+        return result;
+    }
     if (!m_loaded || m_path.IsEmpty()) {
         result.status = DataFileResult::notLoaded;
         result.message.Format("The %s were not saved: they were never loaded for this user.", what);
@@ -367,6 +387,7 @@ DataFileResult CDataFileKeeper::Save(LPCSTR what, const Writer& write)
 void CDataFileKeeper::Unload()
 {
     m_loaded = false;
+    m_openError.Empty();
     m_asidePending = false;
     m_saveFailed = false;
 }

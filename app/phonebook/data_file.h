@@ -6,10 +6,13 @@
  * - A save writes a temporary file beside the data file and replaces the data file only when
  *   every byte was written and flushed; on any failure the old file stays as it was and the
  *   failure is reported.
- * - A file that cannot be read (damaged, cut short, not a file, not readable) is reported with
- *   its name and what happens next; it is moved aside under a new name beside it (never
- *   deleted, never overwritten); the records read before the fault stay in the list, and the
- *   list can be saved as a new file.
+ * - A damaged file (cut short, not the format, impossible counts) is reported with its name and
+ *   what happens next; it is moved aside under a new name beside it (never deleted, never
+ *   overwritten); the records read before the fault stay in the list, and the list can be
+ *   saved as a new file.
+ * - A file that merely cannot be opened or read (locked by another program, access denied, not
+ *   a file) may be sound: it is reported and left where it is, the list counts as not loaded,
+ *   and nothing is saved over the file until a later load has read it.
  * - A list whose last save failed is not read again over itself: it stays in memory and is
  *   saved at the next chance.
  */
@@ -28,7 +31,8 @@ struct DataFileResult {
         ok,        ///< read or written
         missing,   ///< loading: no file yet (an empty list is right)
         damaged,   ///< loading: the file is not a valid data file (the keeper moves it aside)
-        failed,    ///< the file could not be opened, read, written or replaced
+        failed,    ///< the file could not be opened, read, written or replaced (a file that
+                   ///< could not be opened or read at load is left where it is)
         notLoaded, ///< saving refused: the list was never loaded from this file
         kept,      ///< loading: the list's last save failed, so it was kept instead of read again
     };
@@ -37,6 +41,7 @@ struct DataFileResult {
     CString message; ///< what went wrong (empty when nothing did)
     CString keptAs;  ///< a file that could not be read: the name it was moved to
     CString asideError; ///< ...or why it could not be moved (it then stays and is not saved over)
+    bool leftInPlace = false; ///< loading: the file could not be opened or read and was left as it is
     long long recovered = -1; ///< records kept from a file that could not be read whole (-1: none counted)
 
     bool Succeeded() const { return status == ok || status == missing || status == kept; }
@@ -133,11 +138,14 @@ CString SetDataFileAside(const CString& path, CString* keptAs);
  * One data file and the list it holds, under the rule above. The list calls Load and Save
  * with its own reader and writer; the keeper decides what happens to the file and whether the
  * list may be written:
- * - Load: a missing file is an empty list; one that cannot be read is moved aside (the reader
- *   keeps what it read before the fault); in both cases the list is loaded and can be saved.
- *   While the last save failed the list is kept as it is and nothing is read (status kept).
- * - Save: refused (notLoaded) before the first Load; a file that could not be moved aside at
- *   load is moved now, and while it cannot be, nothing is written over it (failed).
+ * - Load: a missing file is an empty list; a damaged one is moved aside (the reader keeps what
+ *   it read before the fault); in both cases the list is loaded and can be saved. A file that
+ *   could not be opened or read stays where it is and the list is emptied and not loaded
+ *   (leftInPlace): the next Load reads the file again. While the last save failed the list is
+ *   kept as it is and nothing is read (status kept).
+ * - Save: refused (notLoaded) before the first Load, and refused as failed while the file
+ *   could not be opened at the last Load; a file that could not be moved aside at load is moved
+ *   now, and while it cannot be, nothing is written over it (failed).
  */
 class CDataFileKeeper {
 public:
@@ -163,7 +171,8 @@ public:
 private:
     CString m_path;
     bool m_loaded = false;
-    bool m_asidePending = false; ///< the unreadable file is still under its own name
+    bool m_asidePending = false; ///< the damaged file is still under its own name
+    CString m_openError;         ///< why the file could not be opened or read at the last Load
     bool m_saveFailed = false;
 };
 

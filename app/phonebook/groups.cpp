@@ -72,8 +72,22 @@ bool CPhoneBookGroups::ParseFileBytes(const std::string& bytes)
     return true;
 }
 
+int CPhoneBookGroups::NamedGroups() const
+{
+    int n = 0;
+    for (int i = 1; i < kPhoneBookGroups; ++i)
+        n += m_groupNames[i].IsEmpty() ? 0 : 1;
+    return n;
+}
+
 DataFileResult CPhoneBookGroups::Load(const CString& userFolder, const CString& defaultGroupName)
 {
+    // Names given before the first load (typed, or the card's) are newer than the file's: they
+    // stay, and the file's names fill the other groups.
+    CString before[kPhoneBookGroups];
+    if (!m_file.IsLoaded())
+        for (int i = 1; i < kPhoneBookGroups; ++i)
+            before[i] = m_groupNames[i];
     DataFileResult result = m_file.Load(userFolder, "group.dat", [] {}, [this](const CString& path) {
         std::string bytes;
         DataFileResult read = ReadWholeFile(path, &bytes, kMaxGroupFileBytes);
@@ -82,6 +96,9 @@ DataFileResult CPhoneBookGroups::Load(const CString& userFolder, const CString& 
         return read;
     });
     m_filePath = m_file.Path();
+    for (int i = 1; i < kPhoneBookGroups; ++i)
+        if (!before[i].IsEmpty())
+            m_groupNames[i] = before[i];
     m_groupNames[0] = defaultGroupName;
     return result;
 }
@@ -94,4 +111,8 @@ DataFileResult CPhoneBookGroups::Save()
 void CPhoneBookGroups::Unload()
 {
     m_file.Unload();
+    for (int i = 1; i < kPhoneBookGroups; ++i) {
+        m_groupNames[i].Empty();
+        m_groupCounts[i] = 0;
+    }
 }

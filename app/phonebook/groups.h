@@ -32,7 +32,8 @@ public:
 
     /**
      * @brief Reads group.dat from the user's folder; zeroes the counters. Without a file the
-     * names stay as they were; a file that cannot be read is moved aside (CDataFileKeeper).
+     * names stay as they were; a damaged file is moved aside, one that cannot be opened is left
+     * as it is (CDataFileKeeper). Names given before the first load stay over the file's.
      * Group 0 is named @p defaultGroupName in every case.
      */
     DataFileResult Load(const CString& userFolder, const CString& defaultGroupName);
@@ -40,6 +41,8 @@ public:
     DataFileResult Save();
     bool IsLoaded() const { return m_file.IsLoaded(); }
     bool LastSaveFailed() const { return m_file.LastSaveFailed(); }
+    /** @brief How many groups other than group 0 have a name. */
+    int NamedGroups() const;
     /** @brief Forgets the user's names and blocks Save until the next Load. */
     void Unload();
 

@@ -3,7 +3,6 @@
 #include "settings_sheet.h"
 
 #include <commdlg.h>
-#include <mmsystem.h>
 
 #include <cstring>
 
@@ -18,7 +17,6 @@ const int kFirstTuneResource = 212;
 const int kMaxPrefixChars = 9;
 const char kPrefixTooLong[] = "Too Long Internation Code.\n Please input under 10.";
 const char kMp3Refused[] = "This mp3 file format couldn't play on this dialer";
-const char kPreviewMp3[] = "LumoRingPreview";
 
 // The open-file dialog for a ring-tone file.
 bool PickRingFile(CWnd *parent, CString &path)
@@ -135,10 +133,10 @@ void CSettings_Call::OnPlay()
     const int sel = m_ringCombo.GetCurSel();
     if (sel < 0)
         return;
-    CSettings::StopPreview();
+    // Whatever plays stops (a ringing alert too), and the player forgets its tune files.
+    Host().StopSounds(true);
     if (sel < kFileItem) {
-        ::PlaySoundA(MAKEINTRESOURCEA(kFirstTuneResource + sel), AfxGetResourceHandle(),
-                     SND_RESOURCE | SND_ASYNC | SND_NODEFAULT);
+        Host().PlayTune(kFirstTuneResource + sel);
         return;
     }
     CString path;
@@ -147,26 +145,13 @@ void CSettings_Call::OnPlay()
         return;
     CString upper = path;
     upper.MakeUpper();
-    if (upper.Find(".WAV") >= 0) {
-        ::PlaySoundA(path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
-        return;
-    }
-    CString command;
-    if (upper.Find(".MP3") >= 0) {
-        command.Format("open \"%s\" type mpegvideo alias %s", path.GetString(), kPreviewMp3);
-        if (::mciSendStringA(command, nullptr, 0, nullptr) != 0) {
+    if (upper.Find(".WAV") >= 0)
+        Host().PlayWave(path);
+    else if (upper.Find(".MP3") >= 0) {
+        if (!Host().PlayMp3(path))
             PromptMessage(kMp3Refused, MB_ICONINFORMATION);
-            return;
-        }
-        command.Format("play %s", kPreviewMp3);
-        ::mciSendStringA(command, nullptr, 0, nullptr);
-        return;
-    }
-    // MIDI and anything else the system's sequencer takes, on the device the alerts stop by name.
-    ::mciSendStringA("close MidiDemo", nullptr, 0, nullptr);
-    command.Format("open \"%s\" type sequencer alias MidiDemo", path.GetString());
-    if (::mciSendStringA(command, nullptr, 0, nullptr) == 0)
-        ::mciSendStringA("play MidiDemo", nullptr, 0, nullptr);
+    } else
+        Host().PlayFile(path);
 }
 
 void CSettings_Call::OnPlusAsIs() { m_prefix.EnableWindow(FALSE); }

@@ -18,6 +18,9 @@ const char kPinRepeatDiffers[] = "The new PIN code and its repetition differ. En
 const char kSelectTask[] = "Select one of the option";
 const char kCodeKeptForLater[] =
     "The new lock code is kept and saved as soon as your settings have been read from the modem.";
+const char kCodeNotSaved[] =
+    "The new lock code could not be saved. It is in use until the program ends, which saves it again; "
+    "if that fails too, the lock code saved before stays in force.";
 
 // Four digits: anything else would only spend one of the card's tries.
 bool IsPin(const CString &pin)
@@ -303,8 +306,16 @@ void CSettings_Lock::OnChangeLockcode()
     codeChanged = 1;
     newCode = dlg.current;
     lstrcpynA(m_lock.code, newCode, sizeof m_lock.code);
-    if (!Config().StoreLockCodeNow(newCode))
+    switch (Config().StoreLockCodeNow(newCode)) {
+    case CUserConfig::LockCodeWrite::stored:
+        break;
+    case CUserConfig::LockCodeWrite::keptForLater:
         PromptMessage(kCodeKeptForLater, MB_ICONINFORMATION);
+        break;
+    case CUserConfig::LockCodeWrite::failed:
+        PromptMessage(kCodeNotSaved, MB_ICONWARNING);
+        break;
+    }
 }
 
 void CSettings_Lock::OnOK()

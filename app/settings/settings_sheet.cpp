@@ -1,21 +1,19 @@
 // The settings sheet and its General page.
 #include "settings_sheet.h"
 
-#include <mmsystem.h>
-
 #include <cstring>
 
 #include "lock_dialogs.h"
 #include "proto_codes.h"
 #include "proto_requests.h"
 #include "resource.h"
+#include "toolkit/skin.h"
 
 namespace {
 
 // The sheet that runs on the UI thread, while it runs.
 CSettings *s_pOpenSheet = nullptr;
 
-const char kPreviewMp3[] = "LumoRingPreview";
 const char kBadUserName[] = "Can not create user profile. Enter different user name.";
 
 }  // namespace
@@ -23,6 +21,28 @@ const char kBadUserName[] = "Can not create user profile. Enter different user n
 // ---- The pages' common part ----------------------------------------------------------------------
 
 CSettingsPage::CSettingsPage(UINT nIDTemplate, CSettings &sheet) : CPropertyPage(nIDTemplate), m_sheet(sheet) {}
+
+void ApplySkinFont(CWnd *window)
+{
+    if (window == nullptr || window->m_hWnd == nullptr)
+        return;
+    const WPARAM font = reinterpret_cast<WPARAM>(XTPSkinManager()->GetFont());
+    ::SendMessageA(window->m_hWnd, WM_SETFONT, font, TRUE);
+    ::EnumChildWindows(
+        window->m_hWnd,
+        [](HWND child, LPARAM f) {
+            ::SendMessageA(child, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
+            return TRUE;
+        },
+        static_cast<LPARAM>(font));
+}
+
+BOOL CSettingsPage::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    m_sheet.ApplySkinFonts();
+    return TRUE;
+}
 
 CUserConfig &CSettingsPage::Config() { return m_sheet.m_config; }
 
@@ -117,15 +137,14 @@ void CSettings::OnDeviceRingIndex(int index)
         sheet->m_call.SetDeviceRingIndex(static_cast<BYTE>(index));
 }
 
-void CSettings::StopPreview()
+void CSettings::ApplySkinFonts()
 {
-    ::PlaySoundA(nullptr, nullptr, SND_PURGE);
-    ::mciSendStringA("stop MidiDemo", nullptr, 0, nullptr);
-    ::PlaySoundA(nullptr, nullptr, SND_PURGE);
-    CString close;
-    close.Format("close %s wait", kPreviewMp3);
-    ::mciSendStringA(close, nullptr, 0, nullptr);
+    CSettingsPage *pages[] = {&m_gen, &m_call, &m_sms, &m_uim, &m_lockPage, &m_info};
+    for (CSettingsPage *page : pages)
+        ApplySkinFont(page);
 }
+
+void CSettings::StopPreview() { m_host.StopSounds(false); }
 
 // ---- General page ------------------------------------------------------------------------------------
 
@@ -210,8 +229,10 @@ LRESULT CSettings_Gen::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CSettings_Gen::OnColorChange()
 {
     const int sel = m_colorCombo.GetCurSel();
-    if (sel >= 0)
-        Config().ApplySkinColor(sel);
+    if (sel < 0)
+        return;
+    Config().ApplySkinColor(sel);
+    m_sheet.ApplySkinFonts();
 }
 
 BOOL CSettings_Gen::OnKillActive()

@@ -39,14 +39,33 @@ public:
     virtual SettingsInfo GetInfo() = 0;
     /** @brief The user was changed: the program ends without saving (event 16). */
     virtual void OnUserChanged() = 0;
+
+    // The ring-tone preview plays through the main window's alert player, so that a ringing
+    // alert and a preview never sound together.
+    /** @brief Stops every sound of the player (wave, the MIDI tune, the MP3 device); with
+     *  @p reset also resets it, so that the next tune is written from the one then chosen. */
+    virtual void StopSounds(bool reset) = 0;
+    /** @brief Plays built-in tune @p resourceId once as the call tune; the player's result. */
+    virtual int PlayTune(UINT resourceId) = 0;
+    /** @brief Plays a wave file once; false when it cannot be played. */
+    virtual bool PlayWave(const CString &path) = 0;
+    /** @brief Opens an MP3 file on the MP3 device and plays it; false when it cannot be opened. */
+    virtual bool PlayMp3(const CString &path) = 0;
+    /** @brief Plays another sound file once through the player; its result. */
+    virtual int PlayFile(const CString &path) = 0;
 };
 
 class CSettings;
+
+/** @brief Sends the skin manager's font to @p window and to each of its child windows. */
+void ApplySkinFont(CWnd *window);
 
 /** The part every page shares: the sheet it is on and the settings object. */
 class CSettingsPage : public CPropertyPage {
 public:
     CSettingsPage(UINT nIDTemplate, CSettings &sheet);
+    /** @brief The base initialisation, then the skin's font on every page made so far. */
+    BOOL OnInitDialog() override;
     /** @brief The activation of the General, Call, Message and Information pages. */
     BOOL OnSetActive() override;
 
@@ -232,8 +251,10 @@ public:
     static CSettings *FindOpen();
     /** @brief The modem's ring selection (event 4355): kept by an open sheet's Call page. */
     static void OnDeviceRingIndex(int index);
-    /** @brief Stops a ring-tone preview. */
-    static void StopPreview();
+    /** @brief The skin manager's font on every page of the sheet that has a window. */
+    void ApplySkinFonts();
+    /** @brief Stops a ring-tone preview (and whatever else the player plays). */
+    void StopPreview();
 
     static const int kCardPage = 3;
 

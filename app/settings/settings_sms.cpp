@@ -10,6 +10,7 @@ namespace {
 
 const int kVoiceMailChars = 12;
 const char kVoiceMailChars13[] = "0123456789#*+";
+const char kVoiceMailTooLong[] = "The voice-mail number is too long: it can have at most 12 characters.";
 
 bool IsSpamNumber(const CString &text)
 {
@@ -186,6 +187,16 @@ void CSettings_SMS::OnOK()
                                      (Radio(1130) ? 0x10 : 0));
     CString number;
     m_voiceMail.GetWindowText(number);
+    // A longer number can only come from the stored settings: it is neither cut nor taken.
+    if (number.GetLength() > kVoiceMailChars) {
+        if (m_voiceMail.IsWindowEnabled()) {
+            PromptMessage(kVoiceMailTooLong);
+            GotoDlgCtrl(&m_voiceMail);
+            KeepSheetOpen();
+            return;
+        }
+        number.Empty();   // not the number in use: stays as stored
+    }
     if (!number.IsEmpty())
         lstrcpynA(m_sms.def_call_center_num, number, kVoiceMailChars + 1);
     // The entries move up to close gaps; an entry too long for its field is cut.

@@ -53,21 +53,18 @@ void WriteByte(const CString& section, const char* entry, BYTE value)
     AfxGetApp()->WriteProfileInt(section, entry, value);
 }
 
-void WriteText(const CString& section, const char* entry, const char* text)
+bool WriteText(const CString& section, const char* entry, const char* text)
 {
-    AfxGetApp()->WriteProfileString(section, entry, text);
+    return AfxGetApp()->WriteProfileString(section, entry, text) != FALSE;
 }
 
 // Writes a secret protected; an empty secret is stored empty, and a secret the platform
 // refuses to protect is not written at all rather than written in the clear.
-void WriteSecret(const CString& section, const char* entry, const char* clear)
+bool WriteSecret(const CString& section, const char* entry, const char* clear)
 {
-    if (!*clear) {
-        WriteText(section, entry, "");
-        return;
-    }
+    if (!*clear) return WriteText(section, entry, "");
     std::string stored = ProtectSecret(clear);
-    if (!stored.empty()) WriteText(section, entry, stored.c_str());
+    return !stored.empty() && WriteText(section, entry, stored.c_str());
 }
 
 }  // namespace
@@ -293,17 +290,16 @@ void CUserConfig::SaveLockSettings()
     WriteSecret(s, "code", m_lock.code);
 }
 
-bool CUserConfig::StoreLockCodeNow(const char* code)
+CUserConfig::LockCodeWrite CUserConfig::StoreLockCodeNow(const char* code)
 {
     CopyField(m_lock.code, code);
     if (!m_userDataLoaded || m_userName.IsEmpty()) {
         // The user's blocks are not loaded yet: keep the code and write it once they are.
         CopyField(m_pendingLockCode, code);
         m_lockCodePending = true;
-        return false;
+        return LockCodeWrite::keptForLater;
     }
-    WriteSecret(UserSection("Lock"), "code", m_lock.code);
-    return true;
+    return WriteSecret(UserSection("Lock"), "code", m_lock.code) ? LockCodeWrite::stored : LockCodeWrite::failed;
 }
 
 // ---- Autostart ----

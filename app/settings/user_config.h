@@ -89,6 +89,10 @@ public:
     virtual void ApplySkinColor(int /*index*/) {}
     /** @brief Tells the user about data files that could not be read or saved. */
     virtual void ShowDataFileMessage(const CString& /*text*/) {}
+    /** @brief The forms hold entries made before the user's data was loaded (connection profiles). */
+    virtual bool FormsHoldUnloadedEntries() { return false; }
+    /** @brief The forms join such entries with the user's files and save them (exit). */
+    virtual void SaveFormsUnloadedEntries() {}
 };
 
 class CUserConfig {
@@ -118,12 +122,17 @@ public:
     void LoadLockSettings();
     void SaveLockSettings();
 
+    /** What became of a lock code stored at once. */
+    enum class LockCodeWrite {
+        stored,       ///< written to the user's settings
+        keptForLater, ///< the user's data is not loaded yet: written when it is
+        failed,       ///< the settings store refused it (the code stored before stays there)
+    };
     /**
-     * @brief Stores a new lock code at once (the Lock page does not wait for the exit).
-     * @return true when it was written; while the user's data is not loaded yet the code is kept
-     *         and written when it is (false then, so the caller can tell the user)
+     * @brief Stores a new lock code at once (the Lock page does not wait for the exit). The
+     * code becomes the one in use in every case; the caller tells the user unless it was stored.
      */
-    bool StoreLockCodeNow(const char* code);
+    LockCodeWrite StoreLockCodeNow(const char* code);
 
     // Autostart: the Run value holds the quoted program path while on.
     void SetAutoStart(bool on);

@@ -150,8 +150,10 @@ CString CUserConfig::SaveAtExit()
     CString text;
     if (!m_userDataLoaded || m_userName.IsEmpty()) {
         // Entries made before the user's data was loaded (no modem, no profiles yet) join the
-        // stored lists rather than vanish; the settings stay as stored.
-        if (m_userFolder.IsEmpty() || !UserListsHoldUnloadedEntries()) return CString();
+        // stored lists and profiles rather than vanish; the settings stay as stored.
+        if (m_userFolder.IsEmpty()) return CString();
+        if (m_host && m_host->FormsHoldUnloadedEntries()) m_host->SaveFormsUnloadedEntries();
+        if (!UserListsHoldUnloadedEntries()) return CString();
         const UserListsReport loaded = LoadUserLists(m_userFolder, m_host ? m_host->DefaultGroupName() : CString());
         if (!loaded.AllOk()) text = LoadProblemText(loaded);
         const UserListsReport saved = SaveUserLists();

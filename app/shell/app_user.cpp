@@ -79,6 +79,24 @@ void CAppUserConfigHost::SaveForms()
     }
 }
 
+bool CAppUserConfigHost::FormsHoldUnloadedEntries()
+{
+    CMainFrame *frame = MainFrame();
+    CFormInternet *form = frame != nullptr ? dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)) : nullptr;
+    return form != nullptr && form->HoldsUnloadedProfiles();
+}
+
+void CAppUserConfigHost::SaveFormsUnloadedEntries()
+{
+    // The profiles join the user's network.dat, which then holds them (the form reports a failure).
+    if (CMainFrame *frame = MainFrame()) {
+        if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
+            form->LoadProfiles();
+            form->SaveProfiles();
+        }
+    }
+}
+
 void CAppUserConfigHost::SelectProfile(const CString &name)
 {
     if (CMainFrame *frame = MainFrame()) {

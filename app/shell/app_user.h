@@ -21,6 +21,8 @@ public:
     CString DeviceTextA() override;
     void LoadForms() override;
     void SaveForms() override;
+    bool FormsHoldUnloadedEntries() override;
+    void SaveFormsUnloadedEntries() override;
     CString DefaultGroupName() override;
     void SelectProfile(const CString &name) override;
     void ApplySkinColor(int index) override;

@@ -64,6 +64,8 @@ void CBusyState::OnTimeout()
 
 void CBusyState::Cancel()
 {
+    // Only the wait ends: requests already queued to the device link stay queued and go out.
+
     if (m_kind == kBusyDial) m_window.HangUpDataConnection();
     m_count = 0;
     m_kind = kBusyNone;
@@ -86,7 +88,13 @@ void CBusyState::Reset()
 {
     m_pollAfterLateEnd = false;
     m_window.KillBusyTimer();
-    ToIdle();
+    // Only an operation whose dialog is shown gives the forms back; otherwise they stay as they
+    // are (with the link gone they are out of use).
+    const bool shown = m_window.HasProgress();
+    if (shown) m_window.CloseProgress();
+    m_kind = kBusyNone;
+    m_count = 0;
+    if (shown) m_window.EnableForms(true);
 }
 
 void CBusyState::ToIdle()

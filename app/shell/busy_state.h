@@ -57,14 +57,15 @@ public:
     void End();
     /** @brief Timer 4608 fired (the caller has killed it). */
     void OnTimeout();
-    /** @brief The progress dialog's Cancel. */
+    /** @brief The progress dialog's Cancel: back to idle; queued requests stay queued. */
     void Cancel();
     /** @brief A Cancel that names its operation (Operation() when its dialog opened): it acts
      *  only while that operation still runs, never on a later one. TRUE when it acted. */
     bool CancelOperation(unsigned operation);
     /** @brief The number of the running operation (a new one each time the state leaves idle). */
     unsigned Operation() const { return m_operation; }
-    /** @brief The device link was lost: back to idle without messages. */
+    /** @brief The device link was lost: back to idle without messages; the forms are enabled
+     *  again only when the progress dialog was shown. */
     void Reset();
     /** @brief The link starts again: the count of open operations starts from 0. */
     void ForgetCount() { m_count = 0; }

@@ -192,6 +192,8 @@ public:
     void StopAlertSounds();
     /** @brief Opens an MP3 ring in the MCI "MPEGVideo" device; TRUE when it opened and answers. */
     BOOL PlayMp3(LPCTSTR lpszPath);
+    /** @brief The MCI device of the MP3 player; 0 when none is open. */
+    UINT Mp3DeviceId() const { return m_nMp3DeviceId; }
     /** @brief Places the current popup above the open ones (its anchor moves up). */
     void PlacePopup(SIZE size);
     /** @brief The notification popups not yet closed, oldest first. */

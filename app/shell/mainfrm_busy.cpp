@@ -48,6 +48,7 @@ void CMainFrame::OnBusyTimeout()
 
 void CMainFrame::CancelBusy()
 {
+    // The user stops waiting; the requests queued to the modem stay queued and still go out.
     m_busy.Cancel();
     SyncBusyFields();
 }

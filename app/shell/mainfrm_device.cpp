@@ -70,6 +70,14 @@ BOOL CMainFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
 
     if (header->dbch_devicetype == DBT_DEVTYP_PORT) {
         const DEV_BROADCAST_PORT_A *port = reinterpret_cast<const DEV_BROADCAST_PORT_A *>(dwData);
+        // The name must end within the broadcast's own size.
+        const size_t room = header->dbch_size > offsetof(DEV_BROADCAST_PORT_A, dbcp_name)
+                                ? header->dbch_size - offsetof(DEV_BROADCAST_PORT_A, dbcp_name)
+                                : 0;
+        const char *end = room > 0 ? static_cast<const char *>(::memchr(port->dbcp_name, '\0', room)) : nullptr;
+        if (end == nullptr)
+            return FALSE;
+        const CString portName(port->dbcp_name, static_cast<int>(end - port->dbcp_name));
         if (arrival) {
             int com = Link().GetComNumber();
             if (com < 1 || com > 60000) {
@@ -78,7 +86,7 @@ BOOL CMainFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
             }
             CString name;
             name.Format("COM%d", com);
-            if (com >= 1 && name == port->dbcp_name) {
+            if (com >= 1 && name == portName) {
                 Link().Start(FALSE);
                 PostMessage(g_wmLumoCmd, kEvPortArrived, 0);
             }

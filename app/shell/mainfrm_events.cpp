@@ -498,7 +498,8 @@ void CMainFrame::OnLinkDown()
     }
 
     // 5. A long operation that was running is over (also one whose dialog could not be made);
-    // the start-up chain's timers stop with the link.
+    // only one whose dialog was shown gives the forms back. The start-up chain's timers stop
+    // with the link.
     ResetBusy();
     StopChainTimers();
 

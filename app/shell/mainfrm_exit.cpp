@@ -92,9 +92,9 @@ void CMainFrame::OnClose()
             hungUp = true;
         }
     }
-    // Without a modem the forms are out of use (a start without one, or a modem that went): the
-    // window closes without the question.
-    if (!hungUp && m_bFormsEnabled && Link().IsLinkUp() && (g_userConfig.m_general.globalOption & kNoExitQuestion) == 0 &&
+    // While the forms are out of use (a start without a modem, a removed modem) the window
+    // closes without the question.
+    if (!hungUp && m_bFormsEnabled && (g_userConfig.m_general.globalOption & kNoExitQuestion) == 0 &&
         !m_bExitConfirmed && !poweringDown) {
         if (Message(IDS_EXIT_ASK, kQuestion) != IDOK)
             return;

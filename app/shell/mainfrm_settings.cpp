@@ -8,6 +8,7 @@
 #include "mainfrm.h"
 #include "resource.h"
 #include "settings_sheet.h"
+#include "sound.h"
 
 namespace {
 
@@ -50,6 +51,28 @@ public:
         return info;
     }
     void OnUserChanged() override { m_frame.PostMessage(g_wmLumoCmd, 16, 0); }
+
+    void StopSounds(bool reset) override
+    {
+        m_frame.StopAlertSounds();
+        if (reset)
+            m_frame.Sound().Reset();
+    }
+    int PlayTune(UINT resourceId) override { return m_frame.Sound().PlayMidiResource(resourceId, 0, 0); }
+    bool PlayWave(const CString &path) override
+    {
+        return SoundApi::s_pfnPlaySound(path, nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT) != FALSE;
+    }
+    bool PlayMp3(const CString &path) override
+    {
+        if (!m_frame.PlayMp3(path))
+            return false;
+        MCI_PLAY_PARMS play = {};
+        play.dwCallback = reinterpret_cast<DWORD_PTR>(m_frame.m_hWnd);
+        SoundApi::s_pfnSendCommand(m_frame.Mp3DeviceId(), MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
+        return true;
+    }
+    int PlayFile(const CString &path) override { return m_frame.Sound().Play(path, 0); }
 
 private:
     CMainFrame &m_frame;

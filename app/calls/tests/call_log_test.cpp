@@ -118,7 +118,7 @@ TEST_F(CallLogFile, NamesUnnamedRecordsFromThePhoneBook)
 
 TEST_F(CallLogFile, ReadsLinesByTheReadingRules)
 {
-    WriteBytes(dir.File("calllog.dat"), "7,,5551234,,00:01:02\r\n"        // no date-time: skipped
+    WriteBytes(dir.File("calllog.dat"), "7,,5551234,,00:01:02\r\n"        // no date-time: skipped, kept
                                         "x,Bob,555,2009-01-01 00:00:00\r\n" // type 0; no duration
                                         " -3,A,1,2009-01-02 00:00:00,d,extra,more\n"
                                         "99999999999,B,2,2009-01-03 00:00:00,e\r\n"
@@ -140,6 +140,12 @@ TEST_F(CallLogFile, ReadsLinesByTheReadingRules)
         EXPECT_STREQ("   ?", CallTypeLabel(type));
     EXPECT_STREQ("   1", CallTypeLabel(0));
     EXPECT_STREQ("   5", CallTypeLabel(4));
+
+    // The skipped line is the user's all the same: the next save writes it again.
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Save().status);
+    EXPECT_EQ(0u, FileBytes().find("7,,5551234,,00:01:02\r\n")) << FileBytes();
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    EXPECT_EQ(3, theCallLogList.GetCount());
 }
 
 TEST_F(CallLogFile, MissingFileAtAChangeOfUserStartsAnEmptyLog)

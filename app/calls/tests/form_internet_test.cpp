@@ -487,6 +487,52 @@ TEST_F(InternetForm, ProfilesFileRoundTripWithProtectedPasswords)
     EXPECT_FALSE(m_form->SelectProfile(""));
 }
 
+// A password protected by another account (or damaged) cannot be read here: the first load
+// and its save keep the stored field as it is, never a second protection of its hex text.
+TEST_F(InternetForm, PasswordsThatCannotBeUnprotectedAreKeptAsStored)
+{
+    std::string foreign = ProtectProfilePassword("secret");
+    ASSERT_TRUE(IsProtectedPasswordField(foreign)) << foreign.substr(0, 48);
+    foreign[foreign.size() - 10] = foreign[foreign.size() - 10] == 'A' ? 'B' : 'A';   // no longer unprotects
+    ASSERT_EQ(foreign, UnprotectProfilePassword(foreign));
+    WriteProfilesFile("Work,u,555,0,,0,,,0,,," + foreign + ",\r\nClear,u,1,0,,0,,,0,,,DEADBEEF,\r\n");
+    m_form->LoadProfiles();
+    ASSERT_TRUE(m_form->SaveProfiles());
+    const std::vector<ConnectionProfile> stored = ParseProfiles(ReadProfilesFile());
+    ASSERT_EQ(3u, stored.size());
+    EXPECT_EQ(foreign, stored[1][kProfilePassword]);
+    // A clear password that happens to be hex is still a clear one: protected now.
+    EXPECT_NE("DEADBEEF", stored[2][kProfilePassword]);
+    EXPECT_EQ("DEADBEEF", UnprotectProfilePassword(stored[2][kProfilePassword]));
+}
+
+// Profiles added while no user's file was loaded join network.dat at the first load.
+TEST_F(InternetForm, ProfilesAddedBeforeTheFileWasLoadedJoinIt)
+{
+    const std::string folder = m_host.folder.GetString();
+    m_host.folder.Empty();
+    m_form->LoadProfiles();
+    ASSERT_FALSE(m_form->HoldsUnloadedProfiles());
+    DriveNextDialog([](HWND dialog) {
+        SetDlgItemTextA(dialog, 1107, "Typed");
+        SetDlgItemTextA(dialog, 1104, "123");
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    m_form->OnAddProfile();
+    ASSERT_EQ(2u, m_form->Profiles().size());
+    EXPECT_TRUE(m_form->HoldsUnloadedProfiles());
+
+    m_host.folder = folder.c_str();
+    WriteProfilesFile("Work,u,555,\r\n");
+    m_form->LoadProfiles();
+    std::vector<std::string> names;
+    for (const ConnectionProfile& p : m_form->Profiles()) names.push_back(p[kProfileName]);
+    EXPECT_EQ((std::vector<std::string>{"MERO", "Work", "Typed"}), names);
+    EXPECT_FALSE(m_form->HoldsUnloadedProfiles());
+    ASSERT_TRUE(m_form->SaveProfiles());
+    EXPECT_EQ(3u, ParseProfiles(ReadProfilesFile()).size());
+}
+
 TEST_F(InternetForm, DamagedProfilesFileIsReportedAndMovedAside)
 {
     const std::string damaged("Work,u,1\0\0\0garbage", 19);

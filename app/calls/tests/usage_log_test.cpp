@@ -80,7 +80,7 @@ TEST(UsageLog, MonthsStepAcrossTheYear)
     EXPECT_STREQ("log200912.dat", UsageFileName(2009, 12));
 }
 
-TEST(UsageLog, LoaderDropsLinesWithoutStartAndKeepsShortLines)
+TEST(UsageLog, LoaderSkipsLinesWithoutStartKeepsThemInTheFileAndKeepsShortLines)
 {
     TempFolder dir;
     WriteBytes(dir.File("log200911.dat"), ",1,2,3,p\r\n2009-11-01 10:00:00,60,100\r\n2009-11-02 10:00:00,5,-5,7,p,x\n");
@@ -95,6 +95,10 @@ TEST(UsageLog, LoaderDropsLinesWithoutStartAndKeepsShortLines)
     EXPECT_EQ(65, t.seconds);
     EXPECT_EQ(100ULL + 4294967291ULL, t.rx);
     EXPECT_EQ(7ULL, t.tx);
+    // The line without a start is not shown, but the next save keeps it.
+    ASSERT_EQ(DataFileResult::ok, list.Save().status);
+    EXPECT_EQ(",1,2,3,p\r\n2009-11-01 10:00:00,60,100,,\r\n2009-11-02 10:00:00,5,-5,7,p\r\n",
+              ReadBytes(dir.File("log200911.dat")));
 }
 
 TEST(UsageLog, LeavingAMonthWithoutAFileCreatesAnEmptyOne)

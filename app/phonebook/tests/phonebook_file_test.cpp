@@ -10,6 +10,10 @@
 
 #include "temp_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 CPerson Contact(int storage, const char* name, const char* mobile, int group = 0)
@@ -291,26 +295,64 @@ TEST(PhoneBookFile, GroupIndexOutsideTheGroupsIsTheDefaultGroup)
     EXPECT_FALSE(Exists(dir.File("pbook.dat.damaged")));
 }
 
-// What cannot be opened at all, and where the usual name for the kept file is taken.
-TEST(PhoneBookFile, UnreadableFilesAreMovedAsideUnderAFreeName)
+// What cannot be opened at all may be sound: it stays where it is, the book holds nothing of it
+// and is not saved over it, and a later load reads it once it can be opened.
+TEST(PhoneBookFile, FilesThatCannotBeOpenedAreLeftInPlaceAndNeverSavedOver)
 {
-    // A folder where the file should be: moved aside, and the book saves as a file.
+    // A folder where the file should be.
     TempFolder dir;
     std::filesystem::create_directories(std::filesystem::path(dir.File("pbook.dat")) / "inside");
     CPersonList list;
     DataFileResult r = list.Load(dir.Path().c_str());
     EXPECT_EQ(r.status, DataFileResult::failed);
-    EXPECT_EQ(r.keptAs, dir.File("pbook.dat.damaged").c_str());
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir.File("pbook.dat.damaged")) / "inside"));
+    EXPECT_TRUE(r.leftInPlace);
+    EXPECT_TRUE(r.keptAs.IsEmpty());
+    EXPECT_NE(r.UserText("contacts").Find("left as it is"), -1) << r.UserText("contacts").GetString();
+    EXPECT_FALSE(Exists(dir.File("pbook.dat.damaged")));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir.File("pbook.dat")) / "inside"));
     list.AddTail(Contact(0, "Ann", "1"));
-    ASSERT_EQ(list.Save().status, DataFileResult::ok);
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("pbook.dat")));
+    r = list.Save();
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_NE(r.message.Find("nothing is saved over it"), -1) << r.message.GetString();
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir.File("pbook.dat")) / "inside"));
 
-    // Earlier kept files are never overwritten: the next free name is taken.
+    // Once the file can be read, the next load reads it and the contact typed meanwhile joins it.
+    std::filesystem::remove_all(dir.File("pbook.dat"));
+    WriteBytes(dir.File("pbook.dat"), std::string("\x01\x00", 2) + PersonBytes(0, "Stored", "", 0));
+    ASSERT_EQ(list.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Stored", "Ann"}));
+    ASSERT_EQ(list.Save().status, DataFileResult::ok);
+
+#ifdef _WIN32
+    // Locked by another program (opened with no sharing): the same, byte for byte.
+    const std::string before = ReadBytes(dir.File("pbook.dat"));
+    HANDLE lock = CreateFileA(dir.File("pbook.dat").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    CPersonList locked;
+    locked.AddTail(Contact(0, "Typed", "2"));
+    r = locked.Load(dir.Path().c_str());
+    EXPECT_EQ(r.status, DataFileResult::failed);
+    EXPECT_TRUE(r.leftInPlace);
+    EXPECT_EQ(Names(locked), std::vector<std::string>{"Typed"});
+    EXPECT_EQ(locked.Save().status, DataFileResult::failed);
+    CloseHandle(lock);
+    EXPECT_EQ(ReadBytes(dir.File("pbook.dat")), before);
+    EXPECT_FALSE(Exists(dir.File("pbook.dat.damaged")));
+    ASSERT_EQ(locked.Load(dir.Path().c_str()).status, DataFileResult::ok);
+    EXPECT_EQ(Names(locked), (std::vector<std::string>{"Stored", "Ann", "Typed"}));
+#endif
+}
+
+// Earlier kept files are never overwritten: the next free name is taken.
+TEST(PhoneBookFile, DamagedFilesAreMovedAsideUnderAFreeName)
+{
+    TempFolder dir;
     WriteBytes(dir.File("pbook.dat"), "second damage");
+    std::filesystem::create_directory(dir.File("pbook.dat.damaged"));
     WriteBytes(dir.File("pbook.dat.damaged-2"), "kept before");
     CPersonList again;
-    r = again.Load(dir.Path().c_str());
+    const DataFileResult r = again.Load(dir.Path().c_str());
     EXPECT_EQ(r.keptAs, dir.File("pbook.dat.damaged-3").c_str());
     EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged-3")), "second damage");
     EXPECT_EQ(ReadBytes(dir.File("pbook.dat.damaged-2")), "kept before");
@@ -547,7 +589,7 @@ TEST(GroupFile, CommasAndLineBreaksCannotShiftTheGroups)
     EXPECT_EQ(back.m_groupNames[4], "Four");
 }
 
-TEST(GroupFile, UnreadableOrHugeFileIsKeptAside)
+TEST(GroupFile, HugeFileIsKeptAsideAndOneThatCannotBeOpenedIsLeftInPlace)
 {
     struct Case {
         const char* what;
@@ -568,13 +610,18 @@ TEST(GroupFile, UnreadableOrHugeFileIsKeptAside)
         groups.m_groupNames[3] = "as before";
         const DataFileResult r = groups.Load(dir.Path().c_str(), "D");
         EXPECT_TRUE(r.IsProblem()) << c.what;
-        EXPECT_EQ(r.keptAs, dir.File("group.dat.damaged").c_str()) << c.what;
         EXPECT_NE(r.UserText("group names").Find("group.dat"), -1) << c.what;
         EXPECT_EQ(groups.m_groupNames[3], "as before") << c.what;
         EXPECT_EQ(groups.m_groupNames[0], "D") << c.what;
-        if (!c.folder) {
-            EXPECT_EQ(ReadBytes(dir.File("group.dat.damaged")).size(), c.bytes.size()) << c.what;
+        if (c.folder) {
+            EXPECT_TRUE(r.leftInPlace) << c.what;
+            EXPECT_TRUE(r.keptAs.IsEmpty()) << c.what;
+            EXPECT_EQ(groups.Save().status, DataFileResult::failed) << c.what;
+            EXPECT_TRUE(std::filesystem::is_directory(dir.File("group.dat"))) << c.what;
+            continue;
         }
+        EXPECT_EQ(r.keptAs, dir.File("group.dat.damaged").c_str()) << c.what;
+        EXPECT_EQ(ReadBytes(dir.File("group.dat.damaged")).size(), c.bytes.size()) << c.what;
         ASSERT_EQ(groups.Save().status, DataFileResult::ok) << c.what;
         EXPECT_EQ(ReadBytes(dir.File("group.dat")), "D,,,as before,,,,,,,,,,,,,,,,,\r\r\n") << c.what;
     }

@@ -332,6 +332,11 @@ public:
     }
     SettingsInfo GetInfo() override { return {}; }
     void OnUserChanged() override {}
+    void StopSounds(bool) override {}
+    int PlayTune(UINT) override { return 0; }
+    bool PlayWave(const CString &) override { return true; }
+    bool PlayMp3(const CString &) override { return true; }
+    int PlayFile(const CString &) override { return 0; }
 
 private:
     CIOMan &m_io;

@@ -19,6 +19,7 @@
 #include "lock_dialogs.h"
 #include "prompt_operator.h"
 #include "scripted_sheet.h"
+#include "toolkit/skin.h"
 #include "proto_codes.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -70,6 +71,30 @@ struct Recorder : public WindowlessHost, public ISettingsHost {
     }
     SettingsInfo GetInfo() override { return info; }
     void OnUserChanged() override { ++userChanged; }
+    // The main window's player, as the sheet asks for it.
+    void StopSounds(bool reset) override { sounds.push_back(reset ? "stop, reset" : "stop"); }
+    int PlayTune(UINT id) override
+    {
+        sounds.push_back("tune " + std::to_string(id));
+        return 0;
+    }
+    bool PlayWave(const CString &path) override
+    {
+        sounds.push_back(std::string("wave ") + path.GetString());
+        return true;
+    }
+    bool PlayMp3(const CString &path) override
+    {
+        sounds.push_back(std::string("mp3 ") + path.GetString());
+        return mp3Opens;
+    }
+    int PlayFile(const CString &path) override
+    {
+        sounds.push_back(std::string("file ") + path.GetString());
+        return 0;
+    }
+    std::vector<std::string> sounds;
+    bool mp3Opens = true;
 
     // The requests a page sent: the sheet's own two at its start are left out.
     std::vector<Packet> PageRequests() const
@@ -219,6 +244,66 @@ TEST_F(SettingsSheet, AColourTriedAndCancelledGoesBackToTheStoredOne)
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ((std::vector<int>{3, 1}), host_.colors);
     EXPECT_EQ(1, cfg_.m_general.Color_idx);
+}
+
+// Every page shows its text in the skin manager's font from its first showing on, and again
+// after a colour was tried (which may restyle the windows).
+TEST_F(SettingsSheet, EveryPageShowsTheSkinsFontAlsoAfterAColourPreview)
+{
+    const HFONT skin = XTPSkinManager()->GetFont();
+    ASSERT_NE(nullptr, skin);
+    std::vector<std::string> other;
+    ScriptedSheet sheet("Settings", nullptr, cfg_, host_);
+    auto check = [&](const char *when) {
+        for (int page = kGeneral; page <= kInfo; ++page) {
+            for (HWND child = ::GetWindow(sheet.Page(page), GW_CHILD); child != nullptr;
+                 child = ::GetWindow(child, GW_HWNDNEXT)) {
+                if (reinterpret_cast<HFONT>(::SendMessageA(child, WM_GETFONT, 0, 0)) != skin)
+                    other.push_back(std::string(when) + ": page " + std::to_string(page) + " control " +
+                                    std::to_string(::GetDlgCtrlID(child)));
+            }
+        }
+    };
+    Run(sheet, {[&] {
+                    for (int page : {kCall, kMessage, kCard, kInfo, kGeneral})
+                        sheet.Show(page);
+                },
+                [&] {
+                    check("first shown");
+                    // A control that lost the font gets it back with the colour preview.
+                    ::SendDlgItemMessageA(sheet.Page(kCall), 1116, WM_SETFONT,
+                                          reinterpret_cast<WPARAM>(::GetStockObject(SYSTEM_FONT)), FALSE);
+                    HWND combo = ::GetDlgItem(sheet.Page(kGeneral), 1170);
+                    ::SendMessageA(combo, CB_SETCURSEL, 2, 0);
+                    ::SendMessageA(sheet.Page(kGeneral), WM_COMMAND, MAKEWPARAM(1170, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(combo));
+                    check("after the preview");
+                },
+                [&] { sheet.Press(PSBTN_CANCEL); }});
+    EXPECT_TRUE(other.empty()) << other.size() << " controls, first " << (other.empty() ? "" : other[0]);
+}
+
+// A voice-mail number longer than its 12 characters can only come from the stored settings: OK
+// refuses it while the field is in use, and neither cuts nor takes it.
+TEST_F(SettingsSheet, AStoredVoiceMailNumberTooLongIsRefusedNotCut)
+{
+    cfg_.m_sms.Option = 0x20;   // the own number is in use
+    lstrcpyA(cfg_.m_sms.def_call_center_num, "12345678901234");
+    ScriptedSheet sheet("Settings", nullptr, cfg_, host_);
+    std::vector<std::string> toldFirst;
+    bool keptOpen = false;
+    Run(sheet, {[&] { sheet.Show(kMessage); },
+                [&] { sheet.Press(PSBTN_OK); },
+                [&] {
+                    keptOpen = true;   // this step runs only while the sheet is open
+                    toldFirst = g_messages;
+                    ::SetDlgItemTextA(sheet.Page(kMessage), 1201, "123456789012");
+                    sheet.Press(PSBTN_OK);
+                }});
+    EXPECT_TRUE(keptOpen);
+    ASSERT_EQ(1u, toldFirst.size());
+    EXPECT_NE(std::string::npos, toldFirst[0].find("at most 12 characters"));
+    EXPECT_STREQ("123456789012", cfg_.m_sms.def_call_center_num);
 }
 
 TEST_F(SettingsSheet, UserNamesThatAreRefusedKeepThePage)
@@ -777,44 +862,74 @@ TEST_F(SettingsSheet, ALockCodeChangedBeforeTheUsersDataIsReadIsKeptAndSavedThen
     EXPECT_STREQ("2222", reread.m_lock.code);
 }
 
-TEST_F(SettingsSheet, ARingTonePreviewStopsWithTheSheet)
+// A new lock code that the settings store refuses: the user is told it was not saved.
+TEST_F(SettingsSheet, ALockCodeThatCannotBeSavedIsReported)
 {
-    // A MIDI file of one long note.
-    const unsigned char midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                  'M', 'T', 'r', 'k', 0, 0, 0, 13,
-                                  0x00, 0x90, 60, 100,           // note on
-                                  0x87, 0x40, 0x80, 60, 0,      // note off much later
-                                  0x00, 0xFF, 0x2F, 0x00};      // end of track
-    static std::string path;
-    path = data_ + "\\tune.mid";
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
-    DWORD written = 0;
-    WriteFile(f, midi, sizeof midi, &written, nullptr);
-    CloseHandle(f);
-    CSettings_Call::s_pfnPickFile = [](CWnd *, CString &chosen) {
-        chosen = path.c_str();
-        return true;
+    const std::string start = cfg_.m_lock.code;
+    LockUser user;
+    user.Answer("Lock code", Type(IDC_LOCK_CODE, start));
+    user.Answer("Change Lockcode",
+                PromptAnswer{{{IDC_LOCK_CURRENT, start}, {IDC_LOCK_NEW, "2222"}, {IDC_LOCK_REPEAT, "2222"}}, IDOK, {}});
+    const CString name = cfg_.m_userName;
+    cfg_.m_userName = CString('x', 300);   // no registry key can have this name
+    ScriptedSheet sheet("Settings", nullptr, cfg_, host_);
+    Run(sheet, {[&] { sheet.Show(kLock); }, [&] { sheet.Click(kLock, 1173); }, [&] { sheet.Press(PSBTN_CANCEL); }});
+    cfg_.m_userName = name;
+    EXPECT_EQ(1, user.Prompts("Change Lockcode"));
+    ASSERT_EQ(1u, g_messages.size());
+    EXPECT_NE(std::string::npos, g_messages[0].find("could not be saved"));
+    CUserConfig reread;
+    reread.UseDataFolder(data_.c_str());
+    reread.SetCurrentUser("MERO", false);
+    EXPECT_STREQ(start.c_str(), reread.m_lock.code);
+}
+
+// Play asks the main window's player for the chosen tune or file, after stopping whatever plays;
+// the sheet's end stops the preview. (What the player then does is the main window's test.)
+TEST_F(SettingsSheet, PlayAsksThePlayerForTheChoiceAndTheSheetsEndStopsIt)
+{
+    struct Case {
+        int item;
+        const char *path;
+        bool mp3Opens;
+        std::vector<std::string> sounds;
+        bool refused;   // the MP3 message
     };
-    auto mode = [] {
-        char text[64] = {};
-        return mciSendStringA("status MidiDemo mode", text, sizeof text, nullptr) == 0 ? std::string(text)
-                                                                                        : std::string("closed");
+    const Case cases[] = {
+        {0, "", true, {"stop, reset", "tune 212"}, false},
+        {9, "", true, {"stop, reset", "tune 221"}, false},
+        {10, "C:\\t\\bell.Wav", true, {"stop, reset", "wave C:\\t\\bell.Wav"}, false},
+        {10, "C:\\t\\song.mp3", true, {"stop, reset", "mp3 C:\\t\\song.mp3"}, false},
+        {10, "C:\\t\\bad.mp3", false, {"stop, reset", "mp3 C:\\t\\bad.mp3"}, true},
+        {10, "C:\\t\\tune.mid", true, {"stop, reset", "file C:\\t\\tune.mid"}, false},
+        {10, "", true, {"stop, reset"}, false},
     };
-    std::string during;
+    std::vector<std::vector<std::string>> heard;
+    std::vector<bool> told;
     ScriptedSheet sheet("Settings", nullptr, cfg_, host_);
     Run(sheet, {[&] {
                     sheet.Show(kCall);
                     HWND combo = ::GetDlgItem(sheet.Page(kCall), 1116);
-                    ::SendMessageA(combo, CB_SETCURSEL, 10, 0);
-                    ::SendMessageA(sheet.Page(kCall), WM_COMMAND, MAKEWPARAM(1116, CBN_SELCHANGE),
-                                   reinterpret_cast<LPARAM>(combo));
-                    sheet.Click(kCall, 1055);
-                    during = mode();
+                    for (const Case &c : cases) {
+                        host_.sounds.clear();
+                        host_.mp3Opens = c.mp3Opens;
+                        const size_t boxes = g_messages.size();
+                        ::SendMessageA(combo, CB_SETCURSEL, c.item, 0);
+                        ::SetDlgItemTextA(sheet.Page(kCall), 1117, c.path);
+                        sheet.Click(kCall, 1055);
+                        heard.push_back(host_.sounds);
+                        told.push_back(g_messages.size() > boxes &&
+                                       g_messages.back().find("This mp3 file format couldn't play on this dialer") !=
+                                           std::string::npos);
+                    }
+                    host_.sounds.clear();
                 },
                 [&] { sheet.Press(PSBTN_CANCEL); }});
-    CSettings_Call::s_pfnPickFile = nullptr;
-    EXPECT_EQ("playing", during);
-    EXPECT_NE("playing", mode());
-    mciSendStringA("close MidiDemo", nullptr, 0, nullptr);
+    ASSERT_EQ(std::size(cases), heard.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(cases[i].sounds, heard[i]) << i;
+        EXPECT_EQ(cases[i].refused, told[i]) << i;
+    }
+    ASSERT_FALSE(host_.sounds.empty());
+    EXPECT_EQ("stop", host_.sounds.front());
 }

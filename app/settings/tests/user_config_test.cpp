@@ -376,7 +376,7 @@ TEST_F(UserConfig, NothingIsSavedBeforeTheUserDataWasLoaded)
     EXPECT_FALSE(cfg_.SaveAll());
 
     // A lock code entered now is kept, reported as not yet written, and written once loaded.
-    EXPECT_FALSE(cfg_.StoreLockCodeNow("4321"));
+    EXPECT_EQ(CUserConfig::LockCodeWrite::keptForLater, cfg_.StoreLockCodeNow("4321"));
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Section("MERO\\Settings\\Lock"), "code"), codeBefore);
     bool found = false;
     EXPECT_EQ(ReadDword(Section("MERO\\Settings\\Call"), "Option", &found), 5u);
@@ -389,7 +389,16 @@ TEST_F(UserConfig, NothingIsSavedBeforeTheUserDataWasLoaded)
     std::string clear;
     EXPECT_TRUE(UnprotectSecret(ReadString(HKEY_CURRENT_USER, Section("MERO\\Settings\\Lock"), "code"), clear));
     EXPECT_EQ(clear, "4321");
-    EXPECT_TRUE(cfg_.StoreLockCodeNow("8642"));
+    EXPECT_EQ(CUserConfig::LockCodeWrite::stored, cfg_.StoreLockCodeNow("8642"));
+
+    // A write the registry refuses (here: a key name longer than any key can have) is a failure,
+    // and the stored code stays as it was.
+    const CString name = cfg_.m_userName;
+    cfg_.m_userName = CString('x', 300);
+    EXPECT_EQ(CUserConfig::LockCodeWrite::failed, cfg_.StoreLockCodeNow("1357"));
+    cfg_.m_userName = name;
+    EXPECT_TRUE(UnprotectSecret(ReadString(HKEY_CURRENT_USER, Section("MERO\\Settings\\Lock"), "code"), clear));
+    EXPECT_EQ(clear, "8642");
 }
 
 // The lists of the user's data files: the program's one set (g_phoneBook, g_smsList, groups).
@@ -498,19 +507,37 @@ TEST_F(UserConfigLists, DamagedFilesAreReportedAtTheLoad)
     EXPECT_EQ(ReadFile(user_ + "\\pbook.dat"), std::string("\0\0", 2));
 }
 
-// Contacts entered before the user's data was loaded (no modem, no profiles) join the stored
-// book at exit rather than vanish; the settings stay as stored.
+// Contacts and group names entered before the user's data was loaded (no modem, no profiles)
+// join the stored book and groups at exit rather than vanish; the settings stay as stored.
 TEST_F(UserConfigLists, EntriesMadeBeforeTheUserWasLoadedAreSavedAtExit)
 {
-    DeleteFileA((user_ + "\\network.dat").c_str());
-    WriteFile(user_ + "\\pbook.dat", std::string("\x01\x00\0\0\0\0\x06Stored", 13) + std::string(12, '\0'));
-    cfg_.Login();
-    ASSERT_FALSE(cfg_.IsUserDataLoaded());
-    g_phoneBook.AddTail(Contact("Typed"));
-    EXPECT_TRUE(cfg_.SaveAtExit().IsEmpty());
-    Forget();
-    cfg_.LoadAll();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Stored", "Typed"}));
+    struct Case {
+        const char* what;
+        bool contact, group;
+    };
+    const Case cases[] = {{"a contact", true, false}, {"a group name", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        Forget();
+        DeleteFileA((user_ + "\\network.dat").c_str());
+        WriteFile(user_ + "\\pbook.dat", std::string("\x01\x00\0\0\0\0\x06Stored", 13) + std::string(12, '\0'));
+        WriteFile(user_ + "\\group.dat", "G,Family,,,,,,,,,,,,,,,,,,,\r\r\n");
+        CUserConfig cfg;   // a program started without the modem
+        cfg.UseDataFolder(data_.c_str());
+        cfg.SetHost(&host_);
+        cfg.Login();
+        ASSERT_FALSE(cfg.IsUserDataLoaded()) << c.what;
+        if (c.contact)
+            g_phoneBook.AddTail(Contact("Typed"));
+        if (c.group)
+            g_phoneBookGroups.m_groupNames[2] = "Work";
+        EXPECT_TRUE(cfg.SaveAtExit().IsEmpty()) << c.what;
+        Forget();
+        cfg.LoadAll();
+        EXPECT_EQ(Names(), c.contact ? (std::vector<std::string>{"Stored", "Typed"}) : std::vector<std::string>{"Stored"})
+            << c.what;
+        EXPECT_STREQ("Family", g_phoneBookGroups.m_groupNames[1]) << c.what;
+        EXPECT_STREQ(c.group ? "Work" : "", g_phoneBookGroups.m_groupNames[2]) << c.what;
+    }
 }
 
 TEST_F(UserConfig, NetworkFileLoadsTheUserAtOnceWithTitle)

@@ -113,6 +113,25 @@ TEST(BusyState, StartUpEndStartsTheStatusPollEvenAfterATimeOut)
     slow.End();
     EXPECT_EQ(late.pollStarts, 1);
 
+    // A lost link ends the operation; the forms come back only with a dialog that was shown.
+    for (bool withDialog : {true, false}) {
+        RecordingWindow w;
+        w.canMakeDialog = withDialog;
+        CBusyState busy(w);
+        busy.Begin(kBusyBookWrite);
+        busy.Reset();
+        EXPECT_EQ(withDialog, w.formsEnabled) << withDialog;
+        EXPECT_FALSE(w.dialog);
+        EXPECT_EQ(0u, w.timerMs);
+        EXPECT_EQ(kBusyNone, busy.Kind());
+        EXPECT_EQ(0, busy.Count());
+    }
+    RecordingWindow idle;
+    idle.formsEnabled = false;
+    CBusyState quiet(idle);
+    quiet.Reset();
+    EXPECT_FALSE(idle.formsEnabled);
+
     // A lost link forgets the pending start.
     RecordingWindow lost;
     CBusyState gone(lost);

@@ -19,6 +19,7 @@
 #include "exit_dlg.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "my_status_bar.h"
 #include "prompt_operator.h"
 #include "resource.h"
 #include "sim_client.h"
@@ -517,6 +518,7 @@ TEST_F(MainFrameCommands, ScreenshotsOfTheFormsTheCommandsShow)
         EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, shot.name)) << shot.name;
     }
     CExitDlg dlg(frame);
+    dlg.m_bPowerDown = 0;   // untick answered the last time: offered ticked all the same
     ASSERT_TRUE(dlg.Create(IDD_EXIT, frame));
     dlg.ShowWindow(SW_SHOW);
     Pump(200);
@@ -652,6 +654,11 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
     ASSERT_FALSE(g_ioman.IsLinkUp());
     frame->KillTimer(CMainFrame::kTimerArrival);
     ASSERT_TRUE(sim.Command("plug"));
+    // A broadcast whose name does not end within its own size is not read: nothing starts.
+    PortBroadcast cut = PortOf(sim.ComName());
+    cut.header.dbcp_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_PORT_A, dbcp_name) + sim.ComName().size());
+    frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&cut));
+    EXPECT_FALSE(g_ioman.IsLinkUp());
     PortBroadcast port = PortOf(sim.ComName());
     frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&port));
     EXPECT_TRUE(g_ioman.IsLinkUp());
@@ -674,7 +681,9 @@ TEST_F(MainFrameCommands, SuspendStopsTheLinkAndResumeStartsItAgain)
     frame->SendMessage(WM_POWERBROADCAST, 8 /* resume from standby */, 0);
     EXPECT_TRUE(g_ioman.IsLinkUp());
 
-    // With the option to exit without the question, the suspend also closes the program.
+    // With the option to exit without the question, the suspend also closes the program. The
+    // forms are in use, so without the option the close would ask.
+    ASSERT_EQ(1, frame->m_bFormsEnabled);
     g_userConfig.m_general.globalOption = 0x01;
     frame->SendMessage(WM_POWERBROADCAST, 1 /* query standby */, 0);
     EXPECT_FALSE(IsWindow(hwnd()));
@@ -753,7 +762,88 @@ TEST_F(MainFrameCommands, ExitWithPowerDownWaitsForTheModemThenSavesThePlacement
     EXPECT_EQ(wp.rcNormalPosition.top + 90, wp.rcNormalPosition.bottom);
 }
 
+// Windows asks before it ends the session: no exit question (whose Cancel would keep the window
+// and refuse), and the window stays until the session really ends.
 TEST_F(MainFrameCommands, QueryEndSessionAlwaysLetsTheSessionEnd)
 {
+    RememberHwnd();
+    ASSERT_EQ(1, frame->m_bFormsEnabled);
+    CMainFrame::s_pfnMessageHook = &CancelBox;
     EXPECT_EQ(TRUE, frame->SendMessage(WM_QUERYENDSESSION, 0, 0));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(IsWindow(hwnd()));
+    EXPECT_EQ(0, frame->m_bExitConfirmed);
+}
+
+// A click on the incoming-call popup answers the call only after the lock code for answering.
+TEST_F(MainFrameCommands, TheCallPopupAnswersOnlyBehindTheAnsweringLock)
+{
+    g_userConfig.m_lock.Option = 0x10;
+    frame->m_nCurrentFormId = CMainFrame::kFormInternet;
+    const unsigned answers = sim.Received(32);
+    {
+        PromptOperator user;
+        user.Answer("Lock code", Press(IDCANCEL));
+        frame->SendMessage(g_wmLumoCmd, kEvBringForward, 1);
+        EXPECT_EQ(1, user.Prompts("Lock code"));
+    }
+    Pump(300);
+    EXPECT_EQ(answers, sim.Received(32)) << "refused: the call is not answered";
+    EXPECT_EQ(CMainFrame::kFormInternet, frame->m_nCurrentFormId);
+    {
+        PromptOperator user;
+        user.Answer("Lock code", Type(IDC_LOCK_CODE, "5813"));
+        frame->SendMessage(g_wmLumoCmd, kEvBringForward, 1);
+        EXPECT_EQ(1, user.Prompts("Lock code"));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return sim.Received(32) > answers; }, 5000)) << "request 32";
+    EXPECT_EQ(CMainFrame::kFormVoiceCall, frame->m_nCurrentFormId);
+}
+
+// A double click on the unread-messages pane opens the Inbox, on the missed-calls pane the Log:
+// only while the forms are in use and the card is ready, and behind the commands' lock prompts.
+TEST_F(MainFrameCommands, StatusPaneDoubleClicksOpenTheInboxAndTheLog)
+{
+    auto pane = [&](int icon) -> HWND {
+        for (int i = 0; i < 8; ++i) {
+            CMyStatusPane *p = frame->GetIconPane(i);
+            if (p != nullptr && p->m_nIconId == icon)
+                return p->m_hWnd;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, pane(IDI_UNREAD_SMS));
+    ASSERT_NE(nullptr, pane(IDI_MISSED_CALLS));
+    struct Row {
+        const char *what;
+        int icon;
+        int formsEnabled, cardReady;
+        BYTE lock;
+        int prompts;   // each refused
+        int form;
+    };
+    const Row rows[] = {
+        {"unread messages", IDI_UNREAD_SMS, 1, 1, 0, 0, CMainFrame::kFormInbox},
+        {"missed calls", IDI_MISSED_CALLS, 1, 1, 0, 0, CMainFrame::kFormLog},
+        {"forms out of use", IDI_UNREAD_SMS, 0, 1, 0, 0, CMainFrame::kFormInternet},
+        {"no card", IDI_MISSED_CALLS, 1, 0, 0, 0, CMainFrame::kFormInternet},
+        {"messages locked, refused", IDI_UNREAD_SMS, 1, 1, 0x20, 1, CMainFrame::kFormInternet},
+        {"all locked, refused", IDI_MISSED_CALLS, 1, 1, 0x01, 1, CMainFrame::kFormInternet},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        frame->m_nCurrentFormId = CMainFrame::kFormInternet;
+        frame->m_bFormsEnabled = row.formsEnabled;
+        g_cardReady.store(row.cardReady);
+        g_userConfig.m_lock.Option = row.lock;
+        {
+            PromptOperator user;
+            user.Answer("Lock code", Press(IDCANCEL));
+            ::SendMessageA(pane(row.icon), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+            EXPECT_EQ(row.prompts, user.Prompts("Lock code"));
+        }
+        EXPECT_EQ(row.form, frame->m_nCurrentFormId);
+    }
+    frame->m_bFormsEnabled = 1;
+    g_cardReady.store(1);
 }

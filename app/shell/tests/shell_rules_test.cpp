@@ -82,12 +82,18 @@ TEST(StatusView, RecordToPanes)
         EXPECT_EQ(row.text, v.generalText);
         EXPECT_EQ(row.signal, v.signalIconId);
         EXPECT_EQ(row.data, v.dataIconId);
-        EXPECT_TRUE(v.loadDataIcon);   // the first refresh loads the data icon
+        EXPECT_TRUE(v.loadDataIcon);   // the first refresh loads the data icon...
         EXPECT_EQ(row.tooltip, v.tooltip);
         EXPECT_EQ(row.refresh, v.refresh);
         EXPECT_EQ(":04", v.missed);
         EXPECT_EQ(row.unread == 3 ? ":03" : ":00", v.unread);
-        EXPECT_EQ(r.phoneState, state.prevPhoneState);
+        // A call that is ending counts as idle from this refresh on.
+        const bool ending = row.rec.phoneState == 4 && row.rec.subState == 5;
+        EXPECT_EQ(ending ? 2 : row.rec.phoneState, state.prevPhoneState);
+        // ...and the next one with the same icon does not load it again.
+        DeviceStatusRecord again = row.rec;
+        again.missedCalls = 4;
+        EXPECT_FALSE(ComputeStatusView(again, state, row.unread, row.poll).loadDataIcon);
     }
 }
 

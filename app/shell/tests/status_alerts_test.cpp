@@ -18,6 +18,7 @@
 #include "rtheme.h"
 #include "sim_client.h"
 #include "sms_list.h"
+#include "settings_sheet.h"
 #include "sound.h"
 #include "splash_wnd.h"
 #include "ui_watch.h"
@@ -55,17 +56,24 @@ std::vector<std::string> &SoundCalls()
     static std::vector<std::string> calls;
     return calls;
 }
+// What the recorded platform answers: PlaySound's result, and an error for the MCI commands that
+// begin with a given word.
+BOOL g_playSoundResult = TRUE;
+std::string g_failingMciWord;
+MCIERROR g_mciError = 0;
 BOOL WINAPI RecordPlaySound(LPCSTR sound, HMODULE, DWORD flags)
 {
     char line[400];
     std::snprintf(line, sizeof line, "PlaySound %s %#lx", sound != nullptr ? sound : "(null)",
                   static_cast<unsigned long>(flags));
     SoundCalls().push_back(line);
-    return TRUE;
+    return g_playSoundResult;
 }
 MCIERROR WINAPI RecordSendString(LPCSTR command, LPSTR, UINT, HWND notify)
 {
     SoundCalls().push_back(std::string("mci ") + command + (notify != nullptr ? " ->window" : ""));
+    if (!g_failingMciWord.empty() && std::strncmp(command, g_failingMciWord.c_str(), g_failingMciWord.size()) == 0)
+        return g_mciError;
     return 0;
 }
 MCIERROR g_mp3OpenResult = 0;
@@ -100,6 +108,38 @@ struct SoundSeam {
 bool Has(const std::vector<std::string> &v, const std::string &line)
 {
     return std::find(v.begin(), v.end(), line) != v.end();
+}
+
+// The bytes of built-in tune @p id in the language library.
+std::string TuneBytes(UINT id)
+{
+    HINSTANCE lib = AfxGetResourceHandle();
+    HRSRC found = ::FindResourceA(lib, MAKEINTRESOURCEA(id), "MIDI");
+    HGLOBAL loaded = found != nullptr ? ::LoadResource(lib, found) : nullptr;
+    const char *bytes = loaded != nullptr ? static_cast<const char *>(::LockResource(loaded)) : nullptr;
+    return bytes != nullptr ? std::string(bytes, ::SizeofResource(lib, found)) : std::string();
+}
+
+std::string FileBytes(const std::string &path)
+{
+    std::string bytes;
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buf[4096];
+    DWORD n = 0;
+    while (::ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0)
+        bytes.append(buf, n);
+    ::CloseHandle(f);
+    return bytes;
+}
+
+void PutFile(const std::string &path, const std::string &bytes)
+{
+    HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    ::CloseHandle(f);
 }
 
 // A status answer as the simulator's "send" takes it.
@@ -542,7 +582,12 @@ TEST_F(StatusAlertsTest, AlertsMakeTheirSoundCalls)
     EXPECT_TRUE(Has(SoundCalls(), "mci stop MidiDemo"));
     EXPECT_TRUE(Has(SoundCalls(), "mci open \"" + folder + "\\callsnd.mid\" type sequencer alias MidiDemo"));
     EXPECT_TRUE(Has(SoundCalls(), "mci play MidiDemo from 0 notify ->window"));
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\callsnd.mid").c_str()));
+    // The ring file holds tune 3 itself, not one of its neighbours.
+    const std::string tune3 = TuneBytes(214);
+    ASSERT_FALSE(tune3.empty());
+    EXPECT_NE(TuneBytes(213), tune3);
+    EXPECT_NE(TuneBytes(215), tune3);
+    EXPECT_EQ(tune3, FileBytes(folder + "\\callsnd.mid"));
     // The end of the tune plays it again.
     SoundCalls().clear();
     frame->SendMessage(MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0);
@@ -591,8 +636,178 @@ TEST_F(StatusAlertsTest, AlertsMakeTheirSoundCalls)
     cSound().Reset();
 }
 
+// The Call page's Play, through the settings command: the main window's player stops what rings
+// (the MP3 ring here), forgets its tune files and plays the choice once.
+TEST_F(StatusAlertsTest, CallPagePreviewPlaysThroughTheMainWindowsPlayer)
+{
+    const std::string folder = g_dataFolder;
+    const std::string wav = folder + "\\bell.wav", mp3 = folder + "\\song.mp3", mid = folder + "\\tune.mid";
+    for (const std::string &path : {wav, mp3, mid})
+        PutFile(path, "sound");
+    PutFile(folder + "\\callsnd.mid", "the tune chosen before");
+    g_cardReady.store(1);
+    g_userConfig.m_call.ring_index = 0;
+    strcpy(g_userConfig.m_call.ring_path, "c:\\tunes\\ring.mp3");
+    g_mp3OpenResult = 0;
+    frame->PlayAlert(FALSE);   // ringing: the MP3 device 7 plays
+
+    char close7[64], play7[64];
+    std::snprintf(close7, sizeof close7, "mcicmd 7 %#x %#llx", MCI_CLOSE, static_cast<unsigned long long>(MCI_WAIT));
+    std::snprintf(play7, sizeof play7, "mcicmd 7 %#x %#llx", MCI_PLAY, static_cast<unsigned long long>(MCI_NOTIFY));
+    const std::string purge = "PlaySound (null) 0x40";
+    // First the stop (the MP3 device closed when one plays), then the player's reset.
+    auto then = [&](bool mp3Plays, std::vector<std::string> more) {
+        std::vector<std::string> all = {purge, "mci stop MidiDemo", purge};
+        if (mp3Plays)
+            all.push_back(close7);
+        for (const char *line : {"PlaySound (null) 0x40", "mci stop MidiDemo", "mci close MidiDemo"})
+            all.push_back(line);
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    struct Case {
+        int item;
+        std::string path;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {2, "", then(true, {purge, "mci stop MidiDemo", "mci close all",
+                            "mci open \"" + folder + "\\callsnd.mid\" type sequencer alias MidiDemo",
+                            "mci play MidiDemo from 0"})},
+        {10, wav, then(false, {"PlaySound " + wav + " 0x20003"})},
+        {10, mid, then(false, {purge, "mci stop MidiDemo", "mci close all",
+                               "mci open \"" + mid + "\" type sequencer alias MidiDemo", "mci play MidiDemo from 0"})},
+        {10, mp3, then(false, {"mcicmd 0 0x803 0x2200", "mcicmd 7 0x814 0x100", play7})},
+    };
+    static std::vector<std::vector<std::string>> heard;
+    static std::vector<std::string> tuneFile;
+    static const std::vector<Case> *script;
+    heard.clear();
+    tuneFile.clear();
+    script = &cases;
+    static std::string callFile;
+    callFile = folder + "\\callsnd.mid";
+    // The user's hand inside the sheet's modal loop.
+    ::SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+        CSettings *sheet = CSettings::FindOpen();
+        if (sheet == nullptr)
+            return;
+        ::KillTimer(nullptr, id);
+        sheet->SetActivePage(1);   // the Call page
+        HWND page = sheet->m_call.m_hWnd;
+        for (const Case &c : *script) {
+            ::SendDlgItemMessageA(page, 1116, CB_SETCURSEL, c.item, 0);
+            ::SetDlgItemTextA(page, 1117, c.path.c_str());
+            SoundCalls().clear();
+            ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(1055, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, 1055)));
+            heard.push_back(SoundCalls());
+            tuneFile.push_back(FileBytes(callFile));
+        }
+        SoundCalls().clear();
+        sheet->SendMessage(PSM_PRESSBUTTON, PSBTN_CANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, ID_TB_SETTINGS, 0);
+    ASSERT_EQ(cases.size(), heard.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].calls, heard[i]) << "case " << i;
+    // The tune was written anew from resource 214, not played from the file chosen before.
+    EXPECT_EQ(TuneBytes(214), tuneFile[0]);
+    // The sheet's end stops the preview (the MP3 device too).
+    EXPECT_TRUE(Has(SoundCalls(), "mci stop MidiDemo"));
+    EXPECT_TRUE(Has(SoundCalls(), close7));
+    EXPECT_TRUE(Boxes().empty());
+    cSound().Reset();
+    for (const std::string &path : {wav, mp3, mid})
+        DeleteFileA(path.c_str());
+}
+
+// Every dialog box this thread shows while it is set: its text is kept and the box closed.
+struct BoxWatch {
+    BoxWatch() { s_hook = ::SetWindowsHookExA(WH_CBT, &Proc, nullptr, ::GetCurrentThreadId()); }
+    ~BoxWatch() { ::UnhookWindowsHookEx(s_hook); }
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_ACTIVATE) {
+            HWND w = reinterpret_cast<HWND>(wParam);
+            char cls[32] = {};
+            ::GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "#32770") == 0) {
+                char text[512] = {};
+                ::GetDlgItemTextA(w, 0xFFFF, text, sizeof text);
+                Seen().push_back(text);
+                ::PostMessageA(w, WM_COMMAND, IDOK, 0);
+            }
+        }
+        return ::CallNextHookEx(s_hook, code, wParam, lParam);
+    }
+    static std::vector<std::string> &Seen()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    static HHOOK s_hook;
+};
+HHOOK BoxWatch::s_hook = nullptr;
+
+// The sound player's results, each from what the platform answered.
+TEST_F(StatusAlertsTest, SoundPlayerResultCodes)
+{
+    const std::string folder = g_dataFolder;
+    const std::string wav = folder + "\\a.wav", mid = folder + "\\a.mid", txt = folder + "\\a.txt",
+                      bare = folder + "\\bare", dir = folder + "\\dir.mid";
+    for (const std::string &path : {wav, mid, txt, bare})
+        PutFile(path, "sound");
+    CreateDirectoryA(dir.c_str(), nullptr);
+    struct Case {
+        const char *what;
+        std::string path;
+        BOOL playSound;
+        const char *failingWord;
+        MCIERROR error;
+        int result;
+    };
+    const Case cases[] = {
+        {"no such file", folder + "\\none.wav", TRUE, "", 0, cSound::kNotFound},
+        {"a folder", dir, TRUE, "", 0, cSound::kNotFound},
+        {"no extension", bare, TRUE, "", 0, cSound::kBadExtension},
+        {"another extension", txt, TRUE, "", 0, cSound::kBadExtension},
+        {"wave plays", wav, TRUE, "", 0, 0},
+        {"wave refused", wav, FALSE, "", 0, cSound::kWaveFailed},
+        {"tune plays", mid, TRUE, "", 0, 0},
+        {"tune does not open", mid, TRUE, "open", 275, 275},
+        {"no MIDI device", mid, TRUE, "play", 2, cSound::kNoMidiDevice},
+        {"tune does not play", mid, TRUE, "play", 277, 277},
+    };
+    for (const Case &c : cases) {
+        g_playSoundResult = c.playSound;
+        g_failingMciWord = c.failingWord;
+        g_mciError = c.error;
+        EXPECT_EQ(c.result, cSound().Play(c.path.c_str(), 0)) << c.what;
+    }
+    g_playSoundResult = TRUE;
+    g_failingMciWord.clear();
+
+    // The built-in tunes: a missing one plays nothing, a file that cannot be written is -1.
+    DeleteFileA((folder + "\\callsnd.mid").c_str());
+    SoundCalls().clear();
+    EXPECT_EQ(0, cSound().PlayMidiResource(9999, 0, 0));
+    EXPECT_TRUE(SoundCalls().empty());
+    const CString userFolder = g_userConfig.m_userFolder;
+    g_userConfig.m_userFolder = (folder + "\\no such folder").c_str();
+    EXPECT_EQ(-1, cSound().PlayMidiResource(cSound::kFirstRingTune, 0, 0));
+    g_userConfig.m_userFolder = userFolder;
+    EXPECT_EQ(0, cSound().PlayMidiResource(cSound::kMessageTune, 1, 0));
+    EXPECT_EQ(TuneBytes(cSound::kMessageTune), FileBytes(folder + "\\smssnd.mid"));
+    cSound().Reset();
+    for (const std::string &path : {wav, mid, txt, bare})
+        DeleteFileA(path.c_str());
+    RemoveDirectoryA(dir.c_str());
+}
+
 TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
 {
+    BoxWatch boxes;
+    BoxWatch::Seen().clear();
     // The real winmm: this machine has no audio device.
     SoundApi::s_pfnPlaySound = ::PlaySoundA;
     SoundApi::s_pfnSendString = ::mciSendStringA;
@@ -605,7 +820,12 @@ TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
     frame->PlayAlert(TRUE);
     cSound().Reset();
     EXPECT_LT(GetTickCount() - start, 5000u);
+    // Neither through the program's message hook nor as a box of the system.
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(BoxWatch::Seen().empty()) << BoxWatch::Seen().front();
+    // The watch sees a box of the system when there is one.
+    ::MessageBoxA(frame->m_hWnd, "probe", "LUMO", MB_OK);
+    EXPECT_EQ(std::vector<std::string>{"probe"}, BoxWatch::Seen());
 }
 
 // ---- Look and splash ---------------------------------------------------------------------------
@@ -743,6 +963,14 @@ TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
     DeleteObject(region);
     EXPECT_NEAR(360, rgn.right - rgn.left, 1);   // the rounded region leaves the last column out
     EXPECT_NEAR(200, rgn.bottom - rgn.top, 1);
+    // Rounded: the corners are cut away, the middle of each edge is inside.
+    region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(splash, region));
+    for (POINT corner : {POINT{0, 0}, POINT{rgn.right - 1, 0}, POINT{0, rgn.bottom - 1}, POINT{rgn.right - 1, rgn.bottom - 1}})
+        EXPECT_FALSE(PtInRegion(region, corner.x, corner.y)) << corner.x << "," << corner.y;
+    for (POINT edge : {POINT{rgn.right / 2, 0}, POINT{0, rgn.bottom / 2}, POINT{rgn.right / 2, rgn.bottom - 2}})
+        EXPECT_TRUE(PtInRegion(region, edge.x, edge.y)) << edge.x << "," << edge.y;
+    DeleteObject(region);
     // The main window is not shown yet while it is made: the middle of the work area.
     RECT work, own;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -757,6 +985,18 @@ TEST_F(StatusAlertsTest, SplashShowsCentredWithRoundCornersAndGoes)
     EXPECT_EQ(nullptr, g_splashWnd);
     EXPECT_FALSE(IsWindow(splash));
     EXPECT_FALSE(CSplashWnd::PreTranslateAppMessage(&key));
+
+    // Left alone, it goes by itself after its two seconds (counted from before the window is
+    // made, so never less).
+    DestroyMainFrame(frame);
+    const DWORD start = GetTickCount();
+    g_splashEnabled = true;
+    frame = CreateMainFrame();
+    g_splashEnabled = false;
+    ASSERT_NE(nullptr, frame);
+    ASSERT_NE(nullptr, g_splashWnd);
+    EXPECT_TRUE(PumpUntil([] { return g_splashWnd == nullptr; }, 10000));
+    EXPECT_GE(GetTickCount() - start, 1900u);
 }
 
 TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)

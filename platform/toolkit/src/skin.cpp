@@ -24,6 +24,25 @@ bool ParseChannel(const CString &s, int &out)
 
 CXTPSkinManager::CXTPSkinManager() { ResetSkin(); }
 
+CXTPSkinManager::~CXTPSkinManager()
+{
+    if (m_hFont != nullptr)
+        ::DeleteObject(m_hFont);
+}
+
+HFONT CXTPSkinManager::GetFont()
+{
+    if (m_hFont == nullptr) {
+        NONCLIENTMETRICSA metrics = {};
+        metrics.cbSize = sizeof metrics;
+        if (::SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            m_hFont = ::CreateFontIndirectA(&metrics.lfMessageFont);
+        if (m_hFont == nullptr)
+            m_hFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    return m_hFont;
+}
+
 void CXTPSkinManager::ResetSkin()
 {
     m_colors[xtpSkinFace] = ::GetSysColor(COLOR_BTNFACE);

@@ -1,6 +1,8 @@
 // CFile and CStdioFile over C streams.
 #include "afx/file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -56,6 +58,17 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException *pError)
         if (pError != nullptr) {
             pError->m_cause = CFileException::ErrnoToCause(err);
             pError->m_lOsError = err;
+            pError->m_strFileName = lpszFileName;
+        }
+        return FALSE;
+    }
+    // A folder is no file: opening one fails as it does on Windows (access denied).
+    struct stat info;
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        if (pError != nullptr) {
+            pError->m_cause = CFileException::accessDenied;
+            pError->m_lOsError = EISDIR;
             pError->m_strFileName = lpszFileName;
         }
         return FALSE;

@@ -34,6 +34,9 @@ private:
 class CXTPSkinManager {
 public:
     CXTPSkinManager();
+    ~CXTPSkinManager();
+    CXTPSkinManager(const CXTPSkinManager &) = delete;
+    CXTPSkinManager &operator=(const CXTPSkinManager &) = delete;
 
     /** @brief How the skin is applied (bits of the toolkit's apply options; kept for the windows). */
     void SetApplyOptions(DWORD dwOptions) { m_dwApplyOptions = dwOptions; }
@@ -59,7 +62,14 @@ public:
     /** @brief Repaints every window of the calling thread, so that the filters show. */
     void RedrawAllControls();
 
+    /**
+     * @brief The font of the skin's metrics, which skinned windows show their text in: the
+     * system's message font, made on first use and kept by the manager.
+     */
+    HFONT GetFont();
+
 private:
+    HFONT m_hFont = nullptr;
     DWORD m_dwApplyOptions = 0;
     BOOL m_bLoaded = FALSE;
     CString m_strPath;
