@@ -173,13 +173,7 @@ DataFileResult CCallLogList::Load(const CString& userFolder)
 
 std::vector<DataFileResult> CCallLogList::SaveUnsaved()
 {
-    std::vector<DataFileResult> failed = m_unsaved.WriteAll();
-    if (m_file.LastSaveFailed()) {
-        const DataFileResult r = Save();
-        if (!r.Succeeded())
-            failed.push_back(r);
-    }
-    return failed;
+    return m_unsaved.WriteAllAndRetry(m_file, [this] { return Save(); });
 }
 
 DataFileResult CCallLogList::Save() { return logtext::SaveLogFile(m_file, "calls", FileText()); }

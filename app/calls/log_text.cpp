@@ -95,6 +95,18 @@ std::vector<DataFileResult> UnsavedLogs::WriteAll()
     return failed;
 }
 
+std::vector<DataFileResult> UnsavedLogs::WriteAllAndRetry(const CDataFileKeeper& file,
+                                                          const std::function<DataFileResult()>& save)
+{
+    std::vector<DataFileResult> failed = WriteAll();
+    if (file.LastSaveFailed()) {
+        const DataFileResult r = save();
+        if (!r.Succeeded())
+            failed.push_back(r);
+    }
+    return failed;
+}
+
 DataFileResult LoadLogFileOrUnsaved(CDataFileKeeper& file, UnsavedLogs& unsaved, const CString& folder,
                                     const CString& fileName, const std::function<void()>& clear,
                                     const std::function<bool(const std::string&)>& parse,

@@ -66,6 +66,10 @@ public:
     bool Take(const CString& path, std::string* text);
     /** @brief Writes every kept text; those that fail stay. The failures, for the user. */
     std::vector<DataFileResult> WriteAll();
+    /** @brief WriteAll, then the list of @p file once more with @p save when its last save
+     *  failed. The failures, for the user. */
+    std::vector<DataFileResult> WriteAllAndRetry(const CDataFileKeeper& file,
+                                                 const std::function<DataFileResult()>& save);
     bool Empty() const { return m_texts.empty(); }
 
 private:

@@ -195,13 +195,7 @@ DataFileResult CUsageLogList::Load(const CString& userFolder, int year, int mont
 
 std::vector<DataFileResult> CUsageLogList::SaveUnsaved()
 {
-    std::vector<DataFileResult> failed = m_unsaved.WriteAll();
-    if (m_file.LastSaveFailed()) {
-        const DataFileResult r = Save();
-        if (!r.Succeeded())
-            failed.push_back(r);
-    }
-    return failed;
+    return m_unsaved.WriteAllAndRetry(m_file, [this] { return Save(); });
 }
 
 DataFileResult CUsageLogList::Save() { return logtext::SaveLogFile(m_file, "connection records", FileText()); }

@@ -408,6 +408,23 @@ bool CIOMan::IsLinkUp() const
     return m_portOpen.load() != 0 && m_running.load() != 0;
 }
 
+bool CIOMan::WaitUntilSent(DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        ::EnterCriticalSection(&m_ringLock);
+        const bool empty = m_ringRead == m_ringWrite;
+        ::LeaveCriticalSection(&m_ringLock);
+        if (!IsLinkUp() || (empty && !m_awaitingAnswer.load()))
+            return true;
+        if (::GetTickCount() - start >= timeoutMs)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 bool CIOMan::QueueRequest(int code, DevicePacket* packet, uint16_t length)
 {
     if (packet == nullptr || length < 4 || length > kMaxPacketLength || !IsLinkUp()) {

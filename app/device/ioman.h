@@ -98,6 +98,9 @@ public:
     bool QueueRequest(const std::vector<uint8_t>& packet);
     // Port open and I/O thread running.
     bool IsLinkUp() const;
+    // UI thread: waits at most timeoutMs until every queued request is written and the last one
+    // answered (handling sent messages meanwhile); true when so, or when the link is down.
+    bool WaitUntilSent(DWORD timeoutMs);
     // I/O thread: frames the next request (the status request first when a poll is due) into the
     // frame buffer. False when there is nothing to send.
     bool SendNext();

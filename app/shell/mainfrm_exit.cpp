@@ -18,6 +18,8 @@ namespace {
 
 const char kPoweringDown[] = "Powering down....";
 const UINT kQuestion = MB_OKCANCEL | MB_ICONQUESTION;
+// How long the end of the program waits for the last requests to go out.
+constexpr DWORD kExitSendMs = 1500;
 
 CLumoApp *LumoApp() { return dynamic_cast<CLumoApp *>(AfxGetApp()); }
 
@@ -158,8 +160,10 @@ void CMainFrame::OnDestroy()
 
     // 5. The link sends nothing more to this window and reads nothing more of it: it stops
     // here, so that no I/O thread still works with the window or its state once it is gone.
+    // What was queued last (the end of a call) still goes out first, for a moment at most.
     if (Link().GetMainWindow() == m_hWnd) {
         Link().SetMainWindow(nullptr);
+        Link().WaitUntilSent(kExitSendMs);
         Link().Stop();
     }
     if (&Link().Host() == &m_linkHost)

@@ -5,6 +5,7 @@
 // answers, a record whose slot field disagrees, answers out of range. Screenshots of each tab
 // and of the dialog for each storage are kept as artefacts.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "screen_shot.h"
 #include "sim_client.h"
 #include "ui_watch.h"
+#include "voicecall_host.h"
 
 using namespace mainframe_test;
 
@@ -595,12 +597,26 @@ TEST_F(PhoneBookSim, ContactCommands)
         ListView_SetItemState(form->ListWnd(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     };
 
-    // A contact with one number dials it at once on the Voice Call form, without its dashes;
-    // two numbers make a menu.
+    // A contact with one number dials it at once through the Voice Call form, without its
+    // dashes; two numbers make a menu. The form dials once the modem told its emergency numbers
+    // and is idle, as at the end of the start-up.
+    InstallVoiceCallHost();
+    frame->m_nEmergencyCount = 1;
+    std::snprintf(frame->m_szEmergency[0], sizeof frame->m_szEmergency[0], "112");
+    g_ioman.RequestStatusPoll();
+    ASSERT_TRUE(PumpUntil([&] { return g_ioman.StatusRecord().phoneState == 2; }, 8000));
+    ASSERT_TRUE(sim.Command("call-frames clear"));
     only(rowOf("Home Only"));
     form->OnCall();
-    EXPECT_STREQ("030123", voice->m_strDialText);
     EXPECT_EQ(CFormVoiceCall::kFormId, frame->m_nCurrentFormId);
+    std::vector<std::string> frames;
+    EXPECT_TRUE(PumpUntil([&] {
+        frames.clear();
+        sim.Command("call-frames", &frames);
+        return std::any_of(frames.begin(), frames.end(),
+                           [](const std::string &f) { return f.rfind("4B 00 1E 00 06 30 33 30 31 32 33", 0) == 0; });
+    }, 5000)) << "request 30 with 030123";
+    CFormVoiceCall::SetHost(nullptr);
     only(rowOf("Mobile Office"));
     EXPECT_EQ(CFormPhoneBook::kKindMobile + CFormPhoneBook::kKindOffice, form->BuildCallMenu(nullptr, false));
 

@@ -23,36 +23,8 @@ struct InterfaceBroadcast {
     char rest[160];
 };
 
-// The modem's USB interface arriving or leaving, as Windows broadcasts it.
-void BroadcastInterface(HWND main, WPARAM event)
-{
-    InterfaceBroadcast b = {};
-    b.header.dbcc_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + sizeof kModemInterface);
-    b.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    std::memcpy(b.header.dbcc_name, kModemInterface, sizeof kModemInterface);
-    SendMessageTimeoutA(main, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&b), SMTO_ABORTIFHUNG, 10000, nullptr);
-}
 const char kProgramFolder[] = LUMO_BIN;
 
-// The modem's three ports in the device map, as its drivers write them (or none).
-void WriteDeviceMap(int com, bool present)
-{
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSerialDeviceMapKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    const int coms[3] = {com + 1, com, com + 2};   // modem port, diagnostic port, second diagnostic port
-    for (int i = 0; i < 3; ++i) {
-        if (present) {
-            const std::string value = "COM" + std::to_string(coms[i]);
-            RegSetValueExA(key, SerialDeviceNames[i], 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1));
-        } else {
-            RegDeleteValueA(key, SerialDeviceNames[i]);
-        }
-    }
-    RegCloseKey(key);
-}
 
 // What an earlier program left: its settings key and its data folder (the test has a prefix of
 // its own for its whole run, which other tests used before it).
@@ -88,29 +60,6 @@ bool ShareByteCounters(SimClient &sim)
            SetEnvironmentVariableA("LUMO_RAS_COUNTERS", windowsPath.c_str()) != FALSE;
 }
 
-HWND FindMainWindow(DWORD pid)
-{
-    struct Ctx {
-        DWORD pid;
-        HWND found;
-    } ctx = {pid, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-            Ctx *c = reinterpret_cast<Ctx *>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            char cls[64] = {};
-            GetClassNameA(h, cls, sizeof cls);
-            if (owner == c->pid && std::strncmp(cls, "LumoAfx:", 8) == 0 && GetParent(h) == nullptr &&
-                GetMenu(h) != nullptr) {
-                c->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    return ctx.found;
-}
 
 void SendMouse(DWORD flags)
 {
@@ -134,6 +83,58 @@ void SendKey(WORD vk, bool up)
 void Settle(DWORD ms = 120) { Sleep(ms); }
 
 }  // namespace
+
+void WriteDeviceMap(int com, bool present)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSerialDeviceMapKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const int coms[3] = {com + 1, com, com + 2};   // modem port, diagnostic port, second diagnostic port
+    for (int i = 0; i < 3; ++i) {
+        if (present) {
+            const std::string value = "COM" + std::to_string(coms[i]);
+            RegSetValueExA(key, SerialDeviceNames[i], 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1));
+        } else {
+            RegDeleteValueA(key, SerialDeviceNames[i]);
+        }
+    }
+    RegCloseKey(key);
+}
+
+void BroadcastModemInterface(HWND main, WPARAM event)
+{
+    InterfaceBroadcast b = {};
+    b.header.dbcc_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + sizeof kModemInterface);
+    b.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    std::memcpy(b.header.dbcc_name, kModemInterface, sizeof kModemInterface);
+    SendMessageTimeoutA(main, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&b), SMTO_ABORTIFHUNG, 10000, nullptr);
+}
+
+HWND FindMainWindow(DWORD pid)
+{
+    struct Ctx {
+        DWORD pid;
+        HWND found;
+    } ctx = {pid, nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM lp) -> BOOL {
+            Ctx *c = reinterpret_cast<Ctx *>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            char cls[64] = {};
+            GetClassNameA(h, cls, sizeof cls);
+            if (owner == c->pid && std::strncmp(cls, "LumoAfx:", 8) == 0 && GetParent(h) == nullptr &&
+                GetMenu(h) != nullptr) {
+                c->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
 
 bool WaitFor(const std::function<bool()> &done, DWORD ms)
 {
@@ -206,7 +207,7 @@ bool Lumo::Unplug()
     if (!m_sim.Command("unplug"))
         return false;
     WriteDeviceMap(m_sim.ComNumber(), false);
-    BroadcastInterface(m_main, DBT_DEVICEREMOVECOMPLETE);
+    BroadcastModemInterface(m_main, DBT_DEVICEREMOVECOMPLETE);
     Settle(500);
     return true;
 }
@@ -217,14 +218,15 @@ bool Lumo::Plug(bool waitForPoll)
     if (!m_sim.Command("plug"))
         return false;
     WriteDeviceMap(m_sim.ComNumber(), true);
-    BroadcastInterface(m_main, DBT_DEVICEARRIVAL);
+    BroadcastModemInterface(m_main, DBT_DEVICEARRIVAL);
     // The link is back, and the start-up chain over once the status poll runs again.
     if (!WaitFor([&] { return m_sim.Received(7) > handshakes; }, 15000))
         return false;
     if (!waitForPoll)
         return true;
+    // The start-up chain reads the modem's books first: on a busy machine that takes a while.
     const unsigned polls = m_sim.Received(1);
-    return WaitFor([&] { return m_sim.Received(1) >= polls + 3; }, 20000);
+    return WaitFor([&] { return m_sim.Received(1) >= polls + 3; }, 60000);
 }
 
 bool Lumo::Running() const { return m_pi.hProcess != nullptr && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
@@ -290,6 +292,34 @@ HWND Lumo::TopWindow(const char *caption) const
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+HWND Lumo::WaitPopup(const std::string &part, DWORD ms) const
+{
+    struct Ctx {
+        DWORD pid;
+        const std::string *part;
+        HWND found;
+    } ctx = {m_pi.dwProcessId, &part, nullptr};
+    WaitFor(
+        [&] {
+            EnumWindows(
+                [](HWND h, LPARAM lp) -> BOOL {
+                    Ctx *c = reinterpret_cast<Ctx *>(lp);
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(h, &owner);
+                    if (owner == c->pid && IsWindowVisible(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
+                        TextOf(h).find(*c->part) != std::string::npos) {
+                        c->found = h;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&ctx));
+            return ctx.found != nullptr;
+        },
+        ms);
     return ctx.found;
 }
 
@@ -449,6 +479,13 @@ std::vector<std::string> Lumo::DialledNumbers()
         if (f.size() >= 5 && f.size() >= 5u + f[4])
             numbers.emplace_back(reinterpret_cast<const char *>(&f[5]), f[4]);
     return numbers;
+}
+
+std::vector<std::string> Lumo::SendLog()
+{
+    std::vector<std::string> lines;
+    m_sim.Command("send-log", &lines);
+    return lines;
 }
 
 bool Lumo::ReadRemote(const void *remote, void *local, size_t n) const

@@ -26,6 +26,13 @@ bool WaitFor(const std::function<bool()> &done, DWORD ms);
 /** @brief The window text of any window (WM_GETTEXT, which Windows carries across processes). */
 std::string TextOf(HWND h);
 
+/** @brief The modem's three ports in the device map, as its drivers write them (or none). */
+void WriteDeviceMap(int com, bool present);
+/** @brief The modem's USB interface arriving or leaving (DBT_DEVICEARRIVAL...), as Windows tells it. */
+void BroadcastModemInterface(HWND main, WPARAM event);
+/** @brief The program's main window: the top-level window of its frame class with a menu. */
+HWND FindMainWindow(DWORD pid);
+
 class Lumo {
 public:
     Lumo() = default;
@@ -61,6 +68,8 @@ public:
     HWND ControlByClass(const char *cls, const char *text = nullptr, HWND root = nullptr) const;
     /** @brief A visible top-level window of the program with that caption (a dialog, a box). */
     HWND TopWindow(const char *caption) const;
+    /** @brief Waits for a notification popup (a tool window) whose text holds part; null when none came. */
+    HWND WaitPopup(const std::string &part, DWORD ms) const;
     /** @brief Waits for a visible dialog (#32770) of the program, with that caption when given. */
     HWND WaitDialog(DWORD ms, const char *caption = nullptr) const;
     /** @brief The visible form (a child dialog of the main window's layout) that holds a control with the id. */
@@ -97,6 +106,8 @@ public:
     std::vector<std::vector<uint8_t>> CallFrames(uint16_t code);
     /** @brief The numbers of the dial requests (30) received, oldest first. */
     std::vector<std::string> DialledNumbers();
+    /** @brief The message-send steps the simulator received ("send-log"), oldest first. */
+    std::vector<std::string> SendLog();
 
     // ---- Reading controls of the program ---------------------------------------------------------
     int ListRows(HWND list) const;

@@ -174,24 +174,8 @@ TEST(JourneyCalls, IncomingCallPopupNamesTheCallerAndAClickAnswers)
     ASSERT_TRUE(WaitFor([&] { return lumo.ListRows(lumo.Control(IDC_PB_LIST)) >= 1; }, 20000));
 
     ASSERT_TRUE(lumo.Sim().Command("incoming 0170333"));
-    HWND popup = nullptr;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            popup = nullptr;
-            EnumWindows(
-                [](HWND h, LPARAM lp) -> BOOL {
-                    if (IsWindowVisible(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
-                        TextOf(h).find("0170333") != std::string::npos) {
-                        *reinterpret_cast<HWND *>(lp) = h;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&popup));
-            return popup != nullptr;
-        },
-        10000))
-        << "no call popup";
+    HWND popup = lumo.WaitPopup("0170333", 10000);
+    ASSERT_NE(nullptr, popup) << "no call popup";
     EXPECT_NE(std::string::npos, TextOf(popup).find("Garage")) << TextOf(popup);
     lumo.Shot("incoming_call_popup", popup);
     const size_t answers = lumo.CallFrames(32).size();

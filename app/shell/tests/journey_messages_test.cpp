@@ -18,13 +18,6 @@ namespace {
 constexpr int kTabs = 1035, kRecipient = 1080, kAdd = 1021, kRecipients = 1187, kSend = 1079;
 constexpr int kInboxList = 1030;
 
-std::vector<std::string> SendLog(SimClient &sim)
-{
-    std::vector<std::string> lines;
-    sim.Command("send-log", &lines);
-    return lines;
-}
-
 bool Contains(const std::vector<std::string> &lines, const std::string &prefix, const std::string &part)
 {
     for (const std::string &l : lines)
@@ -82,9 +75,9 @@ TEST(JourneyMessages, ComposeAndSendCarriesTheRecipientAndText)
     lumo.Shot("compose_before_send");
     lumo.Click(lumo.Control(kSend));
 
-    ASSERT_TRUE(WaitFor([&] { return Contains(SendLog(lumo.Sim()), "96", "Hello there"); }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return Contains(lumo.SendLog(), "96", "Hello there"); }, 10000))
         << "no body request";
-    const std::vector<std::string> log = SendLog(lumo.Sim());
+    const std::vector<std::string> log = lumo.SendLog();
     EXPECT_TRUE(Contains(log, "95", "0170555")) << "the header names the recipient";
     HWND progress = lumo.WaitDialog(5000, "SMS Progress");
     ASSERT_NE(nullptr, progress) << "the progress dialog";
@@ -171,24 +164,8 @@ TEST(JourneyMessages, NewMessagePopupOpensTheInboxOnTheMessage)
     char after[8];
     std::snprintf(after, sizeof after, ":%02d", std::atoi(before.c_str() + 1) + 1);
     ASSERT_TRUE(lumo.Sim().Command("sms-incoming 0170777 Ping%20me"));
-    HWND popup = nullptr;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            popup = nullptr;
-            EnumWindows(
-                [](HWND h, LPARAM lp) -> BOOL {
-                    if (IsWindowVisible(h) && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) &&
-                        TextOf(h).find("new") != std::string::npos) {
-                        *reinterpret_cast<HWND *>(lp) = h;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&popup));
-            return popup != nullptr;
-        },
-        10000))
-        << "no message popup";
+    HWND popup = lumo.WaitPopup("new", 10000);
+    ASSERT_NE(nullptr, popup) << "no message popup";
     EXPECT_TRUE(WaitFor([&] { return lumo.StatusPane(7) == after; }, 5000)) << lumo.StatusPane(7);
     lumo.Shot("sms_popup", popup);
     lumo.Click(popup);

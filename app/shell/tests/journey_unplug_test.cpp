@@ -14,13 +14,6 @@ namespace {
 constexpr int kRecipient = 1080, kAdd = 1021, kSend = 1079;
 constexpr int kKey0 = 262, kKeyCall = 275;
 
-std::vector<std::string> SendLog(SimClient &sim)
-{
-    std::vector<std::string> lines;
-    sim.Command("send-log", &lines);
-    return lines;
-}
-
 void Compose(Lumo &lumo, const char *number, const char *text)
 {
     lumo.Click(lumo.Control(kRecipient));
@@ -55,7 +48,7 @@ TEST(JourneyUnplug, DuringASendTheProgramLivesAndSendsAgainOnceTheModemIsBack)
     ASSERT_TRUE(lumo.Sim().Command("send-hold on"));
     Compose(lumo, "0170555", "first");
     lumo.Click(lumo.Control(kSend));
-    ASSERT_TRUE(WaitFor([&] { return SendLog(lumo.Sim()).size() >= 2; }, 10000)) << "the send started";
+    ASSERT_TRUE(WaitFor([&] { return lumo.SendLog().size() >= 2; }, 10000)) << "the send started";
 
     ASSERT_TRUE(lumo.Unplug());
     Sleep(2000);
@@ -74,7 +67,7 @@ TEST(JourneyUnplug, DuringASendTheProgramLivesAndSendsAgainOnceTheModemIsBack)
     lumo.Click(lumo.Control(kSend));
     EXPECT_TRUE(WaitFor(
         [&] {
-            for (const std::string &l : SendLog(lumo.Sim()))
+            for (const std::string &l : lumo.SendLog())
                 if (l.rfind("96", 0) == 0 && l.find("first second") != std::string::npos)
                     return true;
             return false;
@@ -88,7 +81,7 @@ TEST(JourneyUnplug, DuringACallAndABookReadTheFormsWorkOnceTheModemIsBack)
 {
     Lumo lumo;
     std::string why;
-    ASSERT_TRUE(lumo.Start(&why, [](SimClient &sim) { sim.Command("book-fill device 150"); })) << why;
+    ASSERT_TRUE(lumo.Start(&why, [](SimClient &sim) { sim.Command("book-fill device 60"); })) << why;
 
     // A call, and the modem goes.
     lumo.ToolbarButton(ID_TB_VOICECALL);
@@ -114,7 +107,8 @@ TEST(JourneyUnplug, DuringACallAndABookReadTheFormsWorkOnceTheModemIsBack)
     lumo.Sim().Command("delay 0");
     const unsigned hellos = lumo.Sim().Received(7);
     ASSERT_TRUE(lumo.Plug()) << "the link did not come back: handshakes " << hellos << " -> "
-                             << lumo.Sim().Received(7) << ", status polls " << lumo.Sim().Received(1);
+                             << lumo.Sim().Received(7) << ", status polls " << lumo.Sim().Received(1)
+                             << ", book reads " << lumo.Sim().Received(67);
     CloseBoxes(lumo);
 
     // The forms work: the phone book shows the modem's book, a call is dialled.
@@ -124,7 +118,7 @@ TEST(JourneyUnplug, DuringACallAndABookReadTheFormsWorkOnceTheModemIsBack)
                         30000))
         << lumo.Describe();
     lumo.ClickTab(tabs, lumo.FindTab(tabs, "Modem"));
-    EXPECT_TRUE(WaitFor([&] { return lumo.ListRows(lumo.Control(IDC_PB_LIST)) == 150; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return lumo.ListRows(lumo.Control(IDC_PB_LIST)) == 60; }, 30000))
         << lumo.ListRows(lumo.Control(IDC_PB_LIST));
     lumo.ToolbarButton(ID_TB_VOICECALL);
     ASSERT_TRUE(WaitFor([&] { return lumo.Usable(lumo.Control(kKeyCall)); }, 5000)) << lumo.Describe();

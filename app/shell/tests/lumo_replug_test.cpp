@@ -10,74 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "port_discovery.h"
+#include "journey.h"
 #include "sim_client.h"
 
 namespace {
 
 const char kExe[] = LUMO_BIN "\\lumo.exe";
-const char kModemInterface[] = "\\\\?\\USB#VID_F3A7&PID_5521#6&1a2b3c&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-
-// The modem's three ports in the device map, as its drivers write them (or none).
-void WriteDeviceMap(int com, bool present)
-{
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSerialDeviceMapKey, 0, nullptr, REG_OPTION_VOLATILE,
-                                             KEY_SET_VALUE, nullptr, &key, nullptr));
-    const int coms[3] = {com + 1, com, com + 2};   // modem port, diagnostic port, second diagnostic port
-    for (int i = 0; i < 3; ++i) {
-        if (present) {
-            const std::string value = "COM" + std::to_string(coms[i]);
-            RegSetValueExA(key, SerialDeviceNames[i], 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
-                           static_cast<DWORD>(value.size() + 1));
-        } else {
-            RegDeleteValueA(key, SerialDeviceNames[i]);
-        }
-    }
-    RegCloseKey(key);
-}
-
-struct InterfaceBroadcast {
-    DEV_BROADCAST_DEVICEINTERFACE_A header;
-    char rest[160];
-};
-
-InterfaceBroadcast ModemInterface()
-{
-    InterfaceBroadcast b = {};
-    b.header.dbcc_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + sizeof kModemInterface);
-    b.header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    std::memcpy(b.header.dbcc_name, kModemInterface, sizeof kModemInterface);
-    return b;
-}
-
-// lumo's main window: the top-level window of its frame class.
-HWND FindMainWindow(DWORD pid)
-{
-    struct Ctx {
-        DWORD pid;
-        HWND found;
-    } ctx = {pid, nullptr};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-            Ctx *c = reinterpret_cast<Ctx *>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            char cls[64] = {};
-            GetClassNameA(h, cls, sizeof cls);
-            if (owner == c->pid && std::strncmp(cls, "LumoAfx:", 8) == 0 && GetParent(h) == nullptr &&
-                GetMenu(h) != nullptr) {
-                c->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    return ctx.found;
-}
 
 // The other process's open handles, counted by duplicating each possible handle value.
 DWORD HandleCountOf(HANDLE process)
@@ -102,18 +42,12 @@ SIZE_T CommittedBytesOf(HANDLE process)
     return pmc.PagefileUsage != 0 ? pmc.PagefileUsage : pmc.WorkingSetSize;
 }
 
-bool WaitFor(const std::function<bool()> &done, DWORD ms)
-{
-    const DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 }  // namespace
+
+using journey::BroadcastModemInterface;
+using journey::FindMainWindow;
+using journey::WaitFor;
+using journey::WriteDeviceMap;
 
 TEST(LumoReplug, TwentyCyclesBringTheLinkBackWithoutGrowth)
 {
@@ -143,7 +77,6 @@ TEST(LumoReplug, TwentyCyclesBringTheLinkBackWithoutGrowth)
     ASSERT_TRUE(WaitFor([&] { return (main = FindMainWindow(pi.dwProcessId)) != nullptr; }, 10000));
     Sleep(3000);   // the start-up chain settles
 
-    InterfaceBroadcast iface = ModemInterface();
     DWORD handles[21] = {};
     SIZE_T memory[21] = {};
     for (int cycle = 1; cycle <= 20; ++cycle) {
@@ -152,12 +85,12 @@ TEST(LumoReplug, TwentyCyclesBringTheLinkBackWithoutGrowth)
         // Unplugged: the port goes, its drivers take their values away, Windows tells the window.
         ASSERT_TRUE(sim.Command("unplug"));
         WriteDeviceMap(sim.ComNumber(), false);
-        SendMessageA(main, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&iface));
+        BroadcastModemInterface(main, DBT_DEVICEREMOVECOMPLETE);
         EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(main); }, 5000)) << "into the notification area";
         // Plugged in again.
         ASSERT_TRUE(sim.Command("plug"));
         WriteDeviceMap(sim.ComNumber(), true);
-        SendMessageA(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&iface));
+        BroadcastModemInterface(main, DBT_DEVICEARRIVAL);
         ASSERT_TRUE(WaitFor([&] { return sim.Received(7) > handshakes; }, 15000)) << "the link is back";
         EXPECT_TRUE(IsWindowVisible(main));
         Sleep(1500);   // the start-up chain runs
