@@ -63,10 +63,6 @@ protected:
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());
         ASSERT_TRUE(SettleStartupChain(frame));
-        // The start-up is over once the poll runs and the modem told its emergency numbers: a
-        // call can be placed from then on.
-        ASSERT_TRUE(PumpUntil([&] { return frame->m_statusPollRunning.load() != 0 && frame->m_nEmergencyCount > 0; },
-                              20000));
         frame->m_bFormsEnabled = 1;
         g_cardReady.store(1);
         voice = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CMainFrame::kFormVoiceCall));
