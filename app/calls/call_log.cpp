@@ -185,6 +185,15 @@ void CCallLogList::Unload()
     m_file.Unload();
 }
 
+bool CCallLogList::Holds(POSITION pos) const
+{
+    for (POSITION at = GetHeadPosition(); at != nullptr; GetNext(at)) {
+        if (at == pos)
+            return true;
+    }
+    return false;
+}
+
 void CCallLogList::RemovePositions(const std::vector<POSITION>& positions)
 {
     std::vector<POSITION> unique(positions);

@@ -73,6 +73,8 @@ public:
     /** @brief Replaces the list with the records of a file's text; false when it is damaged. */
     bool ParseFileText(const std::string& text);
 
+    /** @brief True when @p pos is a record of the list now (a row filled before a reload is not). */
+    bool Holds(POSITION pos) const;
     /** @brief Removes the records at @p positions (any order, duplicates allowed). */
     void RemovePositions(const std::vector<POSITION>& positions);
 

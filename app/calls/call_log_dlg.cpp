@@ -206,8 +206,9 @@ bool CCallLogDlg::ChosenParty(CString &party)
         CFormLog::Message("Please select just one item");
         return false;
     }
+    // A row filled before the log was read again has no record any more: nothing is chosen.
     const std::vector<POSITION> chosen = loglist::Chosen(List());
-    if (!chosen.empty())
+    if (!chosen.empty() && theCallLogList.Holds(chosen[0]))
         party = CallPartyText(theCallLogList.GetAt(chosen[0]));
     return true;
 }

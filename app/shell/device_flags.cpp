@@ -37,16 +37,22 @@ std::vector<FlagAction> StepDeviceFlags(DeviceFlagsState &state, uint32_t flags,
         return out;
     }
 
+    // A ring that goes on while other bits come or go is the same call: it is neither ended,
+    // nor counted, nor started again.
+    const bool ringGoesOn = (prev & kRinging) != 0 && (flags & kRinging) != 0;
+
     // 3. The end of a previous call indication.
-    if ((prev & (kRinging | kCallWaiting)) != 0) {
+    if ((prev & (kRinging | kCallWaiting)) != 0 && !ringGoesOn) {
         if (cardReady)
             Step(out, FlagStep::StopSounds);
         Step(out, FlagStep::EndCallIndication);
     }
 
-    // 4. Every bit that is set, in this order.
+    // 4. Every bit that is set, in this order. While the modem rings, a message or voice mail
+    // does not chime: its chime would silence the ring.
     uint32_t kept = flags;
-    if ((flags & kRinging) != 0) {
+    const bool ringing = (flags & kRinging) != 0;
+    if ((flags & kRinging) != 0 && !ringGoesOn) {
         ++state.incomingCallCount;
         Queue(out, MakeHeaderOnly(kReqCallerText));
         Step(out, FlagStep::PlayCallAlert);
@@ -61,7 +67,7 @@ std::vector<FlagAction> StepDeviceFlags(DeviceFlagsState &state, uint32_t flags,
     if ((flags & kNewMessages) != 0) {
         kept &= ~kNewMessages;
         Queue(out, MakeHeaderOnly(kReqNewSmsList));
-        if (cardReady) {
+        if (cardReady && !ringing) {
             Step(out, FlagStep::StopSounds);
             if (messageSound)
                 Step(out, FlagStep::PlayMessageTune);
@@ -76,7 +82,7 @@ std::vector<FlagAction> StepDeviceFlags(DeviceFlagsState &state, uint32_t flags,
     if ((flags & kVoiceMail) != 0) {
         kept &= ~kVoiceMail;
         Queue(out, MakeHeaderOnly(kReqVoiceMail));
-        if (cardReady) {
+        if (cardReady && !ringing) {
             Step(out, FlagStep::StopSounds);
             if (messageSound)
                 Step(out, FlagStep::PlayMessageTune);

@@ -2,6 +2,7 @@
 #include "message_box.h"
 
 #include "mainfrm.h"
+#include "sms_dialogs.h"
 
 namespace {
 
@@ -97,9 +98,13 @@ void CloseAppDialogs()
         if (h == nullptr)
             continue;
         // A dialog of ours with an object ends through it (modeless ones are destroyed);
-        // message boxes and other modal dialogs end as cancelled.
+        // message boxes and other modal dialogs end as cancelled. The send's progress dialog
+        // only hides: its form keeps it, and the send's own end enables the form again.
         CDialog *pDlg = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(h));
-        if (pDlg != nullptr && ::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId())
+        const bool ours = pDlg != nullptr && ::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId();
+        if (ours && dynamic_cast<CSMSProgressDlg *>(pDlg) != nullptr)
+            pDlg->ShowWindow(SW_HIDE);
+        else if (ours)
             pDlg->EndDialog(IDCANCEL);
         else
             ::EndDialog(h, IDCANCEL);

@@ -317,6 +317,21 @@ TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
     theCallLogList.Unload();
 }
 
+TEST_F(LogForm, CallHistoryDialogPicksNothingFromARowTheLogWasReadAgainUnder)
+{
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    HistoryDialog d;
+    d.Tick(1); // 5551005
+    // The log is read again while the dialog is open: its rows' records are gone.
+    WriteBytes(dir.File("calllog.dat"), "0,,5559999,2009-11-09 10:00:00,00:01:00\r\n");
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    d.Command(IDOK);
+    EXPECT_EQ(nullptr, d.dlg.m_hWnd);
+    EXPECT_STREQ("", d.dlg.m_strResult);
+    EXPECT_STREQ("", d.dlg.m_strResultName);
+    theCallLogList.Unload();
+}
+
 TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecords)
 {
     ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);

@@ -17,6 +17,7 @@
 #include "form_voicecall.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "message_box.h"
 #include "person.h"
 #include "proto_answers.h"
 #include "resource.h"
@@ -251,6 +252,29 @@ TEST_F(ComposeSendTest, CancelStopsTheSendAndALateOutcomeOnlyStoresItsCopy)
     EXPECT_EQ(g_smsList.GetCount(), 1) << "a repeated outcome stores nothing more";
     EXPECT_EQ(LogCount("95 "), 1u) << "no second step";
     EXPECT_TRUE(form->Road().IsReady());
+}
+
+// The main window closes the program's dialogs before a device prompt: the send's progress dialog
+// only hides, the form keeps it, and the send ends as usual.
+TEST_F(ComposeSendTest, ClosingTheProgramsDialogsHidesTheProgressAndTheSendGoesOn)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    const HWND shown = dlg->GetSafeHwnd();
+    ASSERT_TRUE(::IsWindowVisible(shown));
+
+    CloseAppDialogs();
+    EXPECT_TRUE(::IsWindow(shown)) << "the dialog the form keeps was destroyed";
+    EXPECT_FALSE(::IsWindowVisible(shown));
+    ASSERT_TRUE(sim.Command("send-hold off"));
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return !form->m_sending; }, 30000));
+    EXPECT_TRUE(form->IsWindowEnabled());
+    EXPECT_EQ(g_smsList.GetCount(), 1);
 }
 
 TEST_F(ComposeSendTest, TheProgressGivesUpAfter350TicksAndKeepsTheMessage)

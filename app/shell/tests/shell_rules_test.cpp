@@ -237,8 +237,11 @@ TEST(DeviceFlags, EachChangeStartsItsFollowUpOnce)
         {"voice mail", {{0x10, 2, "q108 stop tune"}}, true, 0},
         {"call ended", {{0x40, 2, "callEnded q180/0 q180/1 q180/2"}, {0x00, 2, ""}}, true, 0},
         {"call waiting comes and goes", {{0x80, 4, "q38"}, {0x80, 4, ""}, {0x00, 4, "stop endCall waitEnded"}}, true, 0},
-        {"ring joined by a store notice rings again", {{0x01, 5, "q38 ring"}, {0x09, 5, "stop endCall q38 ring notice"}},
-         true, 0x09},
+        {"ring joined by a store notice rings on", {{0x01, 5, "q38 ring"}, {0x09, 5, "notice"}, {0x00, 2, "stop endCall"}},
+         true, 0},
+        {"ring joined by a waiting call rings on", {{0x01, 5, "q38 ring"}, {0x81, 4, "q38"}}, true, 0x81},
+        {"ring and message in one word: no chime", {{0x03, 5, "q38 ring q107"}, {0x01, 5, ""}}, true, 0x01},
+        {"voice mail during a ring: no chime", {{0x01, 5, "q38 ring"}, {0x11, 5, "q108"}}, true, 0x01},
         {"no card: requests only", {{0x02, 2, "q107"}, {0x01, 5, "q38 ring"}, {0x00, 2, "endCall"}}, false, 0},
         {"unknown bits are kept", {{0x100, 2, ""}, {0x100, 2, ""}}, true, 0x100},
     };
@@ -257,7 +260,7 @@ TEST(DeviceFlags, CountersAndTheMessageSoundOption)
     Steps(state, 0x01, 5);
     EXPECT_EQ(1, state.incomingCallCount);
     Steps(state, 0x81, 4);
-    EXPECT_EQ(2, state.incomingCallCount);
+    EXPECT_EQ(1, state.incomingCallCount) << "the ring goes on: the same call";
     EXPECT_EQ(1, state.callWaiting);
     Steps(state, 0x40, 2);
     EXPECT_EQ(0, state.incomingCallCount);
