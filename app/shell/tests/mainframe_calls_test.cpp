@@ -260,7 +260,8 @@ TEST_F(MainFrameCalls, ConnectedSessionIsLoggedWhenTheNetworkDropsIt)
     ASSERT_TRUE(internet->HasRasConnection());
     const std::string file = folder + "\\log202603.dat";
     ASSERT_TRUE(PumpUntil([&] { return !ReadFileBytes(file).empty(); }, 20000))
-        << RasControl::Run("counts") << " online " << internet->IsOnline() << " boxes " << Boxes().size();
+        << RasControl::Run("counts") << " online " << internet->IsOnline() << " boxes "
+        << (Boxes().empty() ? std::string() : Boxes().front() + " | " + Boxes().back());
     const std::string line = ReadFileBytes(file);
     EXPECT_EQ(0u, line.find("2026-03-31 23:59:50,")) << line;
     EXPECT_NE(std::string::npos, line.find(",")) << line;
