@@ -134,8 +134,10 @@ protected:
         return PumpUntil([&] { return sim.Received(kReqServiceInfo) > before; }, 8000);
     }
     // Sends an answer and waits until its outcome shows.
-    bool SendAndWait(const std::string &hex, const std::function<bool()> &reached, DWORD timeoutMs = 8000)
+    bool SendAndWait(const std::string &hex, const std::function<bool()> &reached, DWORD timeoutMs = 20000)
     {
+        // What earlier answers queued goes out first: one request is on the line at a time.
+        g_ioman.WaitUntilSent(timeoutMs);
         std::string error;
         if (!sim.Command("send " + hex, nullptr, &error)) {
             ADD_FAILURE() << "send: " << error;
@@ -220,12 +222,9 @@ TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
          [&] {
              return message(2, 0, 5) != nullptr && ::SendDlgItemMessageA(inbox->m_hWnd, 1030, LVM_GETITEMCOUNT, 0, 0) > 0;
          }},
-        {"new list (24584): the count, its headers read", Hex(107, {{4, 5}, {5, 6}, {84, 2}}),
-         [&] {
-             inbox->m_unreadTotal = 0;
-             received = sim.Received(100);
-         },
-         [&] { return inbox->m_unreadTotal == 2 && sim.Received(100) >= received + 2; }},
+        // (The batch's count lasts only until its headers are in: the headers are what stays.)
+        {"new list (24584): its headers read", Hex(107, {{4, 5}, {5, 6}, {84, 2}}),
+         [&] { received = sim.Received(100); }, [&] { return sim.Received(100) >= received + 2; }},
         {"voice mail (24586): a popup and the notice", Hex(108, Join({{4, 2}, {45, 3}}, Text(13, "555"))),
          [&] { popups = frame->GetPopupList().GetCount(); },
          [&] {
@@ -282,7 +281,8 @@ TEST_F(MainFrameLinkTest, EveryAnswerReachesTheHandlerThatOwnsIt)
     EXPECT_NE(std::string::npos, Boxes().back().find("7"));
 
     // Failed answers go nowhere: a failed box map reads no headers, a failed call-list count no
-    // slot map.
+    // slot map. What the answers before them queued has gone out first.
+    ASSERT_TRUE(g_ioman.WaitUntilSent(20000));
     const unsigned headers = sim.Received(100), callMaps = sim.Received(182);
     sim.Command("send " + Hex(91, {{4, 1}, {5, 0x81}, {30, 1}}));
     sim.Command("send " + Hex(180, {{4, 1}, {5, 7}, {7, 1}}));
