@@ -11,8 +11,8 @@ start_wine "$bdir/win64/wine"
 
 # Each Windows test runs once, on an X display and a Wine desktop of its own
 # (tools/wine/winerun.in). A test that fails has found something: nothing is run again.
-# The Windows tests and the native ones run one per core: the Windows tests wait for timers, the
-# simulator and the screen, and two per core left them too little time on a busy machine.
+# The Windows tests spend most of their time waiting (for timers, the simulator, the screen): they
+# run two per core; the native tests, which compute, one per core.
 passed=0; failed=0; status=0
 run_ctest() {   # dir label parallel [ctest args...]
   local log="$bdir/$2-ctest.log" dir=$2 parallel=$3
@@ -38,7 +38,7 @@ slots=${LUMO_PREFIX_SLOTS:-$jobs}
 [ "$slots" -ge 4 ] || slots=4
 [ -n "${LUMO_PREFIX_SLOTS:-}" ] || [ "$slots" -le 8 ] || slots=8
 start_prefix_slots "$bdir/win64" "$slots"
-run_ctest win64 win64 "$jobs" --resource-spec-file "$bdir/win64/wine-slots.json"
+run_ctest win64 win64 $((jobs * 2)) --resource-spec-file "$bdir/win64/wine-slots.json"
 # The win32 tree's programs see 32-bit Windows in a 32-bit prefix of their own (needs wine32,
 # and a kernel that runs 32-bit programs: some machines have wine32 installed but cannot start it).
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
