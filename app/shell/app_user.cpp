@@ -178,11 +178,7 @@ void InstallLogFormHooks()
         frame->m_callTimerStopped = 0;
         frame->m_lastCallTime = callTime;
     });
-    CFormLog::SetMessageBox([](LPCTSTR text, UINT flags) {
-        if (CMainFrame::s_pfnMessageHook != nullptr)
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        return ShowMessage(text, flags);
-    });
+    CFormLog::SetMessageBox([](LPCTSTR text, UINT flags) { return CMainFrame::HookedMessage(text, flags); });
     // A list read from the modem shows all calls on the Voice Call form; a missed call shows its
     // number there while no call is up; the other lists clear the caller and the number typed.
     CFormLog::SetCallListRead([](int list, const CString &number) {

@@ -44,21 +44,8 @@ public:
         if (CMainFrame *frame = MainFrame())
             frame->BeginBusy(kind, end ? FALSE : TRUE);
     }
-    int ShowMessageId(unsigned id, unsigned flags) override
-    {
-        if (CMainFrame::s_pfnMessageHook != nullptr) {
-            CString text;
-            text.LoadString(UINT(id));
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        }
-        return ShowMessage(UINT(id), flags);
-    }
-    int ShowMessageText(const char *text, unsigned flags) override
-    {
-        if (CMainFrame::s_pfnMessageHook != nullptr)
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        return ShowMessage(text, flags);
-    }
+    int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
+    int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
     void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.QueueRequest(packet); }
     HWND MainWindow() override
     {
@@ -108,19 +95,8 @@ void InstallInternetHosts()
         CWnd *main = AfxGetMainWnd();
         return main != nullptr ? main->m_hWnd : HWND(nullptr);
     };
-    ras.showText = [](const char *text, UINT flags) {
-        if (CMainFrame::s_pfnMessageHook != nullptr)
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        return ShowMessage(text, flags);
-    };
-    ras.showId = [](UINT id, UINT flags) {
-        if (CMainFrame::s_pfnMessageHook != nullptr) {
-            CString text;
-            text.LoadString(id);
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        }
-        return ShowMessage(id, flags);
-    };
+    ras.showText = [](const char *text, UINT flags) { return CMainFrame::HookedMessage(text, flags); };
+    ras.showId = [](UINT id, UINT flags) { return CMainFrame::HookedMessage(id, flags); };
     ras.queueRequest = [](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); };
     SetRasLayHost(ras);
 }

@@ -580,6 +580,23 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 
+int CMainFrame::HookedMessage(UINT nID, UINT nFlags)
+{
+    if (s_pfnMessageHook != nullptr) {
+        CString text;
+        text.LoadString(nID);
+        return s_pfnMessageHook(text, nFlags);
+    }
+    return ShowMessage(nID, nFlags);
+}
+
+int CMainFrame::HookedMessage(LPCTSTR lpszText, UINT nFlags)
+{
+    if (s_pfnMessageHook != nullptr)
+        return s_pfnMessageHook(lpszText, nFlags);
+    return ShowMessage(lpszText, nFlags);
+}
+
 int CMainFrame::Message(LPCTSTR lpszText, UINT nFlags)
 {
     if (s_pfnMessageHook != nullptr)

@@ -107,6 +107,10 @@ public:
     /** @brief Where message boxes go; tests replace it to answer them. Null: ShowMessage. */
     using MessageHook = int (*)(LPCTSTR lpszText, UINT nFlags);
     static MessageHook s_pfnMessageHook;
+    /** @brief A message box of the program through the hook (tests answer it), or ShowMessage:
+     *  text @p nID of the language library, or the text given. */
+    static int HookedMessage(UINT nID, UINT nFlags);
+    static int HookedMessage(LPCTSTR lpszText, UINT nFlags);
 
     CMainFrame();
     ~CMainFrame() override;

@@ -39,7 +39,7 @@ void InstallPhoneBookHooks()
 {
     // The link itself is handed over when the main window starts it (CMainFrame::StartDeviceLink).
     CFormPhoneBook::SetMessageBox([](LPCTSTR text, UINT flags) {
-        return CMainFrame::s_pfnMessageHook != nullptr ? CMainFrame::s_pfnMessageHook(text, flags) : ShowMessage(text, flags);
+        return CMainFrame::HookedMessage(text, flags);
     });
     CFormPhoneBook::SetDataSessionCheck([] {
         const DeviceStatusRecord &status = g_ioman.StatusRecord();

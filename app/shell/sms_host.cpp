@@ -70,11 +70,7 @@ public:
     {
         SaveNumberToPhoneBook(number);
     }
-    int Message(LPCTSTR text, UINT flags) override
-    {
-        return CMainFrame::s_pfnMessageHook != nullptr ? CMainFrame::s_pfnMessageHook(text, flags)
-                                                        : ShowMessage(text, flags);
-    }
+    int Message(LPCTSTR text, UINT flags) override { return CMainFrame::HookedMessage(text, flags); }
 };
 
 } // namespace

@@ -49,21 +49,8 @@ public:
         return c;
     }
     bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, MainFrame()); }
-    int ShowMessageId(unsigned id, unsigned flags) override
-    {
-        if (CMainFrame::s_pfnMessageHook != nullptr) {
-            CString text;
-            text.LoadString(UINT(id));
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        }
-        return ShowMessage(UINT(id), flags);
-    }
-    int ShowMessageText(const char *text, unsigned flags) override
-    {
-        if (CMainFrame::s_pfnMessageHook != nullptr)
-            return CMainFrame::s_pfnMessageHook(text, flags);
-        return ShowMessage(text, flags);
-    }
+    int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
+    int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
     VoiceCallFrameState FrameState() override
     {
         CMainFrame *frame = MainFrame();
