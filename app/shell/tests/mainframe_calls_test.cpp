@@ -79,6 +79,8 @@ protected:
         CreateDirectoryA(folder.c_str(), nullptr);
         log->LoadCallLog(folder.c_str());
         ASSERT_TRUE(Status());
+        // The barrier's request is the one that asks for them.
+        ASSERT_TRUE(WaitForEmergencyNumbers(frame)) << Describe();
         Boxes().clear();
     }
     void TearDown() override
@@ -101,14 +103,20 @@ protected:
             return false;
         return Barrier();
     }
-    // Requests go one at a time and each answer is handled before the next goes: once the
-    // simulator has a request queued now, everything queued before has been answered and handled.
-    bool Barrier()
+    bool Barrier() { return LinkBarrier(sim); }
+    // What a failed wait leaves the reader: the link, the last status, the card, the boxes.
+    std::string Describe()
     {
-        const unsigned before = sim.Received(kReqServiceInfo);
-        if (!g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
-            return false;
-        return PumpUntil([&] { return sim.Received(kReqServiceInfo) > before; }, 8000);
+        const DeviceStatusRecord st = g_ioman.StatusRecord();
+        std::string d = "link " + std::to_string(g_ioman.IsLinkUp()) + ", phone state " +
+                        std::to_string(st.phoneState) + "/" + std::to_string(st.subState) + ", card ready " +
+                        std::to_string(g_cardReady.load()) + ", connecting " + std::to_string(frame->m_bConnecting) +
+                        ", requests 30/31/20: " + std::to_string(sim.Received(kReqDial)) + "/" +
+                        std::to_string(sim.Received(kReqEndCall)) + "/" + std::to_string(sim.Received(kReqStatus)) +
+                        ", boxes:";
+        for (const std::string &b : Boxes())
+            d += " [" + b + "]";
+        return d;
     }
     bool Visible(CWnd *form, int id) { return ::IsWindowVisible(::GetDlgItem(form->m_hWnd, id)) != FALSE; }
     std::string Text(CWnd *form, int id)
@@ -140,17 +148,18 @@ TEST_F(MainFrameCalls, FarEndHangUpBringsBackTheIdleButtons)
 {
     frame->OnViewVoiceCall();
     voice->Dial("5551234");
-    ASSERT_TRUE(PumpUntil([&] { return sim.Received(kReqDial) == 1; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(kReqDial) == 1; }, 8000)) << Describe();
     ASSERT_TRUE(Status());
     ASSERT_TRUE(sim.Command("connect"));
-    ASSERT_TRUE(PumpUntil([&] { return Status() && g_ioman.StatusRecord().phoneState == 4; }, 8000));
-
-    EXPECT_TRUE(Visible(voice, 1054));    // the volume
+    // The link takes the status record in before the window has handled it: what is waited
+    // for is the form's answer to it, the volume shown.
+    ASSERT_TRUE(PumpUntil([&] { return Status() && Visible(voice, 1054); }, 15000)) << Describe();
+    EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
     EXPECT_FALSE(Visible(voice, 1040));   // the call history
     Shot("mainframe_voicecall_in_call");
 
     ASSERT_TRUE(sim.Command("hangup"));
-    EXPECT_TRUE(PumpUntil([&] { return Status() && Visible(voice, 1040); }, 8000));
+    EXPECT_TRUE(PumpUntil([&] { return Status() && Visible(voice, 1040); }, 15000)) << Describe();
     EXPECT_FALSE(Visible(voice, 1054));
     EXPECT_TRUE(Visible(voice, 1022));
     EXPECT_TRUE(Visible(voice, 1020));
@@ -226,7 +235,7 @@ TEST_F(MainFrameCalls, RasErrorsRedialWhileTheLinkIsUpAndTheLinkDownEndsAutoConn
     internet->OnAutoConnect();
     ASSERT_TRUE(PumpUntil([&] { return !internet->IsAutoConnecting() && !internet->HasRasConnection(); }, 20000))
         << RasControl::Run("counts");
-    EXPECT_EQ("6", RasControl::Run("counts").substr(0, 1));
+    ASSERT_EQ("6", RasControl::Run("counts").substr(0, 1)) << Describe();
     // Each failed dial told the user its error; the last one message 143.
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(LoadText(IDS_DISCONNECTED), Boxes().back());

@@ -12,7 +12,9 @@
 
 #include "afxwin.h"
 #include "app_user.h"
+#include "device_link.h"
 #include "mainfrm.h"
+#include "proto_requests.h"
 #include "screen_shot.h"
 
 namespace mainframe_test {
@@ -200,6 +202,26 @@ inline bool SettleStartupChain(CMainFrame *frame)
     frame->m_bConnecting = 0;
     Pump(300);
     return true;
+}
+
+// Requests go one at a time, and an answer releases the next request before its own events are
+// delivered; the answer after it is read only once they have been. So when the second of two
+// requests queued now reaches the simulator (a SimClient), every answer to what was queued
+// before has been read and handled.
+template <class Sim>
+bool LinkBarrier(Sim &sim, DWORD timeoutMs = 8000)
+{
+    const unsigned before = sim.Received(kReqServiceInfo);
+    if (!g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)) || !g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
+        return false;
+    return PumpUntil([&] { return sim.Received(kReqServiceInfo) >= before + 2; }, timeoutMs);
+}
+
+// No call is placed before the modem has told its emergency numbers (answer 17, asked by the
+// logged-in user's queries, or by the test): true once the main window holds them.
+inline bool WaitForEmergencyNumbers(CMainFrame *frame, DWORD timeoutMs = 20000)
+{
+    return PumpUntil([&] { return frame->m_nEmergencyCount > 0; }, timeoutMs);
 }
 
 inline LRESULT SendEvent(CWnd *frame, UINT code, const void *record)

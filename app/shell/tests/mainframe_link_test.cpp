@@ -123,16 +123,7 @@ protected:
         DestroyMainFrame(frame);
         g_cardReady.store(0);
     }
-    // Requests go one at a time, and each answer is handled before the next request goes: once
-    // the simulator has a request queued now, everything queued before has been answered and
-    // handled.
-    bool Barrier()
-    {
-        const unsigned before = sim.Received(kReqServiceInfo);
-        if (!g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
-            return false;
-        return PumpUntil([&] { return sim.Received(kReqServiceInfo) > before; }, 8000);
-    }
+    bool Barrier() { return LinkBarrier(sim); }
     // Sends an answer and waits until its outcome shows.
     bool SendAndWait(const std::string &hex, const std::function<bool()> &reached, DWORD timeoutMs = 20000)
     {

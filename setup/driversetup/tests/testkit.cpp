@@ -502,6 +502,19 @@ std::vector<COLORREF> ScreenPixels(const RECT &area)
     return pixels;
 }
 
+size_t CountScreenPixels(const RECT &area, bool (*matches)(COLORREF), size_t least, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        size_t n = 0;
+        for (COLORREF c : ScreenPixels(area))
+            n += matches(c);
+        if (n >= least || GetTickCount() - start >= timeoutMs)
+            return n;
+        Sleep(100);
+    }
+}
+
 std::vector<COLORREF> BitmapPixels(const char *unixPath, const RECT &area)
 {
     HBITMAP bitmap = (HBITMAP)LoadImageW(nullptr, WinPath(unixPath).c_str(), IMAGE_BITMAP, 0, 0,

@@ -123,6 +123,10 @@ bool Screenshot(HWND window, const char *name);
 // The pixels the screen shows in a rectangle (screen coordinates), row by row: what a
 // screenshot holds, for tests that check what a window drew.
 std::vector<COLORREF> ScreenPixels(const RECT &area);
+// How many of the screen's pixels in a rectangle match, once at least `least` do or when
+// timeoutMs have passed: what a window painted reaches the X server a little later, and
+// later still on a busy machine.
+size_t CountScreenPixels(const RECT &area, bool (*matches)(COLORREF), size_t least, DWORD timeoutMs = 10000);
 // The pixels of a rectangle of a bitmap file (a Unix path), row by row; empty when the file
 // cannot be read.
 std::vector<COLORREF> BitmapPixels(const char *unixPath, const RECT &area);

@@ -48,6 +48,8 @@ Look AskLabel(HWND page, int id)
     return look;
 }
 
+bool IsIconGreen(COLORREF c) { return GetGValue(c) >= 0x60 && GetRValue(c) <= 0x50 && GetBValue(c) <= 0x60; }
+
 std::wstring Text(HWND page, int id)
 {
     wchar_t text[256] = {0};
@@ -140,19 +142,22 @@ TEST(PloverPage, AboutItemOpensTheAboutBox)
             return;
         seen = about;
         owner = GetWindow(about, GW_OWNER);
+        // Found by its caption, the box may still be making its controls: its texts are read
+        // once it has been shown and its thread is back in the box's message loop.
+        for (int i = 0; i < 200 && !IsWindowVisible(about); ++i)
+            Sleep(50);
+        PlaceAndSettle(about, 900, 640);
         for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             wchar_t text[64] = {0};
             GetWindowTextW(child, text, 64);
             if (wcsncmp(text, L"plover Version", 14) == 0)
                 version = text;
         }
-        PlaceAndSettle(about, 900, 640);
-        Screenshot(about, "plover_about_inprocess");
         // The page's icon (a green disc): more than the box's face colour.
         RECT r;
         GetWindowRect(about, &r);
-        for (COLORREF c : ScreenPixels(r))
-            green += GetGValue(c) >= 0x60 && GetRValue(c) <= 0x50 && GetBValue(c) <= 0x60;
+        green = CountScreenPixels(r, IsIconGreen, 21);
+        Screenshot(about, "plover_about_inprocess");
         PostMessageW(about, WM_COMMAND, IDOK, 0);
     });
     // Returns when the About box has ended.
@@ -243,10 +248,7 @@ TEST_F(PloverProgram, InstallStartsTheAcceleratorBesideThePage)
         // The About box shows the page's icon (a green disc): more than its face colour.
         RECT r;
         GetWindowRect(about, &r);
-        size_t green = 0;
-        for (COLORREF c : ScreenPixels(r))
-            green += GetGValue(c) >= 0x60 && GetRValue(c) <= 0x50 && GetBValue(c) <= 0x60;
-        EXPECT_GT(green, 20u);
+        EXPECT_GT(CountScreenPixels(r, IsIconGreen, 21), 20u);
     }
     PostMessageW(about, WM_COMMAND, IDOK, 0);
     for (int i = 0; i < 100 && IsWindow(about); ++i)
