@@ -214,7 +214,8 @@ bool CFormPhoneBook::MessageFormSending() { return SendingCheck() && SendingChec
 
 void CFormPhoneBook::HandToMessageForm(const std::vector<CString> &entries)
 {
-    HandToMessageForm(entries);
+    if (MessageHandler())
+        MessageHandler()(entries);
 }
 
 int CFormPhoneBook::Message(UINT nTextId, UINT nFlags)
