@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "secret_text.h"
 #include "shell_config.h"
@@ -201,7 +200,8 @@ struct SettingValue {
 };
 
 #define LUMO_FIELD(Block, field) offsetof(Block, field), sizeof(Block::field)
-#define LUMO_ROW(Block, field) offsetof(Block, field), sizeof(Block::field[0]), int(std::size(Block::field))
+#define LUMO_ROW(Block, field) \
+    offsetof(Block, field), sizeof(Block::field[0]), int(sizeof(Block::field) / sizeof(Block::field[0]))
 
 const SettingValue kModemValues[] = {
     {"number", ValueKind::text, LUMO_FIELD(ModemSettings, number), 1, "", 0},
