@@ -18,6 +18,18 @@ const char kGroupsFull[] = "Group maximum count is 20.";
 constexpr int kGroupMenu = 1;
 constexpr int kGroupMenuSeparator = 3;
 
+// Adds an item with that label for group `group` at the end of the tree.
+HTREEITEM AppendGroupItem(HWND tree, const CString &label, int group)
+{
+    TVINSERTSTRUCTA ins = {};
+    ins.hParent = TVI_ROOT;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+    ins.item.pszText = const_cast<LPSTR>(label.GetString());
+    ins.item.lParam = group;
+    return reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+}
+
 } // namespace
 
 // ---- The tree -------------------------------------------------------------------------------
@@ -38,14 +50,7 @@ void CFormPhoneBook::FillGroupTree()
             continue;
         CString label;
         label.Format("%s (%d)", m_groupNames[g].GetString(), m_groupCounts[g]);
-        TVINSERTSTRUCTA ins = {};
-        ins.hParent = TVI_ROOT;
-        ins.hInsertAfter = TVI_LAST;
-        ins.item.mask = TVIF_TEXT | TVIF_PARAM;
-        ins.item.pszText = const_cast<LPSTR>(label.GetString());
-        ins.item.lParam = g;
-        m_groupItems[g] = reinterpret_cast<HTREEITEM>(
-            ::SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+        m_groupItems[g] = AppendGroupItem(tree, label, g);
     }
     ::SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
 }
@@ -166,14 +171,7 @@ void CFormPhoneBook::OnNewGroup()
         return;
     }
     const CString text = LoadText(IDS_PB_NEW_GROUP, "New group");
-    TVINSERTSTRUCTA ins = {};
-    ins.hParent = TVI_ROOT;
-    ins.hInsertAfter = TVI_LAST;
-    ins.item.mask = TVIF_TEXT | TVIF_PARAM;
-    ins.item.pszText = const_cast<LPSTR>(text.GetString());
-    ins.item.lParam = index;
-    const HTREEITEM item =
-        reinterpret_cast<HTREEITEM>(::SendMessageA(TreeWnd(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+    const HTREEITEM item = AppendGroupItem(TreeWnd(), text, index);
     if (item == nullptr)
         return;
     TreeView_SelectItem(TreeWnd(), item);
