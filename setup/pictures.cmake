@@ -50,3 +50,16 @@ function(lumo_medium_program_for_test test program folder define)
     target_compile_definitions(${test} PRIVATE ${define}="${win32_tree}/${folder}/${program}.exe")
   endif()
 endfunction()
+
+# A driver tool of the setup folder (egret, heron): <name>.exe from <name>.cpp and <name>.rc,
+# built in the win64 tree, with its icon <name>.ico drawn from the ImageMagick arguments and
+# the driver-setup library it links (how it imports the library's functions).
+#   lumo_driver_tool(<name> <driver-setup library> <ImageMagick arguments...>)
+function(lumo_driver_tool name library)
+  lumo_picture(${name}.ico -size 32x32 xc:none ${ARGN})
+  set_source_files_properties(${name}.rc PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.ico)
+  add_executable(${name} WIN32 ${name}.cpp ${name}.rc)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE ${library} lumo_setup_common lumo_afx_main)
+  lumo_warnings(${name})
+endfunction()

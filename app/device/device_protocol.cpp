@@ -5,6 +5,7 @@
 
 #include "card_state.h"
 #include "ioman.h"
+#include "message_window.h"
 #include "proto_config.h"
 #include "shell_text.h"
 
@@ -105,19 +106,8 @@ void CDeviceProtocol::InstallProtocol() {
     if (m_installed) return;
     m_installed = true;
 
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &CDeviceProtocol::HandoverProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kHandoverClass;
-        return RegisterClassExW(&wc);
-    }();
-    if (atom != 0) {
-        m_handover = CreateWindowExW(0, kHandoverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-        m_handoverThread = GetCurrentThreadId();
-    }
+    m_handover = CreateMessageWindow(kHandoverClass, &CDeviceProtocol::HandoverProc, L"", this);
+    if (m_handover) m_handoverThread = GetCurrentThreadId();
 
     // Every answer code with handling goes through the one dispatch.
     for (uint16_t code = 1; code <= kMaxAnswerCode; ++code) {

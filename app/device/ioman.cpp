@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "card_state.h"
+#include "message_window.h"
 #include "port_discovery.h"
 
 #include <algorithm>
@@ -158,20 +159,7 @@ void CIOMan::Start(int restart)
         // A window's timers are set and killed on the thread that owns it: the I/O thread hands
         // the watchdog over to this (the UI) thread through a window of its own, which also
         // runs a Start that had to wait.
-        static const ATOM atom = [] {
-            WNDCLASSEXW wc = {};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = &CIOMan::TimerRelayProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = kTimerRelayClass;
-            return RegisterClassExW(&wc);
-        }();
-        if (atom != 0) {
-            m_timerRelay = CreateWindowExW(0, kTimerRelayClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                           GetModuleHandleW(nullptr), nullptr);
-            if (m_timerRelay != nullptr)
-                SetWindowLongPtrW(m_timerRelay, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        }
+        m_timerRelay = CreateMessageWindow(kTimerRelayClass, &CIOMan::TimerRelayProc, L"", this);
     }
 
     [&] {

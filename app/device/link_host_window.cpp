@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "message_window.h"
+
 namespace {
 
 const wchar_t kClassName[] = L"LumoLinkHostWindow";
@@ -22,22 +24,9 @@ LinkHostWindow::~LinkHostWindow()
 
 bool LinkHostWindow::Create()
 {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &LinkHostWindow::WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = kClassName;
-        return RegisterClassExW(&wc);
-    }();
-    if (atom == 0)
-        return false;
-    // A message-only window: events and timers, nothing on screen.
-    m_hwnd = CreateWindowExW(0, kClassName, L"lumo link", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+    m_hwnd = CreateMessageWindow(kClassName, &LinkHostWindow::WindowProc, L"lumo link", this);
     if (m_hwnd == nullptr)
         return false;
-    SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_io.SetMainWindow(m_hwnd);
     return true;
 }

@@ -177,6 +177,17 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
 
 private:
+    // Posted to the form when a label edit ended: the tree is rebuilt from the names once the
+    // tree itself is done with the edit (an item cannot go while its edit is ending).
+    static constexpr UINT kMsgRebuildTree = WM_APP + 0x150;
+
+    /** A string of the language library, or the fallback when it has none. */
+    static CString LoadText(UINT id, LPCTSTR fallback);
+    /** True while the message form is sending (no recipients are handed over then). */
+    static bool MessageFormSending();
+    /** Hands recipient entries to the message form, which shows. */
+    static void HandToMessageForm(const std::vector<CString> &entries);
+
     void InsertTab(int nIndex, UINT nTextId, int nStorage);
     void DeleteTab(int nStorage);
     void SetColumnsFor(int nStorage);

@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -31,12 +32,6 @@ void CopyField(char (&field)[N], const char* text)
 BYTE ReadByte(const CString& section, const char* entry, int def)
 {
     return BYTE(AfxGetApp()->GetProfileInt(section, entry, def) & 0xFF);
-}
-
-template <size_t N>
-void ReadText(const CString& section, const char* entry, const char* def, char (&field)[N])
-{
-    CopyField(field, AfxGetApp()->GetProfileString(section, entry, def));
 }
 
 // Reads a secret; a value that cannot be unprotected reads as empty, never as its stored text.
@@ -180,115 +175,151 @@ CString CUserConfig::UserSection(const char* name) const
     return section;
 }
 
-// ---- Modem ----
+// ---- The settings blocks ----
+//
+// Each block is read and written through one table of its values: the entry's name, what
+// kind of value it is, the field it fills and its default.
 
-void CUserConfig::LoadModemSettings()
+namespace {
+
+enum class ValueKind {
+    byte,    // an integer entry, kept as its low byte
+    text,    // a string entry, cut to the field's width
+    secret,  // a string entry stored protected (see ReadSecret, WriteSecret)
+};
+
+struct SettingValue {
+    const char* entry;
+    ValueKind kind;
+    size_t offset;            // of the field in its block
+    size_t width;             // of one field (text and secrets)
+    int count;                // 1, or a row of fields named entry00, entry01, ...
+    const char* textDefault;  // text and secrets; a null secret default: the default lock code
+    int byteDefault;
+    bool allUsers = false;    // in the section shared by all users rather than the user's
+};
+
+#define LUMO_FIELD(Block, field) offsetof(Block, field), sizeof(Block::field)
+#define LUMO_ROW(Block, field) \
+    offsetof(Block, field), sizeof(Block::field[0]), int(sizeof(Block::field) / sizeof(Block::field[0]))
+
+const SettingValue kModemValues[] = {
+    {"number", ValueKind::text, LUMO_FIELD(ModemSettings, number), 1, "", 0},
+    {"username", ValueKind::text, LUMO_FIELD(ModemSettings, username), 1, "", 0},
+    {"password", ValueKind::secret, LUMO_FIELD(ModemSettings, password), 1, "", 0},
+};
+
+const SettingValue kCallValues[] = {
+    {"Option", ValueKind::byte, LUMO_FIELD(CallSettings, Option), 1, nullptr, 127},
+    {"ring_index", ValueKind::byte, LUMO_FIELD(CallSettings, ring_index), 1, nullptr, 1},
+    {"ring_path", ValueKind::text, LUMO_FIELD(CallSettings, ring_path), 1, "", 0},
+    {"intcall_code", ValueKind::text, LUMO_FIELD(CallSettings, intcall_code), 1, "00", 0},
+};
+
+const SettingValue kSmsValues[] = {
+    {"Option", ValueKind::byte, LUMO_FIELD(SmsSettings, Option), 1, nullptr, 47},
+    {"def_save_location", ValueKind::byte, LUMO_FIELD(SmsSettings, def_save_location), 1, nullptr, 2},
+    {"def_call_center_num", ValueKind::text, LUMO_FIELD(SmsSettings, def_call_center_num), 1, "*89", 0},
+    {"sapm_num", ValueKind::text, LUMO_ROW(SmsSettings, sapm_num), "", 0},
+    {"sapm_word", ValueKind::text, LUMO_ROW(SmsSettings, sapm_word), "", 0},
+};
+
+const SettingValue kGeneralValues[] = {
+    {"Option", ValueKind::byte, LUMO_FIELD(GeneralSettings, globalOption), 1, nullptr, 0, true},
+    {"Option", ValueKind::byte, LUMO_FIELD(GeneralSettings, userOption), 1, nullptr, 4},
+    {"Color_idx", ValueKind::byte, LUMO_FIELD(GeneralSettings, Color_idx), 1, nullptr, 0},
+    {"LastConnProfile", ValueKind::text, LUMO_FIELD(GeneralSettings, LastConnProfile), 1, "", 0},
+};
+
+const SettingValue kLockValues[] = {
+    {"Option", ValueKind::byte, LUMO_FIELD(LockSettings, Option), 1, nullptr, 0},
+    // A code that cannot be unprotected is no stored code: the prompt then uses the default.
+    {"code", ValueKind::secret, LUMO_FIELD(LockSettings, code), 1, nullptr, 0},
+};
+
+#undef LUMO_FIELD
+#undef LUMO_ROW
+
+// The entry's name: the row's fields carry their number in two digits.
+CString EntryName(const SettingValue& value, int index)
 {
-    const CString s = UserSection("Modem");
-    ReadText(s, "number", "", m_modem.number);
-    ReadText(s, "username", "", m_modem.username);
-    CopyField(m_modem.password, ReadSecret(s, "password", "").c_str());
+    if (value.count == 1) return value.entry;
+    char name[32];
+    snprintf(name, sizeof name, "%s%02d", value.entry, index);
+    return name;
 }
 
-void CUserConfig::SaveModemSettings()
+// Calls visit(section, entry, value, offset) for every field of a block's values: `user` is
+// the user's section of the block, offset the field's place in the block.
+template <size_t N, typename Visit>
+void ForEachValue(const CString& user, const SettingValue (&values)[N], Visit visit)
 {
-    const CString s = UserSection("Modem");
-    WriteText(s, "number", m_modem.number);
-    WriteText(s, "username", m_modem.username);
-    WriteSecret(s, "password", m_modem.password);
-}
-
-// ---- Call ----
-
-void CUserConfig::LoadCallSettings()
-{
-    const CString s = UserSection("Call");
-    m_call.Option = ReadByte(s, "Option", 127);
-    m_call.ring_index = ReadByte(s, "ring_index", 1);
-    ReadText(s, "ring_path", "", m_call.ring_path);
-    ReadText(s, "intcall_code", "00", m_call.intcall_code);
-}
-
-void CUserConfig::SaveCallSettings()
-{
-    const CString s = UserSection("Call");
-    WriteByte(s, "Option", m_call.Option);
-    WriteByte(s, "ring_index", m_call.ring_index);
-    WriteText(s, "ring_path", m_call.ring_path);
-    WriteText(s, "intcall_code", m_call.intcall_code);
-}
-
-// ---- Messages ----
-
-void CUserConfig::LoadSmsSettings()
-{
-    const CString s = UserSection("SMS");
-    m_sms.Option = ReadByte(s, "Option", 47);
-    m_sms.def_save_location = ReadByte(s, "def_save_location", 2);
-    ReadText(s, "def_call_center_num", "*89", m_sms.def_call_center_num);
-    for (int i = 0; i < 10; ++i) {
-        char name[32];
-        snprintf(name, sizeof name, "%s%02d", "sapm_num", i);
-        ReadText(s, name, "", m_sms.sapm_num[i]);
-        snprintf(name, sizeof name, "%s%02d", "sapm_word", i);
-        ReadText(s, name, "", m_sms.sapm_word[i]);
+    for (const SettingValue& value : values) {
+        const CString section = value.allUsers ? CString(kGeneral) : user;
+        for (int i = 0; i < value.count; ++i)
+            visit(section, EntryName(value, i), value, value.offset + i * value.width);
     }
 }
 
-void CUserConfig::SaveSmsSettings()
+// Reads a block's values from the user's section `user` into its fields.
+template <size_t N>
+void LoadValues(CUserConfig& config, const CString& user, const SettingValue (&values)[N], void* block)
 {
-    const CString s = UserSection("SMS");
-    WriteByte(s, "Option", m_sms.Option);
-    WriteByte(s, "def_save_location", m_sms.def_save_location);
-    WriteText(s, "def_call_center_num", m_sms.def_call_center_num);
-    for (int i = 0; i < 10; ++i) {
-        char name[32];
-        snprintf(name, sizeof name, "%s%02d", "sapm_num", i);
-        WriteText(s, name, m_sms.sapm_num[i]);
-        snprintf(name, sizeof name, "%s%02d", "sapm_word", i);
-        WriteText(s, name, m_sms.sapm_word[i]);
-    }
+    ForEachValue(user, values, [&](const CString& section, const CString& entry, const SettingValue& value,
+                                   size_t offset) {
+        BYTE* field = static_cast<BYTE*>(block) + offset;
+        char* text = reinterpret_cast<char*>(field);
+        switch (value.kind) {
+        case ValueKind::byte:
+            *field = ReadByte(section, entry, value.byteDefault);
+            break;
+        case ValueKind::text:
+            CopyField(text, value.width, AfxGetApp()->GetProfileString(section, entry, value.textDefault));
+            break;
+        case ValueKind::secret: {
+            const CString def = value.textDefault ? CString(value.textDefault) : config.GetDefaultLockCode();
+            CopyField(text, value.width, ReadSecret(section, entry, def).c_str());
+            break;
+        }
+        }
+    });
 }
 
-// ---- General ----
+// Writes a block's values from its fields into the user's section `user`.
+template <size_t N>
+void SaveValues(const CString& user, const SettingValue (&values)[N], const void* block)
+{
+    ForEachValue(user, values, [&](const CString& section, const CString& entry, const SettingValue& value,
+                                   size_t offset) {
+        const BYTE* field = static_cast<const BYTE*>(block) + offset;
+        const char* text = reinterpret_cast<const char*>(field);
+        switch (value.kind) {
+        case ValueKind::byte: WriteByte(section, entry, *field); break;
+        case ValueKind::text: WriteText(section, entry, text); break;
+        case ValueKind::secret: WriteSecret(section, entry, text); break;
+        }
+    });
+}
+
+}  // namespace
+
+void CUserConfig::LoadModemSettings() { LoadValues(*this, UserSection("Modem"), kModemValues, &m_modem); }
+void CUserConfig::SaveModemSettings() { SaveValues(UserSection("Modem"), kModemValues, &m_modem); }
+void CUserConfig::LoadCallSettings() { LoadValues(*this, UserSection("Call"), kCallValues, &m_call); }
+void CUserConfig::SaveCallSettings() { SaveValues(UserSection("Call"), kCallValues, &m_call); }
+void CUserConfig::LoadSmsSettings() { LoadValues(*this, UserSection("SMS"), kSmsValues, &m_sms); }
+void CUserConfig::SaveSmsSettings() { SaveValues(UserSection("SMS"), kSmsValues, &m_sms); }
 
 void CUserConfig::LoadGeneralSettings()
 {
-    const CString s = UserSection("General");
-    m_general.globalOption = ReadByte(kGeneral, "Option", 0);
-    m_general.userOption = ReadByte(s, "Option", 4);
-    m_general.Color_idx = ReadByte(s, "Color_idx", 0);
-    ReadText(s, "LastConnProfile", "", m_general.LastConnProfile);
+    LoadValues(*this, UserSection("General"), kGeneralValues, &m_general);
     ApplySkinColor(m_general.Color_idx);
     SetAutoStart((m_general.globalOption & 0x02) != 0);
 }
 
-void CUserConfig::SaveGeneralSettings()
-{
-    const CString s = UserSection("General");
-    WriteByte(kGeneral, "Option", m_general.globalOption);
-    WriteByte(s, "Option", m_general.userOption);
-    WriteByte(s, "Color_idx", m_general.Color_idx);
-    WriteText(s, "LastConnProfile", m_general.LastConnProfile);
-}
-
-// ---- Lock ----
-
-void CUserConfig::LoadLockSettings()
-{
-    const CString s = UserSection("Lock");
-    m_lock.Option = ReadByte(s, "Option", 0);
-    // A code that cannot be unprotected is no stored code: the prompt then uses the default.
-    std::string code = ReadSecret(s, "code", GetDefaultLockCode());
-    CopyField(m_lock.code, code.substr(0, 4).c_str());
-}
-
-void CUserConfig::SaveLockSettings()
-{
-    const CString s = UserSection("Lock");
-    WriteByte(s, "Option", m_lock.Option);
-    WriteSecret(s, "code", m_lock.code);
-}
+void CUserConfig::SaveGeneralSettings() { SaveValues(UserSection("General"), kGeneralValues, &m_general); }
+void CUserConfig::LoadLockSettings() { LoadValues(*this, UserSection("Lock"), kLockValues, &m_lock); }
+void CUserConfig::SaveLockSettings() { SaveValues(UserSection("Lock"), kLockValues, &m_lock); }
 
 CUserConfig::LockCodeWrite CUserConfig::StoreLockCodeNow(const char* code)
 {

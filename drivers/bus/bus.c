@@ -221,6 +221,30 @@ BusFreePool(
 }
 
 VOID
+BusFreeDescriptors(
+    PUSB_DEVICE_DESCRIPTOR *DeviceDescriptor,
+    PUSB_CONFIGURATION_DESCRIPTOR *ConfigDescriptor
+    )
+/*++
+
+Routine Description:
+
+    Frees a device's copies of its device and configuration descriptors, if it
+    holds them, and leaves both pointers NULL.
+
+--*/
+{
+    if (*DeviceDescriptor != NULL) {
+        BusFreePool(*DeviceDescriptor);
+        *DeviceDescriptor = NULL;
+    }
+    if (*ConfigDescriptor != NULL) {
+        BusFreePool(*ConfigDescriptor);
+        *ConfigDescriptor = NULL;
+    }
+}
+
+VOID
 BusDebugPrint(
     ULONG Level,
     PCSTR Format,

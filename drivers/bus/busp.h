@@ -26,6 +26,7 @@ NTSTATUS BusFdoDispatch(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS BusAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice);
 PVOID BusAllocatePool(POOL_TYPE PoolType, SIZE_T Length);
 VOID BusFreePool(PVOID Buffer);
+VOID BusFreeDescriptors(PUSB_DEVICE_DESCRIPTOR *DeviceDescriptor, PUSB_CONFIGURATION_DESCRIPTOR *ConfigDescriptor);
 VOID BusDebugPrint(ULONG Level, PCSTR Format, ...);
 ULONG BusGetWdmLevel(VOID);
 NTSTATUS BusCallUsbd(PDEVICE_OBJECT DeviceObject, PURB Urb);

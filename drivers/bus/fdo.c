@@ -238,14 +238,7 @@ Routine Description:
         IoFreeWorkItem(FdoExtension->EnumWorkItem);
         FdoExtension->EnumWorkItem = NULL;
     }
-    if (FdoExtension->DeviceDescriptor != NULL) {
-        BusFreePool(FdoExtension->DeviceDescriptor);
-        FdoExtension->DeviceDescriptor = NULL;
-    }
-    if (FdoExtension->ConfigDescriptor != NULL) {
-        BusFreePool(FdoExtension->ConfigDescriptor);
-        FdoExtension->ConfigDescriptor = NULL;
-    }
+    BusFreeDescriptors(&FdoExtension->DeviceDescriptor, &FdoExtension->ConfigDescriptor);
 
     descriptorUrb = BusAllocatePool(NonPagedPool, sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST));
     device = BusAllocatePool(NonPagedPool, BUS_DEVICE_DESCRIPTOR_SIZE);
@@ -658,14 +651,7 @@ Routine Description:
     InterlockedExchange(&FdoExtension->Removing, 1);
     IoReleaseRemoveLockAndWait(&FdoExtension->RemoveLock, Irp);
 
-    if (FdoExtension->DeviceDescriptor != NULL) {
-        BusFreePool(FdoExtension->DeviceDescriptor);
-        FdoExtension->DeviceDescriptor = NULL;
-    }
-    if (FdoExtension->ConfigDescriptor != NULL) {
-        BusFreePool(FdoExtension->ConfigDescriptor);
-        FdoExtension->ConfigDescriptor = NULL;
-    }
+    BusFreeDescriptors(&FdoExtension->DeviceDescriptor, &FdoExtension->ConfigDescriptor);
 
     //
     // Under the entry's lock the children leave the entry and the entry is
@@ -741,14 +727,7 @@ Routine Description:
     if (NT_SUCCESS(IoAcquireRemoveLock(&pdoExtension->RemoveLock, Child))) {
         IoReleaseRemoveLockAndWait(&pdoExtension->RemoveLock, Child);
     }
-    if (pdoExtension->DeviceDescriptor != NULL) {
-        BusFreePool(pdoExtension->DeviceDescriptor);
-        pdoExtension->DeviceDescriptor = NULL;
-    }
-    if (pdoExtension->ConfigDescriptor != NULL) {
-        BusFreePool(pdoExtension->ConfigDescriptor);
-        pdoExtension->ConfigDescriptor = NULL;
-    }
+    BusFreeDescriptors(&pdoExtension->DeviceDescriptor, &pdoExtension->ConfigDescriptor);
     IoDeleteDevice(Child);
 }
 

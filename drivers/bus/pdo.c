@@ -244,14 +244,7 @@ Routine Description:
     }
 
     IoReleaseRemoveLockAndWait(&PdoExtension->RemoveLock, Irp);
-    if (PdoExtension->DeviceDescriptor != NULL) {
-        BusFreePool(PdoExtension->DeviceDescriptor);
-        PdoExtension->DeviceDescriptor = NULL;
-    }
-    if (PdoExtension->ConfigDescriptor != NULL) {
-        BusFreePool(PdoExtension->ConfigDescriptor);
-        PdoExtension->ConfigDescriptor = NULL;
-    }
+    BusFreeDescriptors(&PdoExtension->DeviceDescriptor, &PdoExtension->ConfigDescriptor);
     IoDeleteDevice(child);
     return STATUS_SUCCESS;
 }

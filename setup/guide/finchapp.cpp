@@ -5,10 +5,6 @@
 
 const wchar_t CFinchApp::kSingleInstance[] = L"{39834270-5C94-4A89-A046-6F30DE51CB97}";
 
-BEGIN_MESSAGE_MAP(CFinchApp, CWinApp)
-    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
-END_MESSAGE_MAP()
-
 BOOL CFinchApp::InitInstance()
 {
     m_hMutex = CreateMutexW(NULL, FALSE, kSingleInstance);
@@ -19,13 +15,7 @@ BOOL CFinchApp::InitInstance()
         return FALSE;
     }
 
-    INITCOMMONCONTROLSEX controls;
-    controls.dwSize = sizeof controls;
-    controls.dwICC = 0xFF;
-    InitCommonControlsEx(&controls);
-
-    CWinApp::InitInstance();
-    SetRegistryKey("Local AppWizard-Generated Applications");
+    StartFramework();
 
     CFinchDlg dialog;
     dialog.DoModal(m_hInstance);

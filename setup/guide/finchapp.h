@@ -3,9 +3,9 @@
 // built without UNICODE.
 #pragma once
 
-#include "afxwin.h"
+#include "setup_app.h"
 
-class CFinchApp : public CWinApp {
+class CFinchApp : public CSetupApp {
 public:
     // A second copy ends at once; the first runs the menu. FALSE either way: the program
     // ends with the menu.
@@ -15,7 +15,4 @@ public:
 
     // The mutex's name, a GUID of this program.
     static const wchar_t kSingleInstance[];
-
-protected:
-    DECLARE_MESSAGE_MAP()
 };

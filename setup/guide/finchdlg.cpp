@@ -11,7 +11,6 @@
 
 #include "bitmapregion.h"
 #include "resource.h"
-#include "../common/minimized_icon.h"
 
 namespace {
 
@@ -57,22 +56,7 @@ bool CFinchDlg::Is64BitWindows()
 #endif
 }
 
-INT_PTR CFinchDlg::DoModal(HINSTANCE instance)
-{
-    m_hInstance = instance;
-    return DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_FINCH_DIALOG), NULL, DialogProc, (LPARAM)this);
-}
-
-INT_PTR CALLBACK CFinchDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CFinchDlg *self = (CFinchDlg *)GetWindowLongPtrW(window, DWLP_USER);
-    if (message == WM_INITDIALOG) {
-        self = (CFinchDlg *)lParam;
-        SetWindowLongPtrW(window, DWLP_USER, (LONG_PTR)self);
-        self->m_hWnd = window;
-    }
-    return self ? self->HandleMessage(message, wParam, lParam) : FALSE;
-}
+CFinchDlg::CFinchDlg() : CSetupPage(IDD_FINCH_DIALOG, IDR_MAINFRAME) {}
 
 INT_PTR CFinchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -84,15 +68,7 @@ INT_PTR CFinchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnDestroy();
         return FALSE;
     case WM_ERASEBKGND:
-        if (!OnEraseBkgnd((HDC)wParam))
-            return FALSE;
-        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
-        return TRUE;
-    case WM_PAINT:
-        return OnPaint();
-    case WM_QUERYDRAGICON:
-        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, (LONG_PTR)m_hIcon);
-        return TRUE;
+        return OnEraseBkgnd((HDC)wParam) ? Answer(TRUE) : FALSE;
     case WM_LBUTTONDOWN:
         OnLButtonDown(lParam);
         return FALSE;
@@ -107,10 +83,7 @@ INT_PTR CFinchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
     case WM_DEVICECHANGE:
-        if (!OnDeviceChange(wParam, lParam))
-            return FALSE;
-        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, 0);
-        return TRUE;
+        return OnDeviceChange(wParam, lParam) ? Answer(0) : FALSE;
     case WM_COMMAND:
         // Only a click acts: a double-click on a button notifies a click and then a
         // double-click, and would start the installer twice.
@@ -148,9 +121,7 @@ BOOL CFinchDlg::OnInitDialog()
     m_btnQuickGuide.SubclassDlgItem(m_hWnd, IDC_QUICK_GUIDE);
     m_btnExplorer.SubclassDlgItem(m_hWnd, IDC_EXPLORER);
 
-    m_hIcon = LoadIconW(m_hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
-    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
+    SetProgramIcon();
     m_closeAllowed = false;
 
     m_windows64 = Is64BitWindows();
@@ -159,7 +130,7 @@ BOOL CFinchDlg::OnInitDialog()
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, AppPathsKey(m_windows64), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
         RegCloseKey(key);
-        EndDialog(m_hWnd, IDCANCEL);
+        EndPage(IDCANCEL);
         return TRUE;
     }
 
@@ -196,12 +167,6 @@ BOOL CFinchDlg::OnEraseBkgnd(HDC dc)
         return FALSE;
     BitBlt(dc, 0, 0, m_width, m_height, m_memoryDc, 0, 0, SRCCOPY);
     return TRUE;
-}
-
-// Draws the icon centred while the window is minimised.
-BOOL CFinchDlg::OnPaint()
-{
-    return PaintIconWhileMinimized(m_hWnd, m_hIcon);
 }
 
 // The window has no caption: a press anywhere drags it as if the caption were taken.
@@ -252,7 +217,7 @@ void CFinchDlg::OnCommand(int id)
 void CFinchDlg::OnCancel()
 {
     if (m_closeAllowed)
-        EndDialog(m_hWnd, IDCANCEL);
+        EndPage(IDCANCEL);
 }
 
 // Failures are not reported: the medium may lack a document or installer.

@@ -5,12 +5,11 @@
 #include <windows.h>
 
 #include "hoverbutton.h"
+#include "setup_page.h"
 
-class CFinchDlg {
+class CFinchDlg : public CSetupPage {
 public:
-    CFinchDlg() = default;
-    ~CFinchDlg() = default;
-    INT_PTR DoModal(HINSTANCE instance);
+    CFinchDlg();
 
     // Where the program's "App Paths" key is looked for, and which installer the
     // Install button starts, on a 64-bit or a 32-bit Windows.
@@ -20,22 +19,18 @@ public:
     static bool Is64BitWindows();
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnCreate();
     BOOL OnInitDialog();
     void OnDestroy();
     BOOL OnEraseBkgnd(HDC dc);
-    BOOL OnPaint();
     void OnLButtonDown(LPARAM lParam);
     BOOL OnDeviceChange(WPARAM event, LPARAM data);
     void OnCommand(int id);
     void OnCancel();
     void Open(const wchar_t *path, int show);
 
-    HINSTANCE m_hInstance = NULL;
-    HWND m_hWnd = NULL;
     CHoverButton m_btnInstall;
     CHoverButton m_btnUserManual;
     CHoverButton m_btnExit;
@@ -47,7 +42,6 @@ private:
     int m_width = 0;
     int m_height = 0;
     HRGN m_region = NULL;   // owned by the window once set
-    HICON m_hIcon = NULL;
     bool m_closeAllowed = false;
     bool m_windows64 = false;
 };

@@ -4,19 +4,9 @@
 #include "aboutbox.h"
 #include "ploverdlg.h"
 
-BEGIN_MESSAGE_MAP(CPloverApp, CWinApp)
-    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
-END_MESSAGE_MAP()
-
 BOOL CPloverApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX controls;
-    controls.dwSize = sizeof controls;
-    controls.dwICC = 0xFF;
-    InitCommonControlsEx(&controls);
-
-    CWinApp::InitInstance();
-    SetRegistryKey("Local AppWizard-Generated Applications");
+    StartFramework();
 
     OSVERSIONINFOEXW version;
     ZeroMemory(&version, sizeof version);

@@ -3,16 +3,13 @@
 // files built without UNICODE.
 #pragma once
 
-#include "afxwin.h"
+#include "setup_app.h"
 
-class CPloverApp : public CWinApp {
+class CPloverApp : public CSetupApp {
 public:
     // Runs the page on an NT-family Windows, else says that the system is not supported;
     // FALSE either way: the program ends with the page.
     BOOL InitInstance() override;
-
-protected:
-    DECLARE_MESSAGE_MAP()
 };
 
 // The About box: template 100, nothing of its own beyond OK.

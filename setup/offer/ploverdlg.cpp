@@ -5,7 +5,6 @@
 
 #include "aboutbox.h"
 #include "resource.h"
-#include "../common/minimized_icon.h"
 
 namespace {
 
@@ -48,19 +47,7 @@ const LabelLook kLabels[] = {
 
 } // namespace
 
-INT_PTR CPloverDlg::DoModal(HINSTANCE instance)
-{
-    m_hInstance = instance;
-    m_modal = true;
-    return DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD), NULL, DialogProc, (LPARAM)this);
-}
-
-HWND CPloverDlg::Create(HINSTANCE instance, HWND parent)
-{
-    m_hInstance = instance;
-    m_modal = false;
-    return CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD), parent, DialogProc, (LPARAM)this);
-}
+CPloverDlg::CPloverDlg() : CSetupPage(IDD, IDR_MAINFRAME) {}
 
 bool CPloverDlg::AcceleratorPath(wchar_t *path, DWORD units)
 {
@@ -78,17 +65,6 @@ bool CPloverDlg::AcceleratorPath(wchar_t *path, DWORD units)
     return true;
 }
 
-INT_PTR CALLBACK CPloverDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    CPloverDlg *self = (CPloverDlg *)GetWindowLongPtrW(window, DWLP_USER);
-    if (message == WM_INITDIALOG) {
-        self = (CPloverDlg *)lParam;
-        SetWindowLongPtrW(window, DWLP_USER, (LONG_PTR)self);
-        self->m_hWnd = window;
-    }
-    return self ? self->HandleMessage(message, wParam, lParam) : FALSE;
-}
-
 INT_PTR CPloverDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -104,11 +80,6 @@ INT_PTR CPloverDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) != IDM_ABOUTBOX)
             return FALSE;
         OnSysCommand(wParam);
-        return TRUE;
-    case WM_PAINT:
-        return OnPaint();
-    case WM_QUERYDRAGICON:
-        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, (LONG_PTR)m_hIcon);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -139,9 +110,7 @@ BOOL CPloverDlg::OnInitDialog()
         AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about);
     }
 
-    m_hIcon = LoadIconW(m_hInstance, MAKEINTRESOURCEW(IDR_MAINFRAME));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, (LPARAM)m_hIcon);
-    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, (LPARAM)m_hIcon);
+    SetProgramIcon();
 
     for (const LabelLook &look : kLabels) {
         CStaticEx &label = m_labels[look.id - IDC_TITLE];
@@ -163,12 +132,6 @@ BOOL CPloverDlg::OnInitDialog()
 void CPloverDlg::OnSysCommand(WPARAM)
 {
     RunAboutBox(m_hWnd);
-}
-
-// Draws the icon centred while the page is minimised.
-BOOL CPloverDlg::OnPaint()
-{
-    return PaintIconWhileMinimized(m_hWnd, m_hIcon);
 }
 
 // Starts the accelerator's installer from this program's own folder, by its full
@@ -197,8 +160,5 @@ void CPloverDlg::OnInstall()
 
 void CPloverDlg::OnCancel()
 {
-    if (m_modal)
-        EndDialog(m_hWnd, IDCANCEL);
-    else
-        DestroyWindow(m_hWnd);
+    EndPage(IDCANCEL);
 }

@@ -211,6 +211,19 @@ void RunAtDispatch(const std::function<void()> &fn)
     self->irql = old;
 }
 
+// Takes the first queued DPC off the queue and runs it at DISPATCH_LEVEL.
+static void RunFirstDpc(State &s)
+{
+    PKDPC dpc = s.dpcs.front();
+    s.dpcs.pop_front();
+    dpc->DpcData = nullptr;
+    PKDEFERRED_ROUTINE routine = dpc->DeferredRoutine;
+    PVOID context = dpc->DeferredContext;
+    PVOID argument1 = dpc->SystemArgument1;
+    PVOID argument2 = dpc->SystemArgument2;
+    RunAtDispatch([&] { routine(dpc, context, argument1, argument2); });
+}
+
 void RunDeferred()
 {
     State &s = S();
@@ -221,14 +234,7 @@ void RunDeferred()
     for (;;) {
         ExpireTimers();
         if (!s.dpcs.empty()) {
-            PKDPC dpc = s.dpcs.front();
-            s.dpcs.pop_front();
-            dpc->DpcData = nullptr;
-            PKDEFERRED_ROUTINE routine = dpc->DeferredRoutine;
-            PVOID context = dpc->DeferredContext;
-            PVOID argument1 = dpc->SystemArgument1;
-            PVOID argument2 = dpc->SystemArgument2;
-            RunAtDispatch([&] { routine(dpc, context, argument1, argument2); });
+            RunFirstDpc(s);
             continue;
         }
         if (!s.deferred.empty()) {
@@ -753,14 +759,7 @@ void KeFlushQueuedDpcs(void)
     CheckIrql(PASSIVE_LEVEL, "KeFlushQueuedDpcs");
     State &s = S();
     while (!s.dpcs.empty()) {
-        PKDPC dpc = s.dpcs.front();
-        s.dpcs.pop_front();
-        dpc->DpcData = nullptr;
-        PKDEFERRED_ROUTINE routine = dpc->DeferredRoutine;
-        PVOID context = dpc->DeferredContext;
-        PVOID argument1 = dpc->SystemArgument1;
-        PVOID argument2 = dpc->SystemArgument2;
-        RunAtDispatch([&] { routine(dpc, context, argument1, argument2); });
+        RunFirstDpc(s);
     }
 }
 

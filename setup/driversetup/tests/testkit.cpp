@@ -360,7 +360,11 @@ bool ReadValue(const std::wstring &path, const wchar_t *name, RegValue *value, H
     return rc == ERROR_SUCCESS;
 }
 
-std::vector<std::wstring> SubKeyNames(const std::wstring &path, HKEY root)
+namespace {
+
+// The names of a key's sub-keys (values false) or of its values (values true); none when the
+// key cannot be opened.
+std::vector<std::wstring> EntryNames(const std::wstring &path, HKEY root, bool values)
 {
     std::vector<std::wstring> names;
     HKEY key;
@@ -369,7 +373,9 @@ std::vector<std::wstring> SubKeyNames(const std::wstring &path, HKEY root)
     wchar_t name[256];
     for (DWORD i = 0;; ++i) {
         DWORD length = 256;
-        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        const LONG rc = values ? RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr)
+                               : RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
             break;
         names.push_back(name);
     }
@@ -377,22 +383,11 @@ std::vector<std::wstring> SubKeyNames(const std::wstring &path, HKEY root)
     return names;
 }
 
-std::vector<std::wstring> ValueNames(const std::wstring &path, HKEY root)
-{
-    std::vector<std::wstring> names;
-    HKEY key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return names;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = 256;
-        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.push_back(name);
-    }
-    RegCloseKey(key);
-    return names;
-}
+} // namespace
+
+std::vector<std::wstring> SubKeyNames(const std::wstring &path, HKEY root) { return EntryNames(path, root, false); }
+
+std::vector<std::wstring> ValueNames(const std::wstring &path, HKEY root) { return EntryNames(path, root, true); }
 
 bool CreateKey(const std::wstring &path, HKEY root)
 {
