@@ -17,7 +17,8 @@
 #include "proto_codes.h"
 #include "proto_requests.h"
 #include "screen_shot.h"
-#include "sim_client.h"
+#include "test_app.h"
+#include "sim_fixtures.h"
 
 namespace {
 
@@ -96,13 +97,10 @@ class VoiceCallFormSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(m_sim));
         ASSERT_TRUE(m_sim.Command("reset"));
         ASSERT_TRUE(m_sim.Command("set ring_polls 1"));
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
 
         m_io = std::make_unique<CIOMan>();
         m_window = std::make_unique<LinkHostWindow>(*m_io);

@@ -16,21 +16,14 @@
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
+#include "test_app.h"
 #include "search_dlg.h"
 #include "ui_watch.h"
 
 namespace {
 
-std::vector<std::string> g_boxes;
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("pbsearchtest") {}
-    int DoMessageBox(LPCTSTR text, UINT, UINT) override
-    {
-        g_boxes.push_back(text);
-        return IDOK;
-    }
-} g_app;
+// Message boxes are recorded and answered OK.
+testsupport::RecordingApp g_app("pbsearchtest");
 
 CPerson Contact(int storage, const char* name, const char* mobile, const char* home = "", const char* office = "",
                 int group = 0)
@@ -49,11 +42,9 @@ class SearchDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         g_cardReady = 1;
-        g_boxes.clear();
+        g_app.boxes.clear();
         g_phoneBook.RemoveAll();
         for (CString& name : g_phoneBookGroups.m_groupNames)
             name.Empty();
@@ -204,7 +195,7 @@ TEST_F(SearchDialog, VoiceModeHandsOneNumberBack)
     // No number at all cannot be taken; the dialog stays.
     Search(kSearchName, "nobody");
     dlg.OnChoose();
-    EXPECT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(1u, g_app.boxes.size());
     ASSERT_NE(nullptr, dlg.m_hWnd);
     // Ed has only a home number: it is taken at once.
     Search(kSearchName, "ed");

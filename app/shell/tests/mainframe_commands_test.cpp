@@ -22,7 +22,7 @@
 #include "my_status_bar.h"
 #include "prompt_operator.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "sound.h"
 #include "voicecall_host.h"
 #include "web_open.h"
@@ -67,11 +67,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         g_ioman.SetWatchdogIntervals(2000, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         g_app.WriteProfileString("Settings", "WindowPos", nullptr);
         g_userConfig.m_lock.Option = 0;
         g_userConfig.m_skipLockPromptOnce = 0;

@@ -17,6 +17,7 @@
 #include "my_slider.h"
 #include "screen_shot.h"
 #include "special_edit.h"
+#include "test_app.h"
 #include "web_open.h"
 
 namespace {
@@ -25,38 +26,13 @@ const UINT IDD_CONTROLS = 100;
 const int kPhoneId = 1001, kDigitsId = 1002, kPlainId = 1003, kLabelId = 1010, kKeyId = 1020, kSliderId = 1030;
 
 CWinApp g_app("uicontrolstest");
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app);
 
-void Pump(DWORD ms = 0)
-{
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (ms > 0)
-            Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using testsupport::Pump;
 
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
 {
-    const DWORD end = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0)
-            return false;
-        Pump(5);
-    }
-    return true;
+    return testsupport::PumpUntil(done, timeoutMs, 5);
 }
 
 // Beeps of refused input.
