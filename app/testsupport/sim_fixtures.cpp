@@ -1,6 +1,7 @@
 // The simulator fixtures (see sim_fixtures.h).
 #include "sim_fixtures.h"
 
+#include <cstdio>
 #include <string>
 
 #include "proto_config.h"
@@ -32,6 +33,19 @@ std::function<int(HWND, int)> SimPortLookup(const SimClient &sim)
     if (!sim.Command(access))
         return ::testing::AssertionFailure() << access;
     return ::testing::AssertionSuccess();
+}
+
+std::string DialFrameHex(const std::string &number)
+{
+    std::string hex = "4B 00 1E 00";
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(number.size()));
+    hex += byte;
+    for (size_t i = 0; i < 32; ++i) {
+        std::snprintf(byte, sizeof byte, " %02X", i < number.size() ? static_cast<unsigned char>(number[i]) : 0u);
+        hex += byte;
+    }
+    return hex;
 }
 
 }  // namespace testsupport

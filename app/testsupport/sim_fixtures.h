@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "sim_client.h"
 
@@ -21,5 +22,9 @@ std::function<int(HWND, int)> SimPortLookup(const SimClient &sim);
 // The card every card test starts from: present and accepted, PIN 1234 asked at start-up or not
 // (`pinLocked`), PUK 12345678, all tries left, the program's device-access text; the modem reset.
 ::testing::AssertionResult ResetCard(SimClient &sim, bool pinLocked);
+
+// Request 30 (dial) as the simulator's "call-frames" lists it: the number's length, then the
+// number in 32 bytes, in hex.
+std::string DialFrameHex(const std::string &number);
 
 }  // namespace testsupport

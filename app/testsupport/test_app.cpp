@@ -28,6 +28,20 @@ bool LoadLanguageLibrary()
     return lib != nullptr;
 }
 
+std::vector<ShellCall> &ShellCalls()
+{
+    static std::vector<ShellCall> calls;
+    return calls;
+}
+
+HINSTANCE RecordShellOpen(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show)
+{
+    ShellCalls().push_back({verb != nullptr ? verb : "", file != nullptr ? file : "", parameters != nullptr,
+                            directory != nullptr, show});
+    // Above 32: the shell's success.
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
 void Pump(DWORD ms)
 {
     const DWORD end = GetTickCount() + ms;

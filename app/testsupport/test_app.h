@@ -34,6 +34,16 @@ struct TestWindows {
 // loaded once and made the resource handle; false when it cannot be loaded.
 bool LoadLanguageLibrary();
 
+// What the shell was asked to open through the program's seam for it (`g_pfnShellOpen` of
+// app/ui/web_open.h): set that to RecordShellOpen, read ShellCalls. The shell is never asked.
+struct ShellCall {
+    std::string verb, file;
+    bool hasParameters, hasDirectory;
+    int show;
+};
+std::vector<ShellCall> &ShellCalls();
+HINSTANCE RecordShellOpen(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
+
 // Handles the thread's waiting messages; with `ms`, goes on doing so for that long.
 void Pump(DWORD ms = 0);
 

@@ -19,8 +19,8 @@
 #include "ras_control.h"
 #include "resource.h"
 #include "screen_shot.h"
-#include "test_app.h"
 #include "temp_folder.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {

@@ -10,13 +10,14 @@
 
 #include "card_state.h"
 #include "csv_commands.h"
+#include "empty_book.h"
 #include "field_dlg.h"
 #include "groups.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
-#include "test_app.h"
 #include "temp_folder.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {
@@ -49,10 +50,7 @@ protected:
         ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         g_cardReady = 1;
         g_app.boxes.clear();
-        g_phoneBook.RemoveAll();
-        for (CString& name : g_phoneBookGroups.m_groupNames)
-            name.Empty();
-        g_phoneBookGroups.m_groupNames[0] = "Default";
+        StartWithEmptyBook();
         SetCsvPathChooser([this](CWnd*, bool save, CString& path) {
             saves.push_back(save);
             path = chosen.c_str();

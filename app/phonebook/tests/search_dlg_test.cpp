@@ -12,12 +12,13 @@
 
 #include "card_state.h"
 #include "contact_search.h"
+#include "empty_book.h"
 #include "groups.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
-#include "test_app.h"
 #include "search_dlg.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {
@@ -45,10 +46,7 @@ protected:
         ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         g_cardReady = 1;
         g_app.boxes.clear();
-        g_phoneBook.RemoveAll();
-        for (CString& name : g_phoneBookGroups.m_groupNames)
-            name.Empty();
-        g_phoneBookGroups.m_groupNames[0] = "Default";
+        StartWithEmptyBook();
         g_phoneBookGroups.m_groupNames[4] = "Friends";
         g_phoneBook.AddTail(Contact(kStoragePc, "joan", "5599", "015-55", "", 4));
         g_phoneBook.AddTail(Contact(kStorageDevice, "John", "9841", "", "", 4));

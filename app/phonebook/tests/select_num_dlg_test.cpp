@@ -9,8 +9,8 @@
 #include "book_transfer.h"
 #include "resource.h"
 #include "screen_shot.h"
-#include "test_app.h"
 #include "select_num_dlg.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 CWinApp g_app("pbselectnumtest");
