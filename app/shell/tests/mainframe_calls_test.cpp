@@ -138,7 +138,8 @@ TEST_F(MainFrameCalls, FarEndHangUpBringsBackTheIdleButtons)
 {
     frame->OnViewVoiceCall();
     voice->Dial("5551234");
-    ASSERT_TRUE(PumpUntil([&] { return sim.Received(kReqDial) == 1; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return sim.Received(kReqDial) == 1; }, 8000))
+        << "boxes: " << Boxes().size() << (Boxes().empty() ? "" : " " + Boxes().front());
     ASSERT_TRUE(Status());
     ASSERT_TRUE(sim.Command("connect"));
     ASSERT_TRUE(PumpUntil([&] { return Status() && g_ioman.StatusRecord().phoneState == 4; }, 8000));
