@@ -1,7 +1,7 @@
 // LinkHostWindow: a small window that stands in for the program's main window towards the device
 // link. It receives the link's events ("LUMO CMD MSG") and its response watchdog timer, whose
 // expiry it turns into CIOMan::ResendCurrent, and keeps a record of what arrived. Used by the
-// link's tests and its demo until the main window takes this role.
+// link's tests and its demo; in the program the main window has this role.
 //
 // Create it on the thread that starts and stops the link (the UI thread) and pump that thread's
 // messages (PumpUntil) while waiting for the link.

@@ -14,7 +14,7 @@ if(LUMO_TARGET STREQUAL "win64")
   # pickers' lists and files. Screenshots of each.
   lumo_add_gtest(inbox_form_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/inbox_form_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/inbox_form_test.rc
-    LIBS lumo_messaging_forms
+    LIBS lumo_messaging_forms lumo_testsupport
     LABELS gui
     RESOURCE_LOCK screen)
   target_compile_definitions(inbox_form_test PRIVATE LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
@@ -33,12 +33,12 @@ if(LUMO_TARGET STREQUAL "win64" AND TARGET lumo_shell)
     string(REPLACE "/" "\\\\" bin "${CMAKE_BINARY_DIR}/bin")
     set(win_bin "Z:${bin}")
     lumo_add_gtest(compose_send_test
-      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/compose_send_test.cpp ${LUMO_ROOT}/app/device/tests/sim_client.cpp
-      LIBS lumo_shell
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/compose_send_test.cpp
+      LIBS lumo_testsupport lumo_shell
       LABELS gui
       TIMEOUT 300
       RESOURCE_LOCK lumo_instance)
-    target_include_directories(compose_send_test PRIVATE ${LUMO_ROOT}/app/shell/tests ${LUMO_ROOT}/app/device/tests)
+    target_include_directories(compose_send_test PRIVATE ${LUMO_ROOT}/app/shell/tests)
     target_compile_definitions(compose_send_test PRIVATE LUMO_BIN="${win_bin}"
       LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
     add_dependencies(compose_send_test lumo_defres)

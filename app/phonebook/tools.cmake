@@ -17,7 +17,7 @@ if(LUMO_TARGET STREQUAL "win64")
     set(name phonebook_${source})
     lumo_add_gtest(${name}
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${source}.cpp
-      LIBS lumo_phonebook_tools
+      LIBS lumo_phonebook_tools lumo_testsupport
       LABELS gui
       RESOURCE_LOCK screen)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

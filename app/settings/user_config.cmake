@@ -29,7 +29,7 @@ set(lumo_settings_bin ${CMAKE_BINARY_DIR}/bin)
 string(REPLACE "/" "\\\\" lumo_settings_win_bin "Z:${lumo_settings_bin}")
 lumo_add_gtest(lock_prompts_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/lock_prompts_test.cpp
-  LIBS lumo_userconfig
+  LIBS lumo_userconfig lumo_testsupport
   LABELS gui
   TIMEOUT 180)
 target_include_directories(lock_prompts_test PRIVATE ${LUMO_ROOT}/platform/afx/tests/win ${CMAKE_CURRENT_LIST_DIR}/tests)
@@ -41,8 +41,8 @@ add_dependencies(lock_prompts_test lumo_defres)
 function(lumo_pin_prompts_test)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_SIMRUN})
   lumo_add_gtest(pin_prompts_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pin_prompts_test.cpp ${LUMO_ROOT}/app/device/tests/sim_client.cpp
-    LIBS lumo_userconfig lumo_device lumo_settings
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pin_prompts_test.cpp
+    LIBS lumo_testsupport lumo_userconfig lumo_device lumo_settings
     LABELS gui
     TIMEOUT 300
     RESOURCE_LOCK lumo_instance)

@@ -51,7 +51,7 @@ void CAppUserConfigHost::LoadForms()
     // The contacts, groups and messages are loaded with the user; the forms show the lists as
     // they are when they fill themselves. The connection profiles live in the Internet form's
     // list: they are read into it, and written back at once so that the file holds the default.
-    // The call log and the month's data usage are the Log form's to load.
+    // The call log and the month's data usage are read by the Log form's own loaders.
     if (CMainFrame *frame = MainFrame()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
             form->LoadProfiles();

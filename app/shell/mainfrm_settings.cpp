@@ -32,7 +32,8 @@ public:
         info.textC = link.DeviceTextValue(DeviceText::C);
         info.textD = link.DeviceTextValue(DeviceText::D);
         info.reply4 = link.Reply4Value();
-        // The books as the Phone Book form keeps them in step with the modem.
+        // The books' counts as the phone book's synchronisation (CPhoneBookSync, a base of the
+        // form) keeps them from the modem's answers.
         if (const auto *book = dynamic_cast<CFormPhoneBook *>(m_frame.GetForm(CFormPhoneBook::kFormId))) {
             info.havePhoneBook = true;
             info.deviceBookUsed = book->m_deviceCount;

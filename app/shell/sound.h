@@ -1,7 +1,7 @@
 // The alert sounds' player: wave files through PlaySound, MIDI tunes through the MCI sequencer
 // under the alias "MidiDemo", and the built-in tunes (MIDI resources of the language library)
 // written once into files of the user's folder and played from there. The main window holds
-// one; the Call settings page uses one for its ring preview.
+// the one player; the Call settings page's ring preview plays through it (ISettingsHost).
 //
 // Every call into winmm goes through SoundApi, which tests replace with a recorder. A machine
 // without an audio device makes these calls fail or do nothing; the alerts ignore their results,

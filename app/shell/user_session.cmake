@@ -4,12 +4,12 @@
 function(lumo_user_session_test)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LUMO_SIMRUN})
   lumo_add_gtest(user_session_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/user_session_test.cpp ${LUMO_ROOT}/app/device/tests/sim_client.cpp
-    LIBS lumo_shell
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/user_session_test.cpp
+    LIBS lumo_testsupport lumo_shell
     LABELS gui
     TIMEOUT 300
     RESOURCE_LOCK lumo_instance)
-  target_include_directories(user_session_test PRIVATE ${LUMO_ROOT}/app/device/tests ${CMAKE_CURRENT_LIST_DIR}/tests
+  target_include_directories(user_session_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
     ${LUMO_ROOT}/platform/afx/tests/win)
   target_compile_definitions(user_session_test PRIVATE LUMO_BIN="${win_bin}"
     LUMO_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -13,7 +13,8 @@
 #include "link_host_window.h"
 #include "proto_codes.h"
 #include "ras_control.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
+#include "test_app.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ class InternetFormSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(m_sim));
         ASSERT_TRUE(RasControl::Available()) << "rasapi32.dll is not the stand-in";
         ASSERT_TRUE(m_sim.Command("reset"));
         RasControl::Run("reset");
@@ -85,9 +85,7 @@ protected:
         ASSERT_TRUE(m_sim.Command("set counters_file " + m_folder + "/counters"));
         RasControl::Run("counters " + winFolder + "\\counters");
 
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
 
         m_io = std::make_unique<CIOMan>();
         m_window = std::make_unique<LinkHostWindow>(*m_io);

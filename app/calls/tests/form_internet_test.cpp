@@ -20,32 +20,13 @@
 #include "resource.h"
 #include "screen_shot.h"
 #include "temp_folder.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {
 
-void Pump(DWORD ms)
-{
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(5);
-    } while (LONG(end - GetTickCount()) > 0);
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD end = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (LONG(end - GetTickCount()) <= 0) return false;
-        Pump(10);
-    }
-    return true;
-}
+using testsupport::Pump;
+using testsupport::PumpUntil;
 
 // The form's view of the program, recorded.
 struct FakeHost : IInternetFormHost {
@@ -177,9 +158,7 @@ protected:
         RasControl::Run("reset");
         RasControl::Run("script 0,1,2,5,14,0x2000 5");
         RasControl::Run("close-ms 150");
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
 
         m_folder = TempFolder("lumo-net", ::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_host.folder = m_folder.c_str();

@@ -17,43 +17,24 @@
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
+#include "test_app.h"
 #include "../../phonebook/tests/temp_folder.h"
 
 namespace {
 
 // Message boxes are recorded and answered OK.
-std::vector<std::string> g_boxes;
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("logformtest") {}
-    int DoMessageBox(LPCTSTR text, UINT, UINT) override
-    {
-        g_boxes.push_back(text);
-        return IDOK;
-    }
-} g_app;
+testsupport::RecordingApp g_app("logformtest");
+const testsupport::TestWindows g_windows(g_app);
 struct AppSetUp {
     AppSetUp()
     {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        // The language library: templates, texts and pictures.
-        if (HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX"))
-            AfxSetResourceHandle(lib);
+        testsupport::LoadLanguageLibrary();
         _putenv("TZ=UTC0");
         _tzset();
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
     }
 } g_appSetUp;
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+using testsupport::Pump;
 
 const char kCallLog[] = "0,,5551001,2009-11-01 10:00:00,00:01:00\r\n"
                         "1,,5551002,2009-11-02 10:00:00,00:02:00\r\n"
@@ -298,7 +279,7 @@ TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        g_boxes.clear();
+        g_app.boxes.clear();
         HistoryDialog d;
         if (c.ticked == std::vector<int>{2}) {
             RECT r;
@@ -312,7 +293,7 @@ TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
         EXPECT_EQ(c.closes, d.dlg.m_hWnd == nullptr);
         EXPECT_STREQ(c.number, d.dlg.m_strResult);
         EXPECT_STREQ(c.name, d.dlg.m_strResultName);
-        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_boxes);
+        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_app.boxes);
     }
     theCallLogList.Unload();
 }
@@ -502,7 +483,7 @@ TEST_F(LogForm, SaveHandsTheOneChosenNumberToThePhoneBook)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         w.form->RefreshList();
-        g_boxes.clear();
+        g_app.boxes.clear();
         handed.saved.clear();
         for (int row : c.ticked)
             w.Tick(row);
@@ -510,7 +491,7 @@ TEST_F(LogForm, SaveHandsTheOneChosenNumberToThePhoneBook)
             SelectRow(w.List(), c.selected);
         w.Command(c.command);
         EXPECT_EQ(c.saved, handed.saved);
-        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_boxes);
+        EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_app.boxes);
     }
     // The data-usage tab's button exports instead; the menu's Save does nothing there.
     w.form->SelectTab(CFormLog::kUsageTab);
@@ -531,13 +512,13 @@ TEST_F(LogForm, CallHistoryDialogSavesTheChosenNumberToThePhoneBook)
         EXPECT_EQ(std::vector<std::string>{"5551005 Garage"}, handed.saved);
         EXPECT_NE(nullptr, d.dlg.m_hWnd);   // the dialog stays for a pick
         // Several ticked rows: the first from the top, without a word.
-        g_boxes.clear();
+        g_app.boxes.clear();
         handed.saved.clear();
         d.Tick(2);
         d.Tick(0);
         d.Command(IDC_LOG_SAVE_EXPORT);
         EXPECT_EQ(std::vector<std::string>{"5551006"}, handed.saved);
-        EXPECT_TRUE(g_boxes.empty());
+        EXPECT_TRUE(g_app.boxes.empty());
     }
     theCallLogList.Unload();
 }
@@ -573,13 +554,13 @@ TEST_F(LogForm, SendMessageAddsTheChosenNumbersToTheRecipientsBottomRowFirst)
     // A row without a number stops the command; the lines before it stay.
     AddCall(2, "", "", "2009-11-08 10:00:00");
     w.form->RefreshList();
-    g_boxes.clear();
+    g_app.boxes.clear();
     handed.shown = 0;
     w.Tick(0);
     w.Tick(4);
     w.Command(IDC_LOG_SEND_SMS);
     EXPECT_EQ((std::vector<std::string>{"5551004 (Ann)"}), handed.recipients);
-    EXPECT_EQ((std::vector<std::string>{"The phone number should be digits"}), g_boxes);
+    EXPECT_EQ((std::vector<std::string>{"The phone number should be digits"}), g_app.boxes);
     EXPECT_EQ(0, handed.shown);
 }
 

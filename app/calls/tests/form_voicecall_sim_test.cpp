@@ -17,7 +17,8 @@
 #include "proto_codes.h"
 #include "proto_requests.h"
 #include "screen_shot.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
+#include "test_app.h"
 
 namespace {
 
@@ -76,18 +77,7 @@ std::string KeyFrame(int code)
     return hex;
 }
 
-std::string DialFrame(const std::string &number)
-{
-    std::string hex = "4B 00 1E 00";
-    char byte[4];
-    std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(number.size()));
-    hex += byte;
-    for (size_t i = 0; i < 32; ++i) {
-        std::snprintf(byte, sizeof byte, " %02X", i < number.size() ? static_cast<unsigned char>(number[i]) : 0u);
-        hex += byte;
-    }
-    return hex;
-}
+using testsupport::DialFrameHex;
 
 const std::string kEnd = "4B 00 1F 00";
 const std::string kAnswer = "4B 00 20 00";
@@ -96,13 +86,10 @@ class VoiceCallFormSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(m_sim));
         ASSERT_TRUE(m_sim.Command("reset"));
         ASSERT_TRUE(m_sim.Command("set ring_polls 1"));
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
 
         m_io = std::make_unique<CIOMan>();
         m_window = std::make_unique<LinkHostWindow>(*m_io);
@@ -267,7 +254,7 @@ TEST_F(VoiceCallFormSim, DialFlashKeyToneVolumeAndEnd)
         expected.push_back(KeyFrame(16));
     }
     expected.push_back(KeyFrame(16));
-    expected.push_back(DialFrame("5551234"));
+    expected.push_back(DialFrameHex("5551234"));
     EXPECT_EQ(expected, Frames());
     EXPECT_EQ((std::vector<int>{0, 2}), m_host->gatesAsked);
     EXPECT_EQ("5551234", std::string(m_form->m_strCallNumber));
@@ -357,7 +344,7 @@ TEST_F(VoiceCallFormSim, EmergencyNumbersAndNumbersThatAreNotSent)
     // An emergency number goes without any lock prompt, and the form enters emergency mode.
     m_host->context.programLocked = true;
     m_form->Dial("911");
-    EXPECT_EQ((std::vector<std::string>{DialFrame("911")}), Frames());
+    EXPECT_EQ((std::vector<std::string>{DialFrameHex("911")}), Frames());
     EXPECT_TRUE(m_host->gatesAsked.empty());
     EXPECT_EQ(1, m_form->m_nEmergencyMode);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_form->GetSafeHwnd(), 1202)));
@@ -368,7 +355,7 @@ TEST_F(VoiceCallFormSim, EmergencyNumbersAndNumbersThatAreNotSent)
 
     // "+" with the international code, and the modem told how many characters stand for it.
     m_form->Dial("+4471234");
-    EXPECT_EQ((std::vector<std::string>{DialFrame("004471234+2")}), Frames());
+    EXPECT_EQ((std::vector<std::string>{DialFrameHex("004471234+2")}), Frames());
     EXPECT_EQ((std::vector<int>{0, 3}), m_host->gatesAsked);
     m_form->OnEndCall();
     Frames();

@@ -14,7 +14,7 @@
 #include "link_host_window.h"
 #include "proto_config.h"
 #include "proto_requests.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ class Link : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(m_sim));
         ASSERT_TRUE(m_sim.Command("reset"));
         m_livePackets = LivePacketCount();
         m_io = std::make_unique<CIOMan>();

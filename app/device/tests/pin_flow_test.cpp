@@ -22,20 +22,16 @@
 #include "proto_codes.h"
 #include "proto_config.h"
 #include "proto_requests.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 
 namespace {
 
 class PinFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         // One simulator serves every case of this program: each starts from the same card.
-        for (const char* line : {"set pin_lock 0", "set pin 1234", "set puk 12345678", "set pin_left 3",
-                                 "set puk_left 10", "set card_present 1", "set card_rejected 0", "reset"})
-            ASSERT_TRUE(sim.Command(line)) << line;
-        ASSERT_TRUE(sim.Command(std::string("set access_text ") + kDefaultDeviceAccessText));
+        ASSERT_TRUE(testsupport::ResetCard(sim, false));
         g_cardReady = 0;
         g_pinVerifyMode = 0;
         g_pinStatus.Set(PinStatus{0, 0, 0});

@@ -7,7 +7,7 @@
 
 #include "frame_codec.h"
 #include "serial.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 
 namespace {
 
@@ -15,8 +15,7 @@ class SerialPort : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        ASSERT_TRUE(m_sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(m_sim));
         m_device = "\\\\.\\" + m_sim.ComName();
     }
 

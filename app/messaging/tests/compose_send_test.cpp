@@ -21,7 +21,7 @@
 #include "person.h"
 #include "proto_answers.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "sms_dialogs.h"
 #include "sms_host.h"
 #include "sms_list.h"
@@ -36,18 +36,7 @@ namespace {
 CWinApp g_app("lumo_compose_send_test");
 
 struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        std::string data = std::string(tmp) + "lumo_compose_send_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(data.c_str(), nullptr);
-        g_userConfig.UseDataFolder(data.c_str());
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
+    AppSetUp() { SetUpTestApp(g_app, "lumo_compose_send_"); }
 } g_appSetUp;
 
 // The main window with its compose form reachable.
@@ -66,12 +55,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         ASSERT_TRUE(sim.Command("send-reset"));
         g_ioman.SetWatchdogIntervals(2000, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         frame = CreateMainFrame<TestFrame>();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());

@@ -22,37 +22,16 @@
 #include "picker_dlgs.h"
 #include "resource.h"
 #include "screen_shot.h"
+#include "test_app.h"
 #include "../../phonebook/tests/temp_folder.h"
 
 namespace {
 
-std::vector<std::string> g_boxes;
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("inboxformtest") {}
-    int DoMessageBox(LPCTSTR text, UINT, UINT) override
-    {
-        g_boxes.push_back(text);
-        return IDOK;
-    }
-} g_app;
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+// Message boxes are recorded and answered OK.
+testsupport::RecordingApp g_app("inboxformtest");
+const testsupport::TestWindows g_windows(g_app);
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+using testsupport::Pump;
 
 CSMSMsg Message(BYTE storage, BYTE box, const char *number, const char *time, const char *body, int read = 1,
                 BYTE priority = 0, BYTE kind = 0)
@@ -410,10 +389,10 @@ TEST(Pickers, TemplatesFromBuiltInsInsertAndHideNeverDestroy)
     ::SendMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
     Pump();
     EXPECT_EQ(10, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    g_boxes.clear();
+    g_app.boxes.clear();
     Select(list, 9);
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);
-    EXPECT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(1u, g_app.boxes.size());
     EXPECT_EQ(9, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
 
     // Destroyed for good: the file holds the nine; reading and saving it again keeps it so.
@@ -435,14 +414,14 @@ TEST(Pickers, FileProblemsAreToldAndLoseNothing)
     CPickerDlg::SetFolder(folder.Path().c_str());
     const std::string damaged = std::string("Hi") + '\0' + "there\r\n";
     WriteBytes(folder.File("template.dat"), damaged);
-    g_boxes.clear();
+    g_app.boxes.clear();
     {
         ComposeOwner owner;
         CTemplatesDlg dlg(&owner.frame);
         ASSERT_TRUE(dlg.Create());
-        ASSERT_EQ(1u, g_boxes.size());
-        EXPECT_NE(std::string::npos, g_boxes[0].find("template.dat")) << g_boxes[0];
-        EXPECT_NE(std::string::npos, g_boxes[0].find("kept as")) << g_boxes[0];
+        ASSERT_EQ(1u, g_app.boxes.size());
+        EXPECT_NE(std::string::npos, g_app.boxes[0].find("template.dat")) << g_app.boxes[0];
+        EXPECT_NE(std::string::npos, g_app.boxes[0].find("kept as")) << g_app.boxes[0];
         EXPECT_EQ(10, ::SendMessageA(::GetDlgItem(dlg.m_hWnd, 1030), LVM_GETITEMCOUNT, 0, 0));
         dlg.DestroyPicker();
     }
@@ -452,7 +431,7 @@ TEST(Pickers, FileProblemsAreToldAndLoseNothing)
 
     // Read-only: the changed list cannot be written; the user hears of it, the file stays.
     ::SetFileAttributesA(folder.File("template.dat").c_str(), FILE_ATTRIBUTE_READONLY);
-    g_boxes.clear();
+    g_app.boxes.clear();
     {
         ComposeOwner owner;
         CTemplatesDlg dlg(&owner.frame);
@@ -462,8 +441,8 @@ TEST(Pickers, FileProblemsAreToldAndLoseNothing)
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED), 0);   // delete, answered OK
         ASSERT_EQ(9, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        ASSERT_EQ(2u, g_boxes.size());
-        EXPECT_NE(std::string::npos, g_boxes[1].find("template.dat")) << g_boxes[1];
+        ASSERT_EQ(2u, g_app.boxes.size());
+        EXPECT_NE(std::string::npos, g_app.boxes[1].find("template.dat")) << g_app.boxes[1];
         dlg.DestroyPicker();
     }
     ::SetFileAttributesA(folder.File("template.dat").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "../../phonebook/tests/temp_folder.h"
 
 namespace {
@@ -23,26 +24,7 @@ CSMSMsg Message(BYTE storage, BYTE box, const char* body = "", int read = 0, LON
     return m;
 }
 
-std::string ArString(const std::string& s)
-{
-    std::string out;
-    const size_t n = s.size();
-    auto le = [&out](unsigned long long v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>(v >> (8 * i));
-    };
-    if (n < 0xFF) {
-        le(n, 1);
-    } else if (n < 0xFFFE) {
-        le(0xFF, 1);
-        le(n, 2);
-    } else {
-        le(0xFF, 1);
-        le(0xFFFF, 2);
-        le(n, 4);
-    }
-    return out + s;
-}
+using testsupport::ArString;
 
 // One message's bytes in sms.dat, with every number field 0 but storage and box.
 std::string MessageBytes(int storage, int box, const std::string& body = "")

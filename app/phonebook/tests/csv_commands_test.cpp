@@ -10,27 +10,20 @@
 
 #include "card_state.h"
 #include "csv_commands.h"
+#include "empty_book.h"
 #include "field_dlg.h"
 #include "groups.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
 #include "temp_folder.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {
 
 // Message boxes are recorded and answered OK.
-std::vector<std::string> g_boxes;
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("pbcsvtest") {}
-    int DoMessageBox(LPCTSTR text, UINT, UINT) override
-    {
-        g_boxes.push_back(text);
-        return IDOK;
-    }
-} g_app;
+testsupport::RecordingApp g_app("pbcsvtest");
 
 std::string ComboText(HWND dlg, int id)
 {
@@ -54,15 +47,10 @@ class CsvCommands : public testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         g_cardReady = 1;
-        g_boxes.clear();
-        g_phoneBook.RemoveAll();
-        for (CString& name : g_phoneBookGroups.m_groupNames)
-            name.Empty();
-        g_phoneBookGroups.m_groupNames[0] = "Default";
+        g_app.boxes.clear();
+        StartWithEmptyBook();
         SetCsvPathChooser([this](CWnd*, bool save, CString& path) {
             saves.push_back(save);
             path = chosen.c_str();
@@ -115,7 +103,7 @@ TEST_F(CsvCommands, ExportThenImportThroughTheCommands)
     g_phoneBook.AddTail(ann);
     chosen = folder.File("book.csv");
     ExportPhoneBookCsvCommand(nullptr);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(g_app.boxes.empty());
     ASSERT_EQ(saves, std::vector<bool>{true});
     EXPECT_EQ(0u, ReadBytes(chosen).find(Header() + "\r\n"));
 
@@ -129,7 +117,7 @@ TEST_F(CsvCommands, ExportThenImportThroughTheCommands)
         return true;
     }));
     ASSERT_NE(nullptr, watcher.Seen().hwnd);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(g_app.boxes.empty());
     ASSERT_EQ(1, g_phoneBook.GetCount());
     const CPerson& got = g_phoneBook.GetHead();
     EXPECT_STREQ(ann.m_name, got.m_name);
@@ -145,11 +133,11 @@ TEST_F(CsvCommands, BadFilesAndFailuresAreTold)
     chosen = folder.File("other.csv");
     WriteBytes(chosen, "First,Last\r\nAnn,Lee\r\n");
     EXPECT_FALSE(ImportPhoneBookCsvCommand(nullptr, nullptr));
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Invalid file format"});
+    EXPECT_EQ(g_app.boxes, std::vector<std::string>{"Invalid file format"});
     EXPECT_TRUE(g_phoneBook.IsEmpty());
 
     // Rows with numbers the contact dialog would not take: the others come in, the user is told.
-    g_boxes.clear();
+    g_app.boxes.clear();
     chosen = folder.File("mixed.csv");
     WriteBytes(chosen, Header() + "\r\nAnn,,555\r\nBob,,555x12\r\n");
     {
@@ -157,11 +145,11 @@ TEST_F(CsvCommands, BadFilesAndFailuresAreTold)
         EXPECT_TRUE(ImportPhoneBookCsvCommand(nullptr, nullptr));
     }
     EXPECT_EQ(1, g_phoneBook.GetCount());
-    ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_NE(std::string::npos, g_boxes[0].find("line 3: the mobile number \"555x12\"")) << g_boxes[0];
+    ASSERT_EQ(1u, g_app.boxes.size());
+    EXPECT_NE(std::string::npos, g_app.boxes[0].find("line 3: the mobile number \"555x12\"")) << g_app.boxes[0];
 
     // Cancel in the mapping dialog imports nothing.
-    g_boxes.clear();
+    g_app.boxes.clear();
     g_phoneBook.RemoveAll();
     {
         BoxWatcher watcher(IDCANCEL);
@@ -172,8 +160,8 @@ TEST_F(CsvCommands, BadFilesAndFailuresAreTold)
     // An export that cannot be written says so.
     chosen = folder.File("missing-folder\\book.csv");
     ExportPhoneBookCsvCommand(nullptr);
-    ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_EQ(0u, g_boxes[0].find("The phone book could not be exported")) << g_boxes[0];
+    ASSERT_EQ(1u, g_app.boxes.size());
+    EXPECT_EQ(0u, g_app.boxes[0].find("The phone book could not be exported")) << g_app.boxes[0];
 
     // Without the card neither command runs.
     g_cardReady = 0;

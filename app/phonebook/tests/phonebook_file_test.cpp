@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "temp_folder.h"
 
 #ifdef _WIN32
@@ -26,27 +27,7 @@ CPerson Contact(int storage, const char* name, const char* mobile, int group = 0
     return p;
 }
 
-// A string as the archive writes it: the length prefix, then the bytes.
-std::string ArString(const std::string& s)
-{
-    const size_t n = s.size();
-    std::string out;
-    auto le = [&out](unsigned long long v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>(v >> (8 * i));
-    };
-    if (n < 0xFF) {
-        le(n, 1);
-    } else if (n < 0xFFFE) {
-        le(0xFF, 1);
-        le(n, 2);
-    } else {
-        le(0xFF, 1);
-        le(0xFFFF, 2);
-        le(n, 4);
-    }
-    return out + s;
-}
+using testsupport::ArString;
 
 std::string Int32(int v)
 {

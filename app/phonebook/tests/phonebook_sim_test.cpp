@@ -23,7 +23,7 @@
 #include "proto_requests.h"
 #include "resource.h"
 #include "screen_shot.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "ui_watch.h"
 #include "voicecall_host.h"
 
@@ -33,26 +33,16 @@ namespace {
 
 CWinApp g_app("lumo_phonebook_sim_test");
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany);
 
 class PhoneBookSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         g_ioman.SetWatchdogIntervals(1500, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         g_phoneBook.RemoveAll();
         for (CString &name : g_phoneBookGroups.m_groupNames)
             name.Empty();

@@ -12,25 +12,19 @@
 
 #include "card_state.h"
 #include "contact_search.h"
+#include "empty_book.h"
 #include "groups.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
 #include "search_dlg.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 namespace {
 
-std::vector<std::string> g_boxes;
-class TestApp : public CWinApp {
-public:
-    TestApp() : CWinApp("pbsearchtest") {}
-    int DoMessageBox(LPCTSTR text, UINT, UINT) override
-    {
-        g_boxes.push_back(text);
-        return IDOK;
-    }
-} g_app;
+// Message boxes are recorded and answered OK.
+testsupport::RecordingApp g_app("pbsearchtest");
 
 CPerson Contact(int storage, const char* name, const char* mobile, const char* home = "", const char* office = "",
                 int group = 0)
@@ -49,15 +43,10 @@ class SearchDialog : public testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         g_cardReady = 1;
-        g_boxes.clear();
-        g_phoneBook.RemoveAll();
-        for (CString& name : g_phoneBookGroups.m_groupNames)
-            name.Empty();
-        g_phoneBookGroups.m_groupNames[0] = "Default";
+        g_app.boxes.clear();
+        StartWithEmptyBook();
         g_phoneBookGroups.m_groupNames[4] = "Friends";
         g_phoneBook.AddTail(Contact(kStoragePc, "joan", "5599", "015-55", "", 4));
         g_phoneBook.AddTail(Contact(kStorageDevice, "John", "9841", "", "", 4));
@@ -204,7 +193,7 @@ TEST_F(SearchDialog, VoiceModeHandsOneNumberBack)
     // No number at all cannot be taken; the dialog stays.
     Search(kSearchName, "nobody");
     dlg.OnChoose();
-    EXPECT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(1u, g_app.boxes.size());
     ASSERT_NE(nullptr, dlg.m_hWnd);
     // Ed has only a home number: it is taken at once.
     Search(kSearchName, "ed");

@@ -10,6 +10,7 @@
 #include "resource.h"
 #include "screen_shot.h"
 #include "select_num_dlg.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 CWinApp g_app("pbselectnumtest");
@@ -20,9 +21,7 @@ class SelectNum : public testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "prompt_operator.h"
 #include "proto_codes.h"
 #include "resource.h"
+#include "test_app.h"
 #include "user_config.h"
 #include "windowless_host.h"
 
@@ -65,9 +66,7 @@ class LockCode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         company_ = "LumoLockTest" + std::to_string(GetCurrentProcessId());
         g_app.SetRegistryKey(company_.c_str());
         g_messages.clear();

@@ -19,10 +19,10 @@
 #include "lock_dialogs.h"
 #include "prompt_operator.h"
 #include "proto_codes.h"
-#include "proto_config.h"
 #include "resource.h"
 #include "scripted_sheet.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
+#include "test_app.h"
 #include "user_config.h"
 #include "windowless_host.h"
 
@@ -73,13 +73,7 @@ public:
     std::vector<std::string> sent;
 };
 
-bool LoadLanguageLibrary()
-{
-    static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-    if (lib != nullptr)
-        AfxSetResourceHandle(lib);
-    return lib != nullptr;
-}
+using testsupport::LoadLanguageLibrary;
 
 PromptAnswer Pin(const char *pin) { return Type(IDC_VERIFY_PIN, pin); }
 
@@ -167,12 +161,8 @@ protected:
     {
         ASSERT_TRUE(LoadLanguageLibrary());
         g_pfnPromptMessage = nullptr;
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
-        for (const char *line : {"set pin_lock 1", "set pin 1234", "set puk 12345678", "set pin_left 3",
-                                 "set puk_left 10", "set card_present 1", "set card_rejected 0", "reset"})
-            ASSERT_TRUE(sim.Command(line)) << line;
-        ASSERT_TRUE(sim.Command(std::string("set access_text ") + kDefaultDeviceAccessText));
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
+        ASSERT_TRUE(testsupport::ResetCard(sim, true));
         g_cardReady = 0;
         g_pinVerifyMode = 0;
         g_pinStatus.Set(PinStatus{0, 0, 0});

@@ -25,6 +25,7 @@
 #include "resource.h"
 #include "settings_sheet.h"
 #include "temp_folder.h"
+#include "test_app.h"
 #include "user_config.h"
 #include "windowless_host.h"
 
@@ -117,9 +118,7 @@ class SettingsSheet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-        ASSERT_NE(nullptr, lib);
-        AfxSetResourceHandle(lib);
+        ASSERT_TRUE(testsupport::LoadLanguageLibrary());
         company_ = "LumoSheetTest" + std::to_string(GetCurrentProcessId());
         g_app.SetRegistryKey(company_.c_str());
         data_ = TempFolder("lumo_sheet_", "data");

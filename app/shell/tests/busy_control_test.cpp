@@ -15,15 +15,7 @@ namespace {
 
 CWinApp g_app("lumo_busy_control_test");
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany, ICC_PROGRESS_CLASS);
 
 const int kForms[] = {0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x8000, 0xB000};
 

@@ -17,28 +17,9 @@ namespace {
 
 CLumoApp g_app;
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany);
 
-struct ShellCall {
-    std::string verb, file;
-    bool hasParameters, hasDirectory;
-    int show;
-};
-std::vector<ShellCall> g_shellCalls;
-HINSTANCE RecordShell(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show)
-{
-    g_shellCalls.push_back({verb != nullptr ? verb : "", file != nullptr ? file : "", parameters != nullptr,
-                            directory != nullptr, show});
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
+using testsupport::ShellCalls;
 
 // The home page setting; null removes it (the built-in address applies).
 void SetHomePage(const char *address) { g_app.WriteProfileString("Settings", "Customer_Site_URL", address); }
@@ -47,8 +28,8 @@ class HomeButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_shellCalls.clear();
-        g_pfnShellOpen = &RecordShell;
+        ShellCalls().clear();
+        g_pfnShellOpen = &testsupport::RecordShellOpen;
         g_cardReady.store(0);
         SetHomePage(nullptr);
     }
@@ -112,22 +93,22 @@ TEST_F(HomeButtonTest, OpensOnlyAWebAddressAndOnlyWhileTheCardIsReady)
         SetHomePage(c.setting);
 
         g_cardReady.store(0);
-        g_shellCalls.clear();
+        ShellCalls().clear();
         control.OnExecute();
-        EXPECT_TRUE(g_shellCalls.empty()) << what << ": card not ready";
+        EXPECT_TRUE(ShellCalls().empty()) << what << ": card not ready";
 
         g_cardReady.store(1);
         control.OnExecute();
         if (c.opened == nullptr) {
-            EXPECT_TRUE(g_shellCalls.empty()) << what;
+            EXPECT_TRUE(ShellCalls().empty()) << what;
             continue;
         }
-        ASSERT_EQ(1u, g_shellCalls.size()) << what;
-        EXPECT_EQ("open", g_shellCalls[0].verb);
-        EXPECT_EQ(c.opened, g_shellCalls[0].file);
-        EXPECT_FALSE(g_shellCalls[0].hasParameters);
-        EXPECT_FALSE(g_shellCalls[0].hasDirectory);
-        EXPECT_EQ(SW_SHOW, g_shellCalls[0].show);
+        ASSERT_EQ(1u, ShellCalls().size()) << what;
+        EXPECT_EQ("open", ShellCalls()[0].verb);
+        EXPECT_EQ(c.opened, ShellCalls()[0].file);
+        EXPECT_FALSE(ShellCalls()[0].hasParameters);
+        EXPECT_FALSE(ShellCalls()[0].hasDirectory);
+        EXPECT_EQ(SW_SHOW, ShellCalls()[0].show);
     }
 }
 
@@ -179,12 +160,12 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     SetHomePage("https://www.mero.example/start");
     click();
     Pump(300);
-    EXPECT_TRUE(g_shellCalls.empty()) << "card not ready";
+    EXPECT_TRUE(ShellCalls().empty()) << "card not ready";
 
     g_cardReady.store(1);
     click();
-    ASSERT_TRUE(PumpUntil([] { return !g_shellCalls.empty(); }, 3000));
-    EXPECT_EQ("https://www.mero.example/start", g_shellCalls[0].file);
+    ASSERT_TRUE(PumpUntil([] { return !ShellCalls().empty(); }, 3000));
+    EXPECT_EQ("https://www.mero.example/start", ShellCalls()[0].file);
 
     // A press that ends away from the animation, or a release that did not start on it, is no click.
     auto mouse = [](DWORD flags) {
@@ -194,7 +175,7 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
         SendInput(1, &in, sizeof(INPUT));
         Pump(100);
     };
-    g_shellCalls.clear();
+    ShellCalls().clear();
     SetCursorPos(x, y);
     mouse(MOUSEEVENTF_LEFTDOWN);
     SetCursorPos(x, anim.bottom + 200);
@@ -203,14 +184,14 @@ TEST_F(HomeButtonTest, TheMainWindowsAnimationIsTheHomePageButton)
     SetCursorPos(x, y);
     mouse(MOUSEEVENTF_LEFTUP);
     Pump(200);
-    EXPECT_TRUE(g_shellCalls.empty());
+    EXPECT_TRUE(ShellCalls().empty());
 
     // A command line in the setting is never run.
-    g_shellCalls.clear();
+    ShellCalls().clear();
     SetHomePage("cmd.exe /c echo owned");
     click();
     Pump(300);
-    EXPECT_TRUE(g_shellCalls.empty());
+    EXPECT_TRUE(ShellCalls().empty());
 
     // The compact window as the user sees it: menu bar and toolbar with the animation at its end.
     // Without a window manager nobody draws the caption: the picture starts at the menu bar.

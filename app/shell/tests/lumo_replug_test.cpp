@@ -13,7 +13,7 @@
 #include <string>
 
 #include "journey.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ using journey::WriteDeviceMap;
 TEST(LumoReplug, TwentyCyclesBringTheLinkBackWithoutGrowth)
 {
     SimClient sim;
-    std::string why;
-    ASSERT_TRUE(sim.Connect(&why)) << why;
+    ASSERT_TRUE(testsupport::ConnectSim(sim));
     WriteDeviceMap(sim.ComNumber(), true);
 
     STARTUPINFOA si = {};

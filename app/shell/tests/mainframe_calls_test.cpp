@@ -23,7 +23,7 @@
 #include "proto_requests.h"
 #include "ras_control.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "voicecall_host.h"
 
 using namespace mainframe_test;
@@ -49,16 +49,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         ASSERT_TRUE(sim.Command("reset"));
         ASSERT_TRUE(RasControl::Available()) << "rasapi32.dll is not the stand-in";
         RasControl::Run("reset");
         InstallInternetHosts();
         InstallVoiceCallHost();
         InstallLogFormHooks();
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());

@@ -17,15 +17,7 @@ namespace {
 
 CWinApp g_app("lumo_mainframe_card_test");
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany);
 
 class MainFrameCard : public ::testing::Test {
 protected:

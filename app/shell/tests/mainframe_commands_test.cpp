@@ -22,12 +22,13 @@
 #include "my_status_bar.h"
 #include "prompt_operator.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "sound.h"
 #include "voicecall_host.h"
 #include "web_open.h"
 
 using namespace mainframe_test;
+using testsupport::DialFrameHex;
 
 namespace {
 
@@ -67,11 +68,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         g_ioman.SetWatchdogIntervals(2000, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         g_app.WriteProfileString("Settings", "WindowPos", nullptr);
         g_userConfig.m_lock.Option = 0;
         g_userConfig.m_skipLockPromptOnce = 0;
@@ -129,21 +128,6 @@ protected:
 
     void RememberHwnd() { frameHwnd = frame->m_hWnd; }
 };
-
-// Request 30 as the simulator keeps it ("call-frames"): the number's length, then the number in
-// 32 bytes.
-std::string DialFrame(const std::string &number)
-{
-    std::string hex = "4B 00 1E 00";
-    char byte[4];
-    std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned>(number.size()));
-    hex += byte;
-    for (size_t i = 0; i < 32; ++i) {
-        std::snprintf(byte, sizeof byte, " %02X", i < number.size() ? static_cast<unsigned char>(number[i]) : 0u);
-        hex += byte;
-    }
-    return hex;
-}
 
 // Emergency numbers as the modem reports them (request 17's answer).
 void SetEmergencyNumbers(CMainFrame *frame, std::vector<const char *> numbers)
@@ -241,7 +225,7 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
             PumpUntil([&] {
                 frames.clear();
                 sim.Command("call-frames", &frames);
-                return std::find(frames.begin(), frames.end(), DialFrame(row.dialled)) != frames.end();
+                return std::find(frames.begin(), frames.end(), DialFrameHex(row.dialled)) != frames.end();
             }, 5000);
         } else {
             sim.Command("call-frames", &frames);
@@ -250,7 +234,7 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         for (const std::string &f : frames)
             if (f.compare(0, 11, "4B 00 1E 00") == 0)
                 dials.push_back(f);
-        EXPECT_EQ(row.dialled != nullptr ? std::vector<std::string>{DialFrame(row.dialled)} : std::vector<std::string>{},
+        EXPECT_EQ(row.dialled != nullptr ? std::vector<std::string>{DialFrameHex(row.dialled)} : std::vector<std::string>{},
                   dials);
         if (row.opened != nullptr) {
             EXPECT_EQ(std::vector<std::string>{row.opened}, Opened());

@@ -13,7 +13,7 @@
 #include "mainframe_fixture.h"
 #include "ras_control.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 
 using namespace mainframe_test;
 
@@ -40,13 +40,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         ASSERT_TRUE(RasControl::Available()) << "rasapi32.dll is not the stand-in";
         RasControl::Run("reset");
         InstallInternetHosts();
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         CMainFrame::s_pfnExitDialogHook = &CancelExitDialog;
         g_exitDialogs = 0;
         frame = CreateMainFrame();

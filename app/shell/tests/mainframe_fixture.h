@@ -16,6 +16,7 @@
 #include "mainfrm.h"
 #include "proto_requests.h"
 #include "screen_shot.h"
+#include "test_app.h"
 
 namespace mainframe_test {
 
@@ -57,31 +58,9 @@ inline BOOL FakeNotifyIcon(DWORD message, NOTIFYICONDATAA *data)
     return TRUE;
 }
 
-inline void Pump(DWORD ms = 0)
-{
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (ms > 0)
-            Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
-
-// Handles messages until the condition holds or the time is up; returns the condition.
-inline bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
-{
-    const DWORD end = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0)
-            return false;
-        Pump(10);
-    }
-    return true;
-}
+using testsupport::LoadLanguageLibrary;
+using testsupport::Pump;
+using testsupport::PumpUntil;
 
 // The modem accepted the handshake: the window asks for the card's PIN state, so the simulator
 // (a SimClient) has received more than `before` requests 120.
@@ -89,15 +68,6 @@ template <class Sim>
 bool WaitForHandshake(Sim &sim, unsigned before = 0, DWORD timeoutMs = 10000)
 {
     return PumpUntil([&] { return sim.Received(120) > before; }, timeoutMs);
-}
-
-// The program's language library, loaded once for the whole test program.
-inline bool LoadLanguageLibrary()
-{
-    static HINSTANCE lib = LoadLibraryA(LUMO_BIN "\\DEFRES.KVX");
-    if (lib != nullptr)
-        AfxSetResourceHandle(lib);
-    return lib != nullptr;
 }
 
 // Seams of the window set for a test and put back afterwards.
@@ -173,18 +143,17 @@ inline std::string LoadText(UINT id)
 }
 
 // The framework set up for a test program: its registry key, a data folder of its own in the
-// temporary folder (the modem's user report logs in there), the common controls.
-inline void SetUpTestApp(CWinApp &app, const char *tag)
+// temporary folder (the modem's user report logs in there), the common controls. Returns the
+// data folder.
+inline std::string SetUpTestApp(CWinApp &app, const char *tag)
 {
-    AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-    app.SetRegistryKey("NorvaneTest");
+    testsupport::TestWindows windows(app, testsupport::kTestCompany);
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     std::string data = std::string(tmp) + tag + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(data.c_str(), nullptr);
     g_userConfig.UseDataFolder(data.c_str());
-    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
+    return data;
 }
 
 // After the link came up: the start-up chain runs up to its connecting state, which the test

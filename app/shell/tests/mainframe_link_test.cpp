@@ -20,7 +20,7 @@
 #include "form_voicecall.h"
 #include "proto_answers.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "voicecall_host.h"
 #include "internet_host.h"
 #include "sms_host.h"
@@ -34,20 +34,9 @@ namespace {
 
 CWinApp g_app("lumo_mainframe_link_test");
 
+// The modem's user report logs in: keep that user's folder out of the prefix's data.
 struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        // The modem's user report logs in: keep that user's folder out of the prefix's data.
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        std::string data = std::string(tmp) + "lumo_mainframe_link_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(data.c_str(), nullptr);
-        g_userConfig.UseDataFolder(data.c_str());
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
+    AppSetUp() { SetUpTestApp(g_app, "lumo_mainframe_link_"); }
 } g_appSetUp;
 
 // One answer: its code and the bytes set in it (offset, value); the rest of the packet, up to
@@ -104,11 +93,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         g_ioman.SetWatchdogIntervals(2000, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());

@@ -21,15 +21,7 @@ namespace {
 
 CWinApp g_app("lumo_mainframe_test");
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany);
 
 // A packet of the given code, zero-filled to its length.
 std::vector<BYTE> Packet(uint16_t code, size_t length)

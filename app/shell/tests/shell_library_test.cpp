@@ -3,6 +3,7 @@
 #include "mainfrm.h"
 #include "message_box.h"
 #include "res_library.h"
+#include "test_app.h"
 #include "ui_watch.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ namespace {
 
 CWinApp g_app("lumo");
 
-struct AppSetUp {
-    AppSetUp() { AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW); }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app);
 
 // A program folder of its own for one test, holding copies of the fixture libraries.
 class ProgramFolder {

@@ -12,7 +12,7 @@
 #include "mainframe_fixture.h"
 #include "progress_dlg.h"
 #include "proto_config.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "app_user.h"
 #include "user_config.h"
 
@@ -22,15 +22,7 @@ namespace {
 
 CWinApp g_app("lumo_startup_chain_test");
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app, testsupport::kTestCompany, ICC_PROGRESS_CLASS);
 
 const char kReplug[] = "Please plug out and plug in your modem again";
 const char kModemLocked[] = "Modem Locked. Please contact service center.";
@@ -71,11 +63,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadLanguageLibrary());
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
         g_ioman.SetWatchdogIntervals(2000, 1000);
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         g_cardReady.store(0);
     }
     void TearDown() override { Close(); }

@@ -16,7 +16,7 @@
 #include "lumo_app.h"
 #include "resource.h"
 #include "rtheme.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "sms_list.h"
 #include "settings_sheet.h"
 #include "sound.h"
@@ -36,16 +36,8 @@ std::string g_dataFolder;
 struct AppSetUp {
     AppSetUp()
     {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        g_app.SetRegistryKey("NorvaneTest");
-        char tmp[MAX_PATH];
-        GetTempPathA(MAX_PATH, tmp);
-        g_dataFolder = std::string(tmp) + "lumo_status_alerts_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(g_dataFolder.c_str(), nullptr);
-        g_userConfig.UseDataFolder(g_dataFolder.c_str());
+        g_dataFolder = SetUpTestApp(g_app, "lumo_status_alerts_");
         g_userConfig.m_userFolder = g_dataFolder.c_str();
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
     }
 } g_appSetUp;
 
@@ -385,11 +377,9 @@ TEST_F(StatusAlertsTest, ArialHasItsOwnMetrics)
 TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
 {
     SimClient sim;
-    std::string why;
-    ASSERT_TRUE(sim.Connect(&why)) << why;
+    ASSERT_TRUE(testsupport::ConnectSim(sim));
     g_ioman.SetWatchdogIntervals(2000, 1000);
-    const int com = sim.ComNumber();
-    g_ioman.SetPortLookup([com](HWND, int) { return com; });
+    g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
     ASSERT_TRUE(frame->StartDeviceLink());
     ASSERT_TRUE(WaitForHandshake(sim));
     g_cardReady.store(1);

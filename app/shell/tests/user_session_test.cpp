@@ -19,7 +19,7 @@
 #include "about_dlg.h"
 #include "mainframe_fixture.h"
 #include "resource.h"
-#include "sim_client.h"
+#include "sim_fixtures.h"
 #include "temp_folder.h"
 #include "toolkit/skin.h"
 #include "ui_watch.h"
@@ -31,14 +31,7 @@ namespace {
 
 CLumoApp g_app;
 
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app);
 
 std::string TempFolder(const char *tag) { return ::TempFolder("lumo_session_", tag); }
 
@@ -97,10 +90,8 @@ protected:
     // The main window with the link up against the simulator.
     void StartWithModem()
     {
-        std::string why;
-        ASSERT_TRUE(sim.Connect(&why)) << why;
-        const int com = sim.ComNumber();
-        g_ioman.SetPortLookup([com](HWND, int) { return com; });
+        ASSERT_TRUE(testsupport::ConnectSim(sim));
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
         frame = CreateMainFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(frame->StartDeviceLink());

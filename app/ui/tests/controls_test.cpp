@@ -17,6 +17,7 @@
 #include "my_slider.h"
 #include "screen_shot.h"
 #include "special_edit.h"
+#include "test_app.h"
 #include "web_open.h"
 
 namespace {
@@ -25,38 +26,13 @@ const UINT IDD_CONTROLS = 100;
 const int kPhoneId = 1001, kDigitsId = 1002, kPlainId = 1003, kLabelId = 1010, kKeyId = 1020, kSliderId = 1030;
 
 CWinApp g_app("uicontrolstest");
-struct AppSetUp {
-    AppSetUp()
-    {
-        AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW);
-        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app);
 
-void Pump(DWORD ms = 0)
-{
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (ms > 0)
-            Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using testsupport::Pump;
 
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
 {
-    const DWORD end = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (static_cast<LONG>(end - GetTickCount()) <= 0)
-            return false;
-        Pump(5);
-    }
-    return true;
+    return testsupport::PumpUntil(done, timeoutMs, 5);
 }
 
 // Beeps of refused input.
@@ -64,18 +40,7 @@ int g_beeps = 0;
 void CountBeep() { ++g_beeps; }
 
 // What the shell was asked to open.
-struct ShellCall {
-    std::string verb, file;
-    bool hasParameters, hasDirectory;
-    int show;
-};
-std::vector<ShellCall> g_shellCalls;
-HINSTANCE RecordShell(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show)
-{
-    g_shellCalls.push_back({verb != nullptr ? verb : "", file != nullptr ? file : "", parameters != nullptr,
-                            directory != nullptr, show});
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
-}
+using testsupport::ShellCalls;
 
 // The keyboard state of this thread: Ctrl and Shift held or not.
 void HoldKeys(bool ctrl, bool shift)
@@ -242,9 +207,9 @@ protected:
     void SetUp() override
     {
         g_beeps = 0;
-        g_shellCalls.clear();
+        ShellCalls().clear();
         CSpecialEdit::s_pfnBeep = &CountBeep;
-        g_pfnShellOpen = &RecordShell;
+        g_pfnShellOpen = &testsupport::RecordShellOpen;
         HoldKeys(false, false);
         ASSERT_TRUE(dlg.Create(IDD_CONTROLS, nullptr));
         dlg.SetWindowPos(nullptr, 60, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -535,7 +500,7 @@ TEST_F(ControlsTest, LabelFontHeightAndWeight)
     // A label that is no link opens nothing when clicked.
     label.SetWindowText("http://www.example.com/");
     label.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    EXPECT_TRUE(g_shellCalls.empty());
+    EXPECT_TRUE(ShellCalls().empty());
 }
 
 TEST_F(ControlsTest, LabelLinkOpensOnlyWebAddresses)
@@ -555,24 +520,24 @@ TEST_F(ControlsTest, LabelLinkOpensOnlyWebAddresses)
         {"Missed Call 02.", false},
     };
     for (const auto &c : cases) {
-        g_shellCalls.clear();
+        ShellCalls().clear();
         label.SetWindowText(c.text);
         label.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
         label.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-        ASSERT_EQ(c.opened ? 1u : 0u, g_shellCalls.size()) << c.text;
+        ASSERT_EQ(c.opened ? 1u : 0u, ShellCalls().size()) << c.text;
         if (c.opened) {
-            EXPECT_EQ("open", g_shellCalls[0].verb);
-            EXPECT_EQ(c.text, g_shellCalls[0].file);
-            EXPECT_FALSE(g_shellCalls[0].hasParameters);
-            EXPECT_FALSE(g_shellCalls[0].hasDirectory);
-            EXPECT_EQ(SW_SHOWNORMAL, g_shellCalls[0].show);
+            EXPECT_EQ("open", ShellCalls()[0].verb);
+            EXPECT_EQ(c.text, ShellCalls()[0].file);
+            EXPECT_FALSE(ShellCalls()[0].hasParameters);
+            EXPECT_FALSE(ShellCalls()[0].hasDirectory);
+            EXPECT_EQ(SW_SHOWNORMAL, ShellCalls()[0].show);
         }
     }
     label.SetLink(FALSE);
     label.SetWindowText("http://www.example.com/");
-    g_shellCalls.clear();
+    ShellCalls().clear();
     label.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    EXPECT_TRUE(g_shellCalls.empty());
+    EXPECT_TRUE(ShellCalls().empty());
 }
 
 // ---- The dial button --------------------------------------------------------------------------

@@ -7,24 +7,16 @@
 #include "afxwin.h"
 #include "rcframework.h"
 #include "rctabwnd.h"
+#include "test_app.h"
 
 namespace {
 
 const UINT IDD_TEST_FORM = 100, IDD_TEST_CHILD = 101;
 
 CWinApp g_app("uitest");
-struct AppSetUp {
-    AppSetUp() { AfxWinInit(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOW); }
-} g_appSetUp;
+const testsupport::TestWindows g_windows(g_app);
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+using testsupport::Pump;
 
 // Seven forms, as the main window has them, on one template.
 #define TEST_FORM(name)                                                                           \
