@@ -14,6 +14,7 @@
 #include "card_state.h"
 #include "form_log.h"
 #include "list_view_probe.h"
+#include "menu_probe.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
@@ -683,6 +684,17 @@ TEST_F(LogForm, ContextMenuOffersSaveDeleteAndSendMessageOnASelectedCallRow)
     EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE}), MenuCommands(menu));
     ::DestroyMenu(menu);
     handed.sending = false;
+
+    // The menu as it opens: each item shows its picture.
+    const POINT on = ListRowScreenPoint(w.List(), 1);
+    const MenuSeen seen = LookAtOpenMenu(
+        [&] { w.form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.List()), MAKELPARAM(on.x, on.y)); },
+        AfxGetResourceHandle(),
+        {{IDC_LOG_SAVE_NUMBER, IDB_MENU_SAVE_NUMBER}, {IDC_LOG_DELETE, IDB_MENU_DELETE},
+         {IDC_LOG_SEND_SMS, IDB_MENU_SEND_SMS}},
+        LUMO_SHOT_DIR, "log_form_menu");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE, IDC_LOG_SEND_SMS}), seen.pictured);
 
     // The real menu at the mouse: its second item deletes the selected row's record.
     ASSERT_EQ("(Garage) 5551005", w.Text(1, 4));
