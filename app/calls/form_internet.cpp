@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "event_message.h"
+#include "menu_pictures.h"
 #include "profile_store.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -391,7 +392,12 @@ LRESULT CFormInternet::OnContextMenuMessage(WPARAM, LPARAM lParam)
     HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kProfileMenu));
     if (menu == nullptr) return 0;
     HMENU popup = ::GetSubMenu(menu, 0);
+    CMenuPictures pictures;
     if (popup != nullptr) {
+        static const CMenuPictures::Item kPictures[] = {{kAddProfile, IDB_MENU_SAVE_NUMBER},
+                                                        {kEditProfile, IDB_MENU_EDIT},
+                                                        {kDeleteProfile, IDB_MENU_DELETE},
+                                                        {IDC_CONNECT, IDB_MENU_CONNECT}};
         const bool selected = SelectedRow() >= 0;
         for (UINT id : {UINT(kEditProfile), UINT(kDeleteProfile), UINT(IDC_CONNECT)})
             ::EnableMenuItem(popup, id, MF_BYCOMMAND | (selected ? MF_ENABLED : MF_GRAYED));
@@ -400,6 +406,7 @@ LRESULT CFormInternet::OnContextMenuMessage(WPARAM, LPARAM lParam)
             ::ModifyMenuA(popup, IDC_CONNECT, MF_BYCOMMAND | MF_STRING, IDC_CONNECT, disconnect.GetString());
             ::EnableMenuItem(popup, IDC_CONNECT, MF_BYCOMMAND | MF_ENABLED);
         }
+        pictures.Set(popup, kPictures);
         ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     }
     ::DestroyMenu(menu);

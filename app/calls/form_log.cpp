@@ -14,6 +14,7 @@
 #include "form_shell.h"
 #include "form_voicecall.h"
 #include "log_list_view.h"
+#include "menu_pictures.h"
 #include "resource.h"
 
 IMPLEMENT_DYNCREATE(CFormLog, RCFormView)
@@ -202,9 +203,6 @@ CFormLog::~CFormLog()
 {
     if (m_hDisclaimerFont != nullptr)
         ::DeleteObject(m_hDisclaimerFont);
-    for (HBITMAP bmp : m_menuBitmaps)
-        if (bmp != nullptr)
-            ::DeleteObject(bmp);
 }
 
 HWND CFormLog::List() const { return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, IDC_LIST) : nullptr; }
@@ -478,18 +476,6 @@ HMENU CFormLog::LoadContextMenu() const
     ::DeleteMenu(menu, IDC_LOG_DIAL, MF_BYCOMMAND);
     if (ComposeSending())
         ::DeleteMenu(menu, IDC_LOG_SEND_SMS, MF_BYCOMMAND);
-    const struct {
-        UINT command, bitmap;
-    } marks[] = {{IDC_LOG_SAVE_NUMBER, IDB_MENU_SAVE_NUMBER}, {IDC_LOG_DELETE, IDB_MENU_DELETE},
-                 {IDC_LOG_SEND_SMS, IDB_MENU_SEND_SMS}};
-    for (size_t i = 0; i < 3; ++i) {
-        // Loaded once, kept until the form goes; a library without them shows plain items.
-        HBITMAP &bmp = m_menuBitmaps[i];
-        if (bmp == nullptr)
-            bmp = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(marks[i].bitmap));
-        if (bmp != nullptr)
-            ::SetMenuItemBitmaps(menu, marks[i].command, MF_BYCOMMAND, bmp, bmp);
-    }
     return loaded;
 }
 
@@ -517,6 +503,11 @@ void CFormLog::OnContextMenu(POINT pt)
     HMENU loaded = LoadContextMenu();
     if (loaded == nullptr)
         return;
+    static const CMenuPictures::Item kPictures[] = {{IDC_LOG_SAVE_NUMBER, IDB_MENU_SAVE_NUMBER},
+                                                    {IDC_LOG_DELETE, IDB_MENU_DELETE},
+                                                    {IDC_LOG_SEND_SMS, IDB_MENU_SEND_SMS}};
+    CMenuPictures pictures;
+    pictures.Set(::GetSubMenu(loaded, 0), kPictures);
     ::TrackPopupMenu(::GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
 }

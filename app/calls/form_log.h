@@ -151,7 +151,6 @@ private:
 
     std::unique_ptr<CallHistoryReader> m_history;
     HFONT m_hDisclaimerFont = nullptr;
-    mutable HBITMAP m_menuBitmaps[3] = {};  // the context menu's item images, once loaded
 };
 
 /** @brief The number in a row's caller text: "(Ann) 5551234" gives 5551234. */

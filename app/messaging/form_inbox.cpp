@@ -8,6 +8,7 @@
 #include "call_log.h"
 #include "card_state.h"
 #include "form_shell.h"
+#include "menu_pictures.h"
 #include "person.h"
 #include "resource.h"
 
@@ -943,34 +944,16 @@ bool CFormInbox::ShowContextMenu(POINT ptScreen)
                                   &loaded);
     if (menu == nullptr)
         return false;
-    // The items' pictures, where the language library has one of a menu mark's size.
-    static const struct {
-        UINT id;
-        UINT bitmap;
-    } pictures[] = {{IDC_INBOX_REPLY, 240}, {IDC_INBOX_FORWARD, 241}, {IDC_INBOX_CALL_BACK, 230},
-                    {IDC_INBOX_MARK_UNREAD, 251}, {IDC_INBOX_DELETE, 239}, {IDC_INBOX_SAVE_NUMBER, 250},
-                    {ID_INBOX_COPY_PC, 252}, {ID_INBOX_COPY_DEVICE, 230}, {ID_INBOX_COPY_CARD, 188},
-                    {ID_INBOX_MOVE_PC, 252}, {ID_INBOX_MOVE_DEVICE, 230}, {ID_INBOX_MOVE_CARD, 188}};
-    std::vector<HBITMAP> bitmaps;
-    for (const auto &p : pictures) {
-        if (::GetMenuState(menu, p.id, MF_BYCOMMAND) == static_cast<UINT>(-1))
-            continue;
-        HBITMAP bmp = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(p.bitmap));
-        if (bmp == nullptr)
-            continue;
-        BITMAP info = {};
-        ::GetObjectA(bmp, sizeof info, &info);
-        if (info.bmWidth > ::GetSystemMetrics(SM_CXMENUCHECK) || info.bmHeight > ::GetSystemMetrics(SM_CYMENUCHECK)) {
-            ::DeleteObject(bmp);
-            continue;
-        }
-        ::SetMenuItemBitmaps(menu, p.id, MF_BYCOMMAND, bmp, bmp);
-        bitmaps.push_back(bmp);
-    }
+    // The items' pictures.
+    static const CMenuPictures::Item kPictures[] = {
+        {IDC_INBOX_REPLY, 240},       {IDC_INBOX_FORWARD, 241},  {IDC_INBOX_CALL_BACK, 230},
+        {IDC_INBOX_MARK_UNREAD, 251}, {IDC_INBOX_DELETE, 239},   {IDC_INBOX_SAVE_NUMBER, 250},
+        {ID_INBOX_COPY_PC, 252},      {ID_INBOX_COPY_DEVICE, 230}, {ID_INBOX_COPY_CARD, 188},
+        {ID_INBOX_MOVE_PC, 252},      {ID_INBOX_MOVE_DEVICE, 230}, {ID_INBOX_MOVE_CARD, 188}};
+    CMenuPictures pictures;
+    pictures.Set(menu, kPictures);
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
-    for (HBITMAP b : bitmaps)
-        ::DeleteObject(b);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "card_state.h"
 #include "contact_rules.h"
 #include "form_shell.h"
+#include "menu_pictures.h"
 #include "phonebook_add_dlg.h"
 #include "resource.h"
 #include "select_num_dlg.h"
@@ -110,6 +111,18 @@ const NumberKind kNumberKinds[] = {
     {CFormPhoneBook::kKindMobile, IDS_PB_COL_MOBILE, "Mobile", ID_PB_CALL_MOBILE, ID_PB_SMS_MOBILE, &CPerson::m_mobile},
     {CFormPhoneBook::kKindHome, IDS_PB_COL_HOME, "Home", ID_PB_CALL_HOME, ID_PB_SMS_HOME, &CPerson::m_home},
     {CFormPhoneBook::kKindOffice, IDS_PB_COL_OFFICE, "Office", ID_PB_CALL_OFFICE, ID_PB_SMS_OFFICE, &CPerson::m_office},
+};
+
+// The pictures of the menus' items.
+const CMenuPictures::Item kNumberPictures[] = {
+    {ID_PB_CALL_MOBILE, IDB_HDR_MOBILE}, {ID_PB_CALL_HOME, IDB_HDR_HOME}, {ID_PB_CALL_OFFICE, IDB_HDR_OFFICE},
+    {ID_PB_SMS_MOBILE, IDB_HDR_MOBILE},  {ID_PB_SMS_HOME, IDB_HDR_HOME},  {ID_PB_SMS_OFFICE, IDB_HDR_OFFICE},
+};
+const CMenuPictures::Item kListPictures[] = {
+    {IDC_PB_ADD, IDB_MENU_SAVE_NUMBER},    {IDC_PB_EDIT, IDB_MENU_EDIT},        {IDC_PB_DELETE, IDB_MENU_DELETE},
+    {IDC_PB_SMS, IDB_MENU_SEND_SMS},       {ID_PB_COPY_PC, IDB_MENU_PC},        {ID_PB_MOVE_PC, IDB_MENU_PC},
+    {ID_PB_COPY_DEVICE, IDB_HDR_MOBILE},   {ID_PB_MOVE_DEVICE, IDB_HDR_MOBILE}, {ID_PB_COPY_CARD, IDB_MENU_CARD},
+    {ID_PB_MOVE_CARD, IDB_MENU_CARD},
 };
 
 const NumberKind *KindOf(int kind)
@@ -856,10 +869,13 @@ void CFormPhoneBook::OnCall()
         return;
     HMENU menu = ::CreatePopupMenu();
     const int mask = BuildCallMenu(menu, false);
-    if (mask == kKindMobile || mask == kKindHome || mask == kKindOffice)
+    CMenuPictures pictures;
+    if (mask == kKindMobile || mask == kKindHome || mask == kKindOffice) {
         CallContact(mask);
-    else if (mask != 0)
+    } else if (mask != 0) {
+        pictures.Set(menu, kNumberPictures);
         ShowNumberMenu(menu, IDC_PB_CALL);
+    }
     ::DestroyMenu(menu);
 }
 
@@ -885,10 +901,13 @@ void CFormPhoneBook::OnSms()
         return;
     HMENU menu = ::CreatePopupMenu();
     const int mask = BuildSmsMenu(menu);
-    if (mask == kKindMobile || mask == kKindHome || mask == kKindOffice)
+    CMenuPictures pictures;
+    if (mask == kKindMobile || mask == kKindHome || mask == kKindOffice) {
         SendSmsToChecked(mask);
-    else if (mask != 0)
+    } else if (mask != 0) {
+        pictures.Set(menu, kNumberPictures);
         ShowNumberMenu(menu, IDC_PB_SMS);
+    }
     ::DestroyMenu(menu);
 }
 
@@ -996,6 +1015,9 @@ void CFormPhoneBook::OnListContextMenu(POINT pt)
         ::AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sms), "SMS");
     else
         ::DestroyMenu(sms);
+    CMenuPictures pictures;
+    pictures.Set(menu, kListPictures);
+    pictures.Set(menu, kNumberPictures);
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
 }

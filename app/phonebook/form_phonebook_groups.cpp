@@ -8,6 +8,7 @@
 
 #include "card_state.h"
 #include "group_ops.h"
+#include "menu_pictures.h"
 #include "resource.h"
 
 namespace {
@@ -17,6 +18,10 @@ const char kGroupsFull[] = "Group maximum count is 20.";
 // The tree's menu: its group commands, the separator after them and the message item.
 constexpr int kGroupMenu = 1;
 constexpr int kGroupMenuSeparator = 3;
+const CMenuPictures::Item kGroupPictures[] = {
+    {ID_PB_NEW_GROUP, IDB_MENU_SAVE_NUMBER}, {ID_PB_RENAME_GROUP, IDB_MENU_EDIT},
+    {ID_PB_DELETE_GROUP, IDB_MENU_DELETE},   {ID_PB_SMS_GROUP, IDB_MENU_SEND_SMS},
+};
 
 // Adds an item with that label for group `group` at the end of the tree.
 HTREEITEM AppendGroupItem(HWND tree, const CString &label, int group)
@@ -157,6 +162,8 @@ void CFormPhoneBook::OnTreeContextMenu(POINT pt)
     HMENU menu = LoadGroupMenu(&loaded);
     if (menu == nullptr)
         return;
+    CMenuPictures pictures;
+    pictures.Set(menu, kGroupPictures);
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(loaded);
 }

@@ -14,6 +14,7 @@
 #include "card_state.h"
 #include "form_log.h"
 #include "list_view_probe.h"
+#include "menu_probe.h"
 #include "person.h"
 #include "resource.h"
 #include "screen_shot.h"
@@ -254,6 +255,36 @@ struct HistoryDialog {
         ::SendMessageA(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
     void Command(UINT id, UINT code = BN_CLICKED) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+    std::vector<int> Images(int col) const
+    {
+        std::vector<int> out;
+        const int rows = static_cast<int>(::SendMessageA(List(), LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < rows; ++i) {
+            LVITEMA item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = i;
+            item.iSubItem = col;
+            ::SendMessageA(List(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            out.push_back(item.iImage < 0 ? -1 : item.iImage);   // none: -1
+        }
+        return out;
+    }
+    // The tab chosen as a click on it chooses it: the control tells the dialog.
+    void ChooseTab(int tab)
+    {
+        HWND tabs = ::GetDlgItem(dlg.m_hWnd, 1035);
+        ::SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+        NMHDR hdr = {tabs, 1035, static_cast<UINT>(TCN_SELCHANGE)};
+        dlg.SendMessage(WM_NOTIFY, 1035, reinterpret_cast<LPARAM>(&hdr));
+    }
+    void ClickHeader(int col)
+    {
+        NMLISTVIEW click = {};
+        click.hdr = {List(), 1030, static_cast<UINT>(LVN_COLUMNCLICK)};
+        click.iItem = -1;
+        click.iSubItem = col;
+        dlg.SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&click));
+    }
 };
 
 TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
@@ -294,6 +325,27 @@ TEST_F(LogForm, CallHistoryDialogPicksOneNumberWithItsName)
         EXPECT_STREQ(c.number, d.dlg.m_strResult);
         EXPECT_STREQ(c.name, d.dlg.m_strResultName);
         EXPECT_EQ(c.box != nullptr ? std::vector<std::string>{c.box} : std::vector<std::string>{}, g_app.boxes);
+    }
+    theCallLogList.Unload();
+}
+
+TEST_F(LogForm, CallHistoryDialogKeepsItsSortOnEveryTab)
+{
+    ASSERT_EQ(DataFileResult::ok, theCallLogList.Load(dir.Path().c_str()).status);
+    HistoryDialog d;
+    d.ClickHeader(4); // by party, in the direction shown (descending)
+    d.ClickHeader(4); // turned round: ascending
+    ASSERT_EQ("(Ann) 5551004", d.Column(4).front());
+    // Each tab's rows in that order, not in the log's (oldest first).
+    const struct {
+        int tab;
+        std::vector<std::string> rows;
+    } tabs[] = {{1, {"(Garage) 5551005", "5551001"}}, {2, {"(Ann) 5551004", "5551002"}}, {3, {"5551003"}},
+                {0, {"(Ann) 5551004", "(Garage) 5551005", "5551001", "5551002", "5551003", "5551006"}}};
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(t.tab);
+        d.ChooseTab(t.tab);
+        EXPECT_EQ(t.rows, d.Column(4));
     }
     theCallLogList.Unload();
 }
@@ -343,7 +395,12 @@ TEST_F(LogForm, CallHistoryDialogSearchesNumbersAndNamesAndDeletesTheTickedRecor
     EXPECT_EQ((std::vector<std::string>{"(Garage) 5551005"}), d.Column(4));
     ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "555-100");
     d.Command(1026);
-    EXPECT_EQ(6u, d.Column(4).size());
+    EXPECT_EQ((std::vector<std::string>{"5551006", "(Garage) 5551005", "(Ann) 5551004", "5551003", "5551002",
+                                        "5551001"}),
+              d.Column(4));
+    // Each result shows the search mark and its record's kind (an unknown kind none).
+    EXPECT_EQ((std::vector<int>{4, 4, 4, 4, 4, 4}), d.Images(0));
+    EXPECT_EQ((std::vector<int>{-1, 1, 2, 3, 2, 1}), d.Images(1));
     ::SetDlgItemTextA(d.dlg.m_hWnd, 1019, "1003");
     d.Command(1026);
     EXPECT_EQ((std::vector<std::string>{"5551003"}), d.Column(4));
@@ -608,6 +665,17 @@ TEST_F(LogForm, ContextMenuOffersSaveDeleteAndSendMessageOnASelectedCallRow)
     EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE}), MenuCommands(menu));
     ::DestroyMenu(menu);
     handed.sending = false;
+
+    // The menu as it opens: each item shows its picture.
+    const POINT on = ListRowScreenPoint(w.List(), 1);
+    const MenuSeen seen = LookAtOpenMenu(
+        [&] { w.form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.List()), MAKELPARAM(on.x, on.y)); },
+        AfxGetResourceHandle(),
+        {{IDC_LOG_SAVE_NUMBER, IDB_MENU_SAVE_NUMBER}, {IDC_LOG_DELETE, IDB_MENU_DELETE},
+         {IDC_LOG_SEND_SMS, IDB_MENU_SEND_SMS}},
+        LUMO_SHOT_DIR, "log_form_menu");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ((std::vector<UINT>{IDC_LOG_SAVE_NUMBER, IDC_LOG_DELETE, IDC_LOG_SEND_SMS}), seen.pictured);
 
     // The real menu at the mouse: its second item deletes the selected row's record.
     ASSERT_EQ("(Garage) 5551005", w.Text(1, 4));

@@ -19,6 +19,7 @@
 #include "group_ops.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "menu_probe.h"
 #include "phonebook_add_dlg.h"
 #include "proto_requests.h"
 #include "resource.h"
@@ -165,6 +166,26 @@ protected:
         Pump(100);
     }
 
+    // Dev (0100) on the modem, Pat (mobile 0170, home 0301) on the PC and, when asked, Card (0160)
+    // on the card: the books read and the form shown. False when the read did not end.
+    bool ShowPatDevAndCard(bool card)
+    {
+        Sim("book-clear device");
+        Sim("book-clear card");
+        Sim("book-put device 0 Dev 0100");
+        if (card)
+            Sim("book-put card 0 Card 0160");
+        CPerson pat;
+        pat.m_name = "Pat";
+        pat.m_mobile = "0170";
+        pat.m_home = "0301";
+        g_phoneBook.AddTail(pat);
+        ReadBooks();
+        if (!WaitRead())
+            return false;
+        ShowForm();
+        return true;
+    }
     // The row of the contact of that name and storage in the list, or -1.
     int RowOf(const char *name, int storage)
     {
@@ -668,18 +689,7 @@ TEST_F(PhoneBookSim, ContactCommands)
 // choice is the real dialog, answered by the user.
 TEST_F(PhoneBookSim, CopyAndMoveFromTheListMenuEndInTheSimulatorsBooks)
 {
-    Sim("book-clear device");
-    Sim("book-clear card");
-    Sim("book-put device 0 Dev 0100");
-    Sim("book-put card 0 Card 0160");
-    CPerson pat;
-    pat.m_name = "Pat";
-    pat.m_mobile = "0170";
-    pat.m_home = "0301";
-    g_phoneBook.AddTail(pat);
-    ReadBooks();
-    ASSERT_TRUE(WaitRead()) << State();
-    ShowForm();
+    ASSERT_TRUE(ShowPatDevAndCard(true)) << State();
 
     using Lines = std::vector<std::string>;
     struct Case {
@@ -984,16 +994,74 @@ TEST_F(PhoneBookSim, TheGroupMenuOnEachTab)
     TreeView_GetItemRect(tree, form->m_groupItems[1], &itemRect, TRUE);
     POINT pt = {itemRect.left + 8, itemRect.bottom};
     ::ClientToScreen(tree, &pt);
-    static bool shot = false;
-    shot = false;
-    ::SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(nullptr, id);
-        HWND popup = ::FindWindowA("#32768", nullptr);
-        RECT r = {};
-        if (popup != nullptr && ::GetWindowRect(popup, &r))
-            shot = SaveScreenArea(r, LUMO_SHOT_DIR, "phonebook-group-menu");
-        ::EndMenu();
-    });
-    form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(pt.x, pt.y));
-    EXPECT_TRUE(shot);
+    const MenuSeen seen = LookAtOpenMenu(
+        [&] { form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(pt.x, pt.y)); },
+        AfxGetResourceHandle(),
+        {{ID_PB_NEW_GROUP, IDB_MENU_SAVE_NUMBER}, {ID_PB_RENAME_GROUP, IDB_MENU_EDIT},
+         {ID_PB_DELETE_GROUP, IDB_MENU_DELETE}, {ID_PB_SMS_GROUP, IDB_MENU_SEND_SMS}},
+        LUMO_SHOT_DIR, "phonebook-group-menu");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.shot);
+    EXPECT_EQ((std::vector<UINT>{ID_PB_NEW_GROUP, ID_PB_RENAME_GROUP, ID_PB_DELETE_GROUP, 0, ID_PB_SMS_GROUP}),
+              seen.items);
+    EXPECT_EQ((std::vector<UINT>{ID_PB_NEW_GROUP, ID_PB_RENAME_GROUP, ID_PB_DELETE_GROUP, ID_PB_SMS_GROUP}),
+              seen.pictured) << "each item shows its picture";
+}
+
+// The list's menu over a contact of each storage and the Call button's number menu, as the user
+// sees them open: every item shows its picture.
+TEST_F(PhoneBookSim, TheListAndNumberMenusShowTheirItemsPictures)
+{
+    ASSERT_TRUE(ShowPatDevAndCard(false)) << State();
+    form->SelectTab(0);
+    const HWND list = form->ListWnd();
+    const std::vector<ExpectedPicture> pictures = {
+        {IDC_PB_ADD, IDB_MENU_SAVE_NUMBER},  {IDC_PB_EDIT, IDB_MENU_EDIT},       {IDC_PB_DELETE, IDB_MENU_DELETE},
+        {IDC_PB_SMS, IDB_MENU_SEND_SMS},     {ID_PB_COPY_PC, IDB_MENU_PC},       {ID_PB_MOVE_PC, IDB_MENU_PC},
+        {ID_PB_COPY_DEVICE, IDB_HDR_MOBILE}, {ID_PB_MOVE_DEVICE, IDB_HDR_MOBILE}, {ID_PB_COPY_CARD, IDB_MENU_CARD},
+        {ID_PB_MOVE_CARD, IDB_MENU_CARD},    {ID_PB_CALL_MOBILE, IDB_HDR_MOBILE}, {ID_PB_CALL_HOME, IDB_HDR_HOME},
+        {ID_PB_CALL_OFFICE, IDB_HDR_OFFICE}, {ID_PB_SMS_MOBILE, IDB_HDR_MOBILE},  {ID_PB_SMS_HOME, IDB_HDR_HOME},
+        {ID_PB_SMS_OFFICE, IDB_HDR_OFFICE}};
+    const UINT sub = static_cast<UINT>(-1);
+    const struct {
+        const char *name;
+        int storage;
+        std::vector<UINT> items, pictured;
+    } cases[] = {
+        {"Pat", kStoragePc,
+         {IDC_PB_ADD, IDC_PB_EDIT, IDC_PB_DELETE, IDC_PB_SMS, 0, ID_PB_COPY_DEVICE, ID_PB_COPY_CARD, ID_PB_MOVE_DEVICE,
+          ID_PB_MOVE_CARD, sub, sub},
+         {IDC_PB_ADD, IDC_PB_EDIT, IDC_PB_DELETE, IDC_PB_SMS, ID_PB_COPY_DEVICE, ID_PB_COPY_CARD, ID_PB_MOVE_DEVICE,
+          ID_PB_MOVE_CARD, ID_PB_CALL_MOBILE, ID_PB_CALL_HOME, ID_PB_SMS_MOBILE, ID_PB_SMS_HOME}},
+        {"Dev", kStorageDevice,
+         {IDC_PB_ADD, IDC_PB_EDIT, IDC_PB_DELETE, IDC_PB_SMS, 0, ID_PB_COPY_PC, ID_PB_COPY_CARD, ID_PB_MOVE_PC,
+          ID_PB_MOVE_CARD, sub, sub},
+         {IDC_PB_ADD, IDC_PB_EDIT, IDC_PB_DELETE, IDC_PB_SMS, ID_PB_COPY_PC, ID_PB_COPY_CARD, ID_PB_MOVE_PC,
+          ID_PB_MOVE_CARD, ID_PB_CALL_MOBILE, ID_PB_SMS_MOBILE}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = RowOf(c.name, c.storage);
+        ASSERT_GE(row, 0);
+        Choose(row, false);
+        const POINT pt = ListRowScreenPoint(list, row);
+        const MenuSeen seen = LookAtOpenMenu(
+            [&] { form->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(pt.x, pt.y)); },
+            AfxGetResourceHandle(), pictures, LUMO_SHOT_DIR,
+            std::string("phonebook-list-menu-") + (c.storage == kStoragePc ? "pc" : "modem"));
+        ASSERT_TRUE(seen.opened);
+        EXPECT_TRUE(seen.shot);
+        EXPECT_EQ(c.items, seen.items);
+        EXPECT_EQ(c.pictured, seen.pictured);
+    }
+
+    // Pat has two numbers: the Call button offers them in a menu of their own.
+    Choose(RowOf("Pat", kStoragePc), false);
+    const MenuSeen numbers = LookAtOpenMenu([&] { form->SendMessage(WM_COMMAND, IDC_PB_CALL, 0); },
+                                            AfxGetResourceHandle(), pictures, LUMO_SHOT_DIR,
+                                            "phonebook-call-number-menu");
+    ASSERT_TRUE(numbers.opened);
+    EXPECT_TRUE(numbers.shot);
+    EXPECT_EQ((std::vector<UINT>{ID_PB_CALL_MOBILE, ID_PB_CALL_HOME}), numbers.items);
+    EXPECT_EQ((std::vector<UINT>{ID_PB_CALL_MOBILE, ID_PB_CALL_HOME}), numbers.pictured);
 }

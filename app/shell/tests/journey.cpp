@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "port_discovery.h"
 #include "screen_shot.h"
@@ -145,6 +147,20 @@ bool WaitFor(const std::function<bool()> &done, DWORD ms)
         Sleep(50);
     }
     return true;
+}
+
+std::string UserDataFile(const std::string &name)
+{
+    char appData[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        return {};
+    return std::string(appData) + "\\Norvane\\DATA\\MERO\\" + name;
+}
+
+std::string FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string TextOf(HWND h)

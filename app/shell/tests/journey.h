@@ -26,6 +26,12 @@ bool WaitFor(const std::function<bool()> &done, DWORD ms);
 /** @brief The window text of any window (WM_GETTEXT, which Windows carries across processes). */
 std::string TextOf(HWND h);
 
+/** @brief The path of a file in the data folder of the edition's user (MERO). */
+std::string UserDataFile(const std::string &name);
+
+/** @brief A file's bytes; empty when it cannot be read. */
+std::string FileBytes(const std::string &path);
+
 /** @brief The modem's three ports in the device map, as its drivers write them (or none). */
 void WriteDeviceMap(int com, bool present);
 /** @brief The modem's USB interface arriving or leaving (DBT_DEVICEARRIVAL...), as Windows tells it. */

@@ -4,14 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "journey.h"
-
-#include <shlobj.h>
-
 #include "resource.h"
 
 using journey::Lumo;
@@ -49,11 +44,7 @@ int ConnectSeconds(const std::string &line)
 // The usage log of a month (YYYYMM) of the edition's user, as the file holds it.
 std::string UsageFileText(const std::string &month)
 {
-    char appData[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
-        return {};
-    std::ifstream in(std::string(appData) + "\\Norvane\\DATA\\MERO\\log" + month + ".dat", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return journey::FileBytes(journey::UserDataFile("log" + month + ".dat"));
 }
 
 }  // namespace

@@ -94,3 +94,30 @@ TEST(JourneyLog, DialDuringADataCallSaysSo)
     lumo.Click(lumo.Control(IDOK, box));
     EXPECT_TRUE(lumo.DialledNumbers().empty());
 }
+
+// A call the modem reports while the call log's file cannot be written: the failure is told, and
+// the program's exit writes the call once the file can take it.
+TEST(JourneyLog, ACallThatCouldNotBeSavedIsWrittenAtExit)
+{
+    Lumo lumo;
+    std::string why;
+    ASSERT_TRUE(lumo.Start(&why)) << why;
+    const std::string file = journey::UserDataFile("calllog.dat");
+    ::DeleteFileA(file.c_str());
+    ASSERT_TRUE(::CreateDirectoryA(file.c_str(), nullptr)) << file;   // no file can be written there
+    ASSERT_TRUE(lumo.Sim().Command("call-entry 0 0 5557001 2026-12-03 10:00:00 0:01:02"));
+    HWND box = lumo.WaitDialog(15000);
+    ASSERT_NE(nullptr, box) << "the failed save is told";
+    lumo.Shot("call_log_save_failed", box);
+    lumo.Click(lumo.Control(IDOK, box));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 3000)) << lumo.Describe(box);
+    ASSERT_TRUE(::RemoveDirectoryA(file.c_str()));
+
+    lumo.Menu('h', 'x');
+    HWND exitDialog = lumo.WaitDialog(5000);
+    ASSERT_NE(nullptr, exitDialog) << "the exit dialog";
+    lumo.Click(lumo.Control(IDOK, exitDialog));
+    ASSERT_TRUE(WaitFor([&] { return !lumo.Running(); }, 20000)) << "the program ends";
+    const std::string bytes = journey::FileBytes(file);
+    EXPECT_NE(std::string::npos, bytes.find("0,,5557001,2026-12-03 10:00:00,00:01:02\r\n")) << bytes;
+}

@@ -190,6 +190,47 @@ TEST_F(MainFrameCalls, MissedCallsShownAndTheirTabEndsTheNotice)
     dlg.DestroyWindow();
 }
 
+// A call list read from the modem: the Voice Call form shows all calls again (tab 0, without the
+// tab's own change) with the new entry; a dialled or received list empties the caller and the
+// number typed, a missed call shows its number; an entry read while the call timer stood still
+// gives the last call's time. The log is saved.
+TEST_F(MainFrameCalls, ACallListReadFromTheModemShowsAllCallsOnTheVoiceCallForm)
+{
+    frame->OnViewVoiceCall();
+    HWND tabs = ::GetDlgItem(voice->m_hWnd, IDC_TABS);
+    HWND recent = ::GetDlgItem(voice->m_hWnd, IDC_LIST);
+    auto chooseTab = [&](int tab) {
+        TabCtrl_SetCurSel(tabs, tab);
+        NMHDR nm = {tabs, IDC_TABS, static_cast<UINT>(TCN_SELCHANGE)};
+        voice->SendMessage(WM_NOTIFY, IDC_TABS, reinterpret_cast<LPARAM>(&nm));
+    };
+    chooseTab(2);   // received calls
+    voice->SetNumber("5559999");
+    frame->m_callTimerStopped = 1;   // the status refresh saw the call timer stand still
+    ASSERT_TRUE(sim.Command("call-entry 0 0 5557001 2026-12-03 10:00:00 0:01:02"));
+    ASSERT_TRUE(PumpUntil([&] { return Status() && theCallLogList.GetCount() == 1; }, 10000));
+    ASSERT_TRUE(Barrier());
+    EXPECT_EQ(0, TabCtrl_GetCurSel(tabs));
+    EXPECT_EQ(1, ListView_GetItemCount(recent));
+    EXPECT_TRUE(voice->m_strDialText.IsEmpty());
+    EXPECT_EQ("", Text(voice, IDC_CALLER_LABEL));
+    EXPECT_STREQ("00:01:02", frame->m_lastCallTime);
+    EXPECT_EQ(0, frame->m_callTimerStopped);
+    EXPECT_NE(std::string::npos, ReadFileBytes(folder + "\\calllog.dat").find("5557001,2026-12-03 10:00:00,00:01:02"))
+        << ReadFileBytes(folder + "\\calllog.dat");
+
+    // A missed call, read while the timer runs: its number on the caller label, the time kept.
+    chooseTab(1);
+    ASSERT_TRUE(sim.Command("call-entry 2 0 5557002 2026-12-03 11:00:00 0:00:00"));
+    ASSERT_TRUE(PumpUntil([&] { return Status() && theCallLogList.GetCount() == 2; }, 10000));
+    ASSERT_TRUE(Barrier());
+    EXPECT_EQ(0, TabCtrl_GetCurSel(tabs));
+    EXPECT_EQ(2, ListView_GetItemCount(recent));
+    EXPECT_EQ("5557002", Text(voice, IDC_CALLER_LABEL));
+    EXPECT_STREQ("00:01:02", frame->m_lastCallTime);
+    Shot("mainframe_voicecall_missed_call_read");
+}
+
 // Deleting in the call-history dialog saves the call log and empties the Voice Call form's
 // number text.
 TEST_F(MainFrameCalls, CallHistoryDialogDeleteEmptiesTheVoiceCallNumber)

@@ -17,8 +17,10 @@
 #include "card_state.h"
 #include "device_link.h"
 #include "exit_dlg.h"
+#include "form_internet.h"
 #include "ioman.h"
 #include "mainframe_fixture.h"
+#include "menu_probe.h"
 #include "my_status_bar.h"
 #include "prompt_operator.h"
 #include "resource.h"
@@ -509,6 +511,58 @@ TEST_F(MainFrameCommands, ScreenshotsOfTheFormsTheCommandsShow)
     EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dlg.m_hWnd, IDC_EXIT_POWER_DOWN)) << "offered ticked";
     EXPECT_TRUE(SaveScreenshot(dlg.m_hWnd, LUMO_SHOT_DIR, "exit_dialog"));
     dlg.DestroyWindow();
+}
+
+// ---- Menus: the menu bar's menus open whole; the Internet form's profile menu shows its pictures ----
+TEST_F(MainFrameCommands, MenusOpenWholeAndTheProfileMenuShowsItsItemsPictures)
+{
+    frame->SetWindowPos(nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Command(ID_TB_INTERNET);
+    Pump(200);
+
+    // The Internet form's menu over its selected profile.
+    CFormInternet *internet = dynamic_cast<CFormInternet *>(frame->GetForm(CFormInternet::kFormId));
+    ASSERT_NE(nullptr, internet);
+    internet->LoadProfiles();   // no user yet: the edition's profile
+    const HWND list = ::GetDlgItem(internet->m_hWnd, IDC_LIST);
+    ASSERT_GT(ListView_GetItemCount(list), 0);
+    ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const POINT at = ListRowScreenPoint(list, 0);
+    const MenuSeen profile = LookAtOpenMenu(
+        [&] { internet->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y)); },
+        AfxGetResourceHandle(),
+        {{IDC_PROFILE_ADD, IDB_MENU_SAVE_NUMBER}, {IDC_PROFILE_EDIT, IDB_MENU_EDIT},
+         {IDC_PROFILE_DELETE, IDB_MENU_DELETE}, {IDC_CONNECT, IDB_MENU_CONNECT}},
+        LUMO_SHOT_DIR, "internet_profile_menu");
+    ASSERT_TRUE(profile.opened);
+    EXPECT_TRUE(profile.shot);
+    EXPECT_EQ((std::vector<UINT>{IDC_PROFILE_ADD, IDC_PROFILE_EDIT, IDC_PROFILE_DELETE, IDC_CONNECT}),
+              profile.pictured)
+        << "each item shows its picture";
+
+    // The menu bar's menus, every entry shown: the third (the emergency numbers) shows while
+    // calls are locked.
+    SetEmergencyNumbers(frame, {"911", "112"});
+    frame->ShowMenuEntries(TRUE, TRUE, TRUE);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    HMENU bar = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(nullptr, bar);
+    const struct {
+        char key;
+        const char *name;
+    } tops[] = {{'v', "menu_view"}, {'t', "menu_tools"}, {'e', "menu_emergency"}, {'h', "menu_help"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(tops[i].name);
+        Pump(200);   // the last menu's loop has ended
+        const MenuSeen seen = LookAtOpenMenu([&] { frame->SendMessage(WM_SYSCOMMAND, SC_KEYMENU, tops[i].key); },
+                                             nullptr, {}, LUMO_SHOT_DIR, tops[i].name);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_TRUE(seen.shot);
+        EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(bar, i)), static_cast<int>(seen.items.size()));
+        RECT inside = {};
+        ::IntersectRect(&inside, &seen.rect, &screen);
+        EXPECT_TRUE(::EqualRect(&inside, &seen.rect)) << "the menu lies on the screen whole";
+    }
 }
 
 // ---- Removal, arrival and power ----
