@@ -560,6 +560,21 @@ void CFormVoiceCall::ShowAllCalls()
     UpdateCallDisplay();
 }
 
+bool CFormVoiceCall::OnDeviceEvent(uint32_t nEvent, intptr_t lParam)
+{
+    switch (nEvent) {
+    case kEvVolume:
+        SyncVolumeSlider(static_cast<int>(lParam));
+        return true;
+    case kEvIncomingCall:
+    case kEvCallWaiting:
+        OnCaller(reinterpret_cast<LPCTSTR>(lParam), nEvent == kEvCallWaiting);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
 {
     if (m_sliderVolume.m_hWnd == nullptr)

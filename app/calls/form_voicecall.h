@@ -105,6 +105,12 @@ public:
     void SortRecentCalls();
     /** @brief Shows the all-calls tab (without its change notification) and refills the list. */
     void ShowAllCalls();
+    /**
+     * @brief A device event of the call side: the volume level (8193) and the caller of an
+     * incoming (8192) or waiting (8195) call, whose lParam is the number text or null. False
+     * for an event that is not the form's.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, intptr_t lParam);
     /** @brief The volume slider follows the modem's level. */
     void SyncVolumeSlider(int nLevel);
     /** @brief An incoming (event 8192) or waiting (8195) call; @p lpszNumber may be null. */

@@ -90,6 +90,24 @@ bool CFormInbox::QueueRequest(const std::vector<uint8_t> &packet)
     return host != nullptr && host->QueueRequest(packet);
 }
 
+void CFormInbox::NewMessageFiled()
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->NewMessageFiled();
+}
+
+void CFormInbox::NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page)
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->NewMessagesCounted(total, normal, interactive, urgent, emergency, page);
+}
+
+void CFormInbox::VoiceMailArrived(int count)
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->VoiceMailArrived(count);
+}
+
 SmsReceptionSettings CFormInbox::Settings()
 {
     IMessagingHost *host = MessagingHost();

@@ -119,6 +119,9 @@ private:
     SmsReceptionSettings Settings() override;
     int CurrentTab() override { return GetCurrentTab(); }
     void MoveRefused() override;
+    void NewMessageFiled() override;
+    void NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page) override;
+    void VoiceMailArrived(int count) override;
 
     void OnItemChanged(const NMLISTVIEW *nm);
     void OnHeaderClick(int nCol);

@@ -36,6 +36,12 @@ public:
     virtual void SaveNumber(const CString &number) = 0;
     /** A message box of the program; the button pressed. */
     virtual int Message(LPCTSTR text, UINT flags) = 0;
+
+    // The news of what reception filed (see ISmsReceptionHost): the program's popups.
+    virtual void NewMessageFiled() {}
+    virtual void NewMessagesCounted(int /*total*/, int /*normal*/, int /*interactive*/, int /*urgent*/,
+                                    int /*emergency*/, int /*page*/) {}
+    virtual void VoiceMailArrived(int /*count*/) {}
 };
 
 void SetMessagingHost(IMessagingHost *host);

@@ -67,6 +67,13 @@ public:
     virtual void FillList(int tab) = 0;
     /** The modem or the card refused to keep a moved or copied message: it stayed where it was. */
     virtual void MoveRefused() {}
+    /** A new message was filed in the PC's inbox: the popup of earlier news goes. */
+    virtual void NewMessageFiled() {}
+    /** Every announced new message has come: the counts of the batch (by priority, pages). */
+    virtual void NewMessagesCounted(int /*total*/, int /*normal*/, int /*interactive*/, int /*urgent*/,
+                                    int /*emergency*/, int /*page*/) {}
+    /** A voice-mail notice with its count of waiting messages. */
+    virtual void VoiceMailArrived(int /*count*/) {}
 };
 
 class CSmsReception {
@@ -82,6 +89,13 @@ public:
     explicit CSmsReception(ISmsReceptionHost* host = nullptr) : m_host(host) { ResetState(); }
     virtual ~CSmsReception() = default;
     void SetReceptionHost(ISmsReceptionHost* host) { m_host = host; }
+
+    /**
+     * @brief A device event of the message answers (91-94, 99-102, 107, 108; @p pRecord is the
+     * answer packet, read through its named view): filed as its answer says. False for an
+     * event that is not reception's; true for one of its own, also when the record is missing.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord);
 
     /** @brief Answer 91: the slot map of a modem box (25 bytes). */
     void OnDeviceSlotMap(int nBox, const BYTE* pBitmap);

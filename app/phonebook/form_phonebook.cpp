@@ -170,6 +170,8 @@ bool CFormPhoneBook::Confirm(const CString &question)
 void CFormPhoneBook::Tell(const CString &text) { Message(text); }
 
 CString CFormPhoneBook::DeviceFullText() const { return LoadText(IDS_DEVICE_FULL, "The modem's memory is full."); }
+CString CFormPhoneBook::GroupNameRefusedText() const { return LoadText(IDS_CARD_GROUP_FAILED, ""); }
+CString CFormPhoneBook::BookNoticeText() const { return LoadText(IDS_PB_DEVICE_NOTICE, ""); }
 
 CFormPhoneBook::~CFormPhoneBook()
 {
@@ -592,16 +594,6 @@ void CFormPhoneBook::OnWriteRefused(int nSlot)
     CString text;
     text.Format(LoadText(IDS_PB_WRITE_FAILED, "The modem could not store the contact of slot %d."), nSlot);
     Message(text);
-}
-
-void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
-{
-    CPhoneBookTransfers::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
-}
-
-void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
-{
-    CPhoneBookTransfers::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus, nCode);
 }
 
 // ---- Messages -------------------------------------------------------------------------------

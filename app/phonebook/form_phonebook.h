@@ -48,11 +48,6 @@ public:
     void OnInitialUpdate() override;
     BOOL PreTranslateMessage(MSG *pMsg) override;
 
-    // ---- The modem's answers: CPhoneBookSync's; the write answers also move contacts on ---------
-    void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
-    /** Answers 65 and 66 (@p nCode says which). */
-    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode);
-
     // ---- Tabs: the link and the card -------------------------------------------------------------
     /** @brief The modem accepted the handshake: the modem's tab (once), then everything shown. */
     void AddDeviceTab();
@@ -172,6 +167,8 @@ protected:
     bool Confirm(const CString &question) override;
     void Tell(const CString &text) override;
     CString DeviceFullText() const override;
+    CString GroupNameRefusedText() const override;
+    CString BookNoticeText() const override;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;

@@ -111,6 +111,9 @@ public:
      *  text @p nID of the language library, or the text given. */
     static int HookedMessage(UINT nID, UINT nFlags);
     static int HookedMessage(LPCTSTR lpszText, UINT nFlags);
+    /** @brief The program's main window while it has a live window, else null (the hosts' way
+     *  to it). */
+    static CMainFrame *Running();
 
     CMainFrame();
     ~CMainFrame() override;
@@ -361,11 +364,11 @@ protected:
     void OnLinkDown();
     void OnDriversMissing();
     void OnStatusAnswer();
-    void OnCallerEvent(LPCTSTR lpszNumber, BOOL bWaiting);
     void OnBringForward(LPARAM nSource);
     void OnRingIndex(int nIndex);
     void OnTrayIconRequest(LPARAM lParam);
-    void OnNewMessageHeader(const answer::SmsHeader &header);
+    /** The device event to each form whose subsystem reads it; true when one did. */
+    bool RouteToForms(UINT event, LPARAM lParam);
     void OnActivationResult(const answer::ActivationResult &result);
     void OnEmergencyNumbers(const answer::ServiceInfo &info);
     // The status display's share for the forms.

@@ -23,12 +23,6 @@ std::string FieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
 class CAppSmsHost : public IMessagingHost {
 public:
     bool QueueRequest(const std::vector<uint8_t> &packet) override { return g_ioman.QueueBuiltRequest(packet); }
@@ -57,12 +51,12 @@ public:
     }
     CFormSMS *ComposeForm() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
     }
     void ShowComposeForm() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->OnViewSms();
     }
     // The phone book's add dialog for a new contact on the PC; the phone-book form shows it.
@@ -71,6 +65,22 @@ public:
         SaveNumberToPhoneBook(number);
     }
     int Message(LPCTSTR text, UINT flags) override { return CMainFrame::HookedMessage(text, flags); }
+    // The main window's popups of new messages and voice mail.
+    void NewMessageFiled() override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->CloseNewMessagePopup();
+    }
+    void NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->OnSmsReceived(total, normal, interactive, urgent, emergency, page);
+    }
+    void VoiceMailArrived(int count) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->OnVoiceMailReceived(count);
+    }
 };
 
 } // namespace

@@ -21,12 +21,6 @@ namespace {
 constexpr UINT_PTR kTimerDialKeys = 5376;
 constexpr UINT kDialKeysMs = 10000;
 
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
 class CAppVoiceCallHost : public IVoiceCallHost {
 public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
@@ -36,7 +30,7 @@ public:
     dialrules::DialContext DialContext() override
     {
         dialrules::DialContext c;
-        if (CMainFrame *frame = MainFrame()) {
+        if (CMainFrame *frame = CMainFrame::Running()) {
             c.activationNeeded = frame->m_bActivationNeeded != 0;
             c.emergencyCount = frame->m_nEmergencyCount;
             for (const auto &slot : frame->m_szEmergency)
@@ -48,12 +42,12 @@ public:
         c.programLocked = (g_userConfig.m_lock.Option & 0x01) != 0;
         return c;
     }
-    bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, MainFrame()); }
+    bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, CMainFrame::Running()); }
     int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
     int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
     VoiceCallFrameState FrameState() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return VoiceCallFrameState{&m_spare.dial, &m_spare.ticks, &m_spare.last, &m_spare.idle, &m_spare.time};
         return VoiceCallFrameState{&frame->m_bDialTextInUse, &frame->m_nAfterCallTicks, &frame->m_bShowLastCall,
@@ -61,7 +55,7 @@ public:
     }
     bool FormsEnabled() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr && frame->m_bFormsEnabled != 0;
     }
     // The count of incoming calls is kept with the device event flags.
@@ -70,12 +64,12 @@ public:
     void ClearCallWaiting() override { g_callWaiting.store(0); }
     void StartDialKeyTimer() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->SetTimer(kTimerDialKeys, kDialKeysMs, nullptr);
     }
     void SetCompactSize() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->SetCompactSize();
     }
     // The phone book's add dialog, on the PC with the number filled in.
@@ -83,7 +77,7 @@ public:
     {
         SaveNumberToPhoneBook(number);
     }
-    bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }
+    bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(CMainFrame::Running(), number); }
     bool PickFromCallHistory(CString &result) override
     {
         CCallLogDlg dlg;

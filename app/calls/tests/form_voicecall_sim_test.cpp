@@ -125,8 +125,8 @@ protected:
         ASSERT_TRUE(m_form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, r, CWnd::FromHandle(m_frame), 0x3000));
         m_form->OnInitialUpdate();
 
-        // The main window's part: each status answer refreshes the form; the caller's number
-        // of answer 38 goes to it as an incoming or waiting call.
+        // The main window's part: each status answer refreshes the form; every event goes to
+        // the form's own event handling (the caller's number of answer 38 among them).
         m_window->SetHandler([this](const LinkHostWindow::Event &e) {
             if (e.code == kEvStatus) {
                 const DeviceStatusRecord s = m_io->StatusRecord();
@@ -134,8 +134,7 @@ protected:
                 m_prevPhone = s.phoneState;
                 m_prevSub = s.subState;
             }
-            if (e.code == kEvIncomingCall || e.code == kEvCallWaiting)
-                m_form->OnCaller(reinterpret_cast<LPCTSTR>(e.lParam), e.code == kEvCallWaiting);
+            m_form->OnDeviceEvent(e.code, e.lParam);
         });
         m_io->Start(0);
         ASSERT_TRUE(m_io->IsLinkUp());
