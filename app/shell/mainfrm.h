@@ -115,6 +115,13 @@ public:
      *  to it). */
     static CMainFrame *Running();
 
+    // The Voice Call form's share of the display state (through its host).
+    CString LastCallTime() const { return m_lastCallTime; }
+    bool IdleDisplayAllowed() const { return m_bShowIdleCallText != 0; }
+    void AllowIdleDisplay(bool allowed) { m_bShowIdleCallText = allowed ? 1 : 0; }
+    bool DialTextInUse() const { return m_bDialTextInUse != 0; }
+    void MarkDialTextInUse(bool inUse) { m_bDialTextInUse = inUse ? 1 : 0; }
+
     CMainFrame();
     ~CMainFrame() override;
 
@@ -256,8 +263,6 @@ public:
     int m_prevSubState = 0;
     CString m_lastCallTime;
     int m_callTimerStopped = 0;
-    int m_nAfterCallTicks = 0;
-    int m_bShowLastCall = 0;
     int m_bDialTextInUse = 0;
     int m_nActivationState = 0;   // 0 normal, 1 activation needed, 2 card locked, 3 modem locked
     int m_nCurrentFormId = -1;

@@ -45,13 +45,30 @@ public:
     bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, CMainFrame::Running()); }
     int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
     int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
-    VoiceCallFrameState FrameState() override
+    CString LastCallTime() override
     {
         CMainFrame *frame = CMainFrame::Running();
-        if (frame == nullptr)
-            return VoiceCallFrameState{&m_spare.dial, &m_spare.ticks, &m_spare.last, &m_spare.idle, &m_spare.time};
-        return VoiceCallFrameState{&frame->m_bDialTextInUse, &frame->m_nAfterCallTicks, &frame->m_bShowLastCall,
-                                   &frame->m_bShowIdleCallText, &frame->m_lastCallTime};
+        return frame != nullptr ? frame->LastCallTime() : CString();
+    }
+    bool IdleDisplayAllowed() override
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        return frame == nullptr || frame->IdleDisplayAllowed();
+    }
+    void AllowIdleDisplay(bool allowed) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->AllowIdleDisplay(allowed);
+    }
+    bool DialTextInUse() override
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        return frame != nullptr && frame->DialTextInUse();
+    }
+    void MarkDialTextInUse(bool inUse) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->MarkDialTextInUse(inUse);
     }
     bool FormsEnabled() override
     {
@@ -86,14 +103,6 @@ public:
         result = dlg.m_strResult;
         return true;
     }
-
-private:
-    // Fields to write while there is no main window.
-    struct {
-        int dial = 0, ticks = 0, last = 0;
-        BYTE idle = 1;
-        CString time;
-    } m_spare;
 };
 
 }  // namespace

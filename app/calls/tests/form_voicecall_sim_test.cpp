@@ -30,7 +30,7 @@ struct LinkVoiceHost : IVoiceCallHost {
     bool gatesPass = true;
     std::vector<std::string> messages;
     bool waiting = false;
-    int dialTextInUse = 0, afterCallTicks = 0, showLastCall = 0;
+    int dialTextInUse = 0;
     BYTE showIdle = 1;
     CString lastCallTime;
 
@@ -54,10 +54,11 @@ struct LinkVoiceHost : IVoiceCallHost {
         messages.push_back(text);
         return IDOK;
     }
-    VoiceCallFrameState FrameState() override
-    {
-        return VoiceCallFrameState{&dialTextInUse, &afterCallTicks, &showLastCall, &showIdle, &lastCallTime};
-    }
+    CString LastCallTime() override { return lastCallTime; }
+    bool IdleDisplayAllowed() override { return showIdle != 0; }
+    void AllowIdleDisplay(bool allowed) override { showIdle = allowed ? 1 : 0; }
+    bool DialTextInUse() override { return dialTextInUse != 0; }
+    void MarkDialTextInUse(bool inUse) override { dialTextInUse = inUse ? 1 : 0; }
     bool FormsEnabled() override { return true; }
     int IncomingCallCount() override { return 1; }
     bool CallWaiting() override { return waiting; }
