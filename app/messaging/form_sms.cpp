@@ -652,6 +652,32 @@ void CFormSMS::OnSend()
     StartSend(MakeOrder(lines, m_body, static_cast<BYTE>(m_priority), CString()), FALSE);
 }
 
+void CFormSMS::FillPage(const std::vector<CString>& recipients, const CString& strBody)
+{
+    // Tab 0: the page, with its pickers back as they were.
+    SelectBox(0);
+    m_recipientList.ResetContent();
+    for (const CString& line : recipients)
+        AddRecipientLine(line);
+    // The edits take the texts. A change of the recipient edit reads the whole page back into
+    // the members: they are set again after it.
+    m_recipientEdit.SetWindowText("");
+    m_bodyEdit.SetWindowText(strBody);
+    m_recipient.Empty();
+    m_body = strBody;
+    OnBodyChange();
+}
+
+void CFormSMS::FocusBodyEnd()
+{
+    if (m_bodyEdit.m_hWnd == nullptr)
+        return;
+    const int end = ::GetWindowTextLengthA(m_bodyEdit.m_hWnd);
+    m_bodyEdit.SetFocus();
+    m_bodyEdit.SendMessage(EM_SETSEL, end, end);
+    m_bodyEdit.SendMessage(EM_SCROLLCARET, 0, 0);
+}
+
 bool CFormSMS::OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord)
 {
     switch (nEvent) {

@@ -125,6 +125,11 @@ public:
     std::vector<CString> RecipientLines() const;
     /** @brief Appends a recipient line. */
     void AddRecipientLine(const CString& strLine);
+    /** @brief The compose page (tab 0) with these recipient lines and this text, the typed
+     *  recipient empty. */
+    void FillPage(const std::vector<CString>& recipients, const CString& strBody);
+    /** @brief The focus in the text, after its end. */
+    void FocusBodyEnd();
     CSmsSend& Road() { return m_road; }
     CSMSProgressDlg* ProgressDialog() const { return m_progressDlg; }
 

@@ -380,14 +380,6 @@ bool CPhoneBookTransfers::OnDeviceEvent(uint32_t nEvent, intptr_t lParam)
                                   nEvent == kEvBookWriteMemo ? kReqWriteMemo : kReqWriteNumbers);
         return true;
     }
-    case kEvCardGroupNameWritten:
-        if (rec != nullptr && !answer::CardGroupNameWritten(rec).Ok())
-            Tell(GroupNameRefusedText());
-        return true;
-    case kEvBookNotice73:
-    case kEvBookNotice74:
-        Tell(BookNoticeText());
-        return true;
     case kEvCardBookCapacity:
         if (rec != nullptr) {
             const answer::CardBookCapacity a(rec);
@@ -420,8 +412,3 @@ int CPhoneBookTransfers::ChooseField(const CString&) { return 0; }
 bool CPhoneBookTransfers::Confirm(const CString&) { return false; }
 void CPhoneBookTransfers::Tell(const CString&) {}
 CString CPhoneBookTransfers::DeviceFullText() const { return "The modem's memory is full."; }
-CString CPhoneBookTransfers::GroupNameRefusedText() const { return "The group name could not be written to the RUIM card."; }
-CString CPhoneBookTransfers::BookNoticeText() const
-{
-    return "The modem could not complete the phone book request. Please try again.";
-}

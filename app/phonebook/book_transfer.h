@@ -124,7 +124,7 @@ public:
     /** @brief Copies or moves to storage @p target (see CContactTransfer::Run). */
     TransferResult Transfer(const std::vector<TransferRow>& rows, POSITION selected, int target, bool move);
     /**
-     * @brief A device event of the phone-book answers (61-74; @p lParam is the answer packet,
+     * @brief A device event of the phone-book answers (61-72; @p lParam is the answer packet,
      * or the BookEntryRef of a read and the BookEntryResult of a write or delete): read
      * through its named view and handed to the handlers. False for an event that is not the
      * phone book's.
@@ -148,10 +148,6 @@ protected:
     virtual void Tell(const CString& text);
     /** @brief The text told when the modem's memory has no room (string 165). */
     virtual CString DeviceFullText() const;
-    /** @brief The text told when the card refused a group name (answer 71). */
-    virtual CString GroupNameRefusedText() const;
-    /** @brief The text told when the modem could not complete a phone-book request (73, 74). */
-    virtual CString BookNoticeText() const;
 
 private:
     class Host;

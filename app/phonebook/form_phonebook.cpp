@@ -170,8 +170,6 @@ bool CFormPhoneBook::Confirm(const CString &question)
 void CFormPhoneBook::Tell(const CString &text) { Message(text); }
 
 CString CFormPhoneBook::DeviceFullText() const { return LoadText(IDS_DEVICE_FULL, "The modem's memory is full."); }
-CString CFormPhoneBook::GroupNameRefusedText() const { return LoadText(IDS_CARD_GROUP_FAILED, ""); }
-CString CFormPhoneBook::BookNoticeText() const { return LoadText(IDS_PB_DEVICE_NOTICE, ""); }
 
 CFormPhoneBook::~CFormPhoneBook()
 {

@@ -167,8 +167,6 @@ protected:
     bool Confirm(const CString &question) override;
     void Tell(const CString &text) override;
     CString DeviceFullText() const override;
-    CString GroupNameRefusedText() const override;
-    CString BookNoticeText() const override;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;

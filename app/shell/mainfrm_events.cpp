@@ -180,6 +180,16 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvCardRejected:
         OnCardRejected();
         return 1;
+    // The phone book's refusals, told in the main window's box while the form is there.
+    case kEvCardGroupNameWritten:
+        if (rec != nullptr && !answer::CardGroupNameWritten(rec).Ok() && PhoneBookForm() != nullptr)
+            Message(IDS_CARD_GROUP_FAILED, MB_OK);
+        return 1;
+    case kEvBookNotice73:
+    case kEvBookNotice74:
+        if (PhoneBookForm() != nullptr)
+            Message(IDS_PB_DEVICE_NOTICE, MB_OK);
+        return 1;
     default:
         return taken ? 1 : 0;
     }

@@ -49,10 +49,21 @@ public:
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
         return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
     }
-    CFormSMS *ComposeForm() override
+    bool FillCompose(const std::vector<CString> &recipients, const CString &body, bool focusBody) override
     {
-        CMainFrame *frame = CMainFrame::Running();
-        return frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        CFormSMS *form = ComposeForm();
+        if (form == nullptr)
+            return false;
+        form->FillPage(recipients, body);
+        ShowComposeForm();
+        if (focusBody)
+            form->FocusBodyEnd();
+        return true;
+    }
+    void SendCompose() override
+    {
+        if (CFormSMS *form = ComposeForm())
+            form->OnSend();
     }
     void ShowComposeForm() override
     {
@@ -65,6 +76,17 @@ public:
         SaveNumberToPhoneBook(number);
     }
     int Message(LPCTSTR text, UINT flags) override { return CMainFrame::HookedMessage(text, flags); }
+
+private:
+    // The compose form with its window, or null.
+    static CFormSMS *ComposeForm()
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        CFormSMS *form = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        return form != nullptr && form->m_hWnd != nullptr ? form : nullptr;
+    }
+
+public:
     // The main window's popups of new messages and voice mail.
     void NewMessageFiled() override
     {
