@@ -3,9 +3,11 @@
  * @brief Reading messages from the modem and the card into g_smsList: slot maps, headers and
  *        bodies, new messages, the spam filter, voice-mail notices, save and delete results.
  *
- * The inbox form (CFormInbox) is a CSmsReception: the main window hands it the modem's message
- * answers, and the form's list shows what they filed. This part has no window; what it needs of
- * the program (the request ring, the settings, the list display) comes through ISmsReceptionHost.
+ * The inbox form (CFormInbox) is a CSmsReception: the main window hands it the device events of
+ * the modem's message answers (OnDeviceEvent reads them through their named views), and the
+ * form's list shows what they filed. This part has no window; what it needs of the program (the
+ * request ring, the settings, the list display, the news of new messages and voice mail) comes
+ * through ISmsReceptionHost.
  *
  * The slot table maps (storage, box, slot) of a modem (0) or card (1) message, boxes 0-2, to its
  * node in g_smsList. Every entry refers to a message in the list: removing a message goes through
