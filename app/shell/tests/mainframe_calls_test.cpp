@@ -79,6 +79,9 @@ protected:
         CreateDirectoryA(folder.c_str(), nullptr);
         log->LoadCallLog(folder.c_str());
         ASSERT_TRUE(Status());
+        // A call is placed only once the modem has told its emergency numbers (the answer to a
+        // request the barrier may have only just sent).
+        ASSERT_TRUE(PumpUntil([&] { return frame->m_nEmergencyCount > 0; }, 8000));
         Boxes().clear();
     }
     void TearDown() override
