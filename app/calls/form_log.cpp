@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "answer_records.h"
 #include "call_log_dlg.h"
 #include "card_state.h"
 #include "dial_rules.h"
@@ -606,6 +607,32 @@ BOOL CFormLog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pRe
 // ---- The modem's call history ------------------------------------------------------------------
 
 void CFormLog::ReadDeviceCallHistory() { m_history->Start(); }
+
+bool CFormLog::OnDeviceEvent(uint32_t nEvent, const BYTE *pRecord)
+{
+    switch (nEvent) {
+    case kEvCallListMap:
+        if (pRecord != nullptr && answer::CallListMap(pRecord).Ok())
+            OnCallLogSlots(answer::CallListMap(pRecord).List(), answer::CallListMap(pRecord).SlotBits());
+        return true;
+    case kEvCallListEntry:
+        // Every entry comes here: one of a kind the form does not take is still confirmed, so
+        // that the read of its list completes.
+        if (pRecord != nullptr) {
+            const answer::CallListEntry a(pRecord);
+            OnCallLogEntry(a.Slot(), a.List(), a.Packet());
+        }
+        return true;
+    case kEvCallListCount:
+        if (pRecord != nullptr && answer::CallListCount(pRecord).Ok())
+            OnCallLogCount(answer::CallListCount(pRecord).List(), answer::CallListCount(pRecord).Count());
+        return true;
+    case kEvCallListTaken:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void CFormLog::OnCallLogCount(int nList, int nCount)
 {

@@ -28,6 +28,12 @@ public:
     // ---- The modem's call history (events 12291, 12289, 12290) ----------------------------------
     /** @brief Asks the modem for its three call lists (start-up and the status flag 0x40). */
     void ReadDeviceCallHistory();
+    /**
+     * @brief A device event of the call history (answers 180-183; @p pRecord is the answer
+     * packet): read through its named view and handed to the handlers below. False for an
+     * event that is not the call history's.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, const BYTE *pRecord);
     /** @brief Answer 180: the number of entries in a list of the modem's call history. */
     void OnCallLogCount(int nList, int nCount);
     /** @brief Answer 182: which slots of a list hold entries. */

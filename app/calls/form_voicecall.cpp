@@ -192,7 +192,7 @@ void CFormVoiceCall::OnDialPadNotify(int nId, int nCode)
         ShowParty(kPartyRestored, m_strDialText);
         m_strDialText.Empty();
     }
-    *g_host->FrameState().dialTextInUse = m_strDialText.IsEmpty() ? 0 : 1;
+    g_host->MarkDialTextInUse(!m_strDialText.IsEmpty());
 }
 
 bool CFormVoiceCall::OnKeyDown(UINT nChar)
@@ -268,7 +268,7 @@ void CFormVoiceCall::OnCall()
         return;
     }
     if (!g_host->DialContext().programLocked)
-        *g_host->FrameState().dialTextInUse = 0;
+        g_host->MarkDialTextInUse(false);
     const CString number = m_strDialText;
     Dial(number);
 }
@@ -324,7 +324,7 @@ void CFormVoiceCall::Dial(LPCTSTR lpszNumber)
                 continue;
             if (plan.inVoiceCall && !plan.international) {
                 // A second call refused: the typed number stays for another try.
-                *g_host->FrameState().dialTextInUse = 1;
+                g_host->MarkDialTextInUse(true);
                 m_strDialText = plan.number.c_str();
             } else {
                 m_strDialText.Empty();
@@ -368,9 +368,8 @@ void CFormVoiceCall::OnEndCall()
     }
     if (status.phoneState != 4)
         ShowCallControls(FALSE);
-    const VoiceCallFrameState frame = g_host->FrameState();
-    *frame.afterCallTicks = 8;
-    *frame.showIdleCallText = 1;
+    m_nAfterCallTicks = 8;
+    g_host->AllowIdleDisplay(true);
     m_strDialText.Empty();
     m_strSecondNumber.Empty();
     m_strCallNumber.Empty();
@@ -560,6 +559,21 @@ void CFormVoiceCall::ShowAllCalls()
     UpdateCallDisplay();
 }
 
+bool CFormVoiceCall::OnDeviceEvent(uint32_t nEvent, intptr_t lParam)
+{
+    switch (nEvent) {
+    case kEvVolume:
+        SyncVolumeSlider(static_cast<int>(lParam));
+        return true;
+    case kEvIncomingCall:
+    case kEvCallWaiting:
+        OnCaller(reinterpret_cast<LPCTSTR>(lParam), nEvent == kEvCallWaiting);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CFormVoiceCall::SyncVolumeSlider(int nLevel)
 {
     if (m_sliderVolume.m_hWnd == nullptr)
@@ -587,7 +601,7 @@ void CFormVoiceCall::OnCaller(LPCTSTR lpszNumber, BOOL bWaiting)
     if (m_hWnd == nullptr || m_lblStatus.m_hWnd == nullptr)
         return;
     if (g_host != nullptr)
-        *g_host->FrameState().showIdleCallText = 0;
+        g_host->AllowIdleDisplay(false);
     m_lblStatus.SetText(bWaiting ? "Call waiting..." : "Incoming call...");
     if (lpszNumber != nullptr)
         ShowParty(bWaiting ? kPartyWaiting : kPartyIncoming, shown);
@@ -598,7 +612,6 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
 {
     if (g_host == nullptr || m_hWnd == nullptr || m_lblStatus.m_hWnd == nullptr)
         return;
-    const VoiceCallFrameState frame = g_host->FrameState();
     const int phone = status.phoneState;
     const int sub = status.subState;
 
@@ -609,7 +622,7 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
     } else if (sub < 2 || sub > 5) {
         if (sub == 1 || sub == 6)
             ShowCallControls(TRUE);
-        if (!g_host->CallWaiting() && *frame.dialTextInUse != 1) {
+        if (!g_host->CallWaiting() && !g_host->DialTextInUse()) {
             ShowParty(kPartyInCall, m_strCallNumber);
             m_strDialText.Empty();
             CString timer;
@@ -620,7 +633,7 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
         }
     }
 
-    if (phone != 4 && phone != 5 && *frame.showIdleCallText != 0) {
+    if (phone != 4 && phone != 5 && g_host->IdleDisplayAllowed()) {
         m_lblStatus.SetFontBold(TRUE);
         if (status.missedCalls > 0) {
             CString text;
@@ -629,30 +642,30 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
             m_lblStatus.SetText(text);
             m_nMultiCall = 0;
             // Digits being typed stay in sight.
-            if (*frame.dialTextInUse != 1)
+            if (!g_host->DialTextInUse())
                 m_lblCaller.SetText("");
         } else if (prevPhoneState == 4 && prevSubState == 1) {
-            *frame.showLastCall = 1;
-            *frame.afterCallTicks = 0;
+            m_bShowLastCall = true;
+            m_nAfterCallTicks = 0;
             m_nMultiCall = 0;
             m_lblStatus.FlashText(TRUE);
             m_lblCaller.SetText("");
-            if (*frame.dialTextInUse != 1)
-                m_lblStatus.SetText(*frame.lastCallTime);
-        } else if (*frame.dialTextInUse == 0 && *frame.showLastCall == 1) {
-            if (++*frame.afterCallTicks < 9) {
-                m_lblStatus.SetText(*frame.lastCallTime);
+            if (!g_host->DialTextInUse())
+                m_lblStatus.SetText(g_host->LastCallTime());
+        } else if (!g_host->DialTextInUse() && m_bShowLastCall) {
+            if (++m_nAfterCallTicks < 9) {
+                m_lblStatus.SetText(g_host->LastCallTime());
             } else {
-                *frame.showLastCall = 0;
-                *frame.afterCallTicks = 0;
+                m_bShowLastCall = false;
+                m_nAfterCallTicks = 0;
                 m_lblStatus.FlashText(FALSE);
                 m_lblStatus.SetText("");
             }
-        } else if (*frame.dialTextInUse == 1) {
-            if (++*frame.afterCallTicks > 4) {
-                *frame.dialTextInUse = 0;
-                *frame.showLastCall = 0;
-                *frame.afterCallTicks = 0;
+        } else if (g_host->DialTextInUse()) {
+            if (++m_nAfterCallTicks > 4) {
+                g_host->MarkDialTextInUse(false);
+                m_bShowLastCall = false;
+                m_nAfterCallTicks = 0;
                 m_lblStatus.FlashText(FALSE);
                 m_lblStatus.SetText("");
             }

@@ -17,15 +17,6 @@
 #include "rctabwnd.h"
 #include "toolkit/listctrl.h"
 
-/** The main window's fields that the form's display reads and writes. */
-struct VoiceCallFrameState {
-    int *dialTextInUse;      ///< a typed number is to stay on the caller label
-    int *afterCallTicks;     ///< status refreshes since a call ended or a number was typed
-    int *showLastCall;       ///< the status label shows the last call's time
-    BYTE *showIdleCallText;  ///< the idle display may be shown
-    CString *lastCallTime;   ///< the last call timer text
-};
-
 /** The program as the Voice Call form sees it. */
 class IVoiceCallHost {
 public:
@@ -41,7 +32,14 @@ public:
     virtual bool CheckLockCode(int type) = 0;
     virtual int ShowMessageId(unsigned id, unsigned flags) = 0;
     virtual int ShowMessageText(const char *text, unsigned flags) = 0;
-    virtual VoiceCallFrameState FrameState() = 0;
+    /** The last call's timer text. */
+    virtual CString LastCallTime() = 0;
+    /** Whether the idle display may show (no call has come since the last one ended). */
+    virtual bool IdleDisplayAllowed() = 0;
+    virtual void AllowIdleDisplay(bool allowed) = 0;
+    /** Whether a typed number or the activation text is to stay on the labels for now. */
+    virtual bool DialTextInUse() = 0;
+    virtual void MarkDialTextInUse(bool inUse) = 0;
     virtual bool FormsEnabled() = 0;
     virtual int IncomingCallCount() = 0;
     virtual bool CallWaiting() = 0;
@@ -105,6 +103,12 @@ public:
     void SortRecentCalls();
     /** @brief Shows the all-calls tab (without its change notification) and refills the list. */
     void ShowAllCalls();
+    /**
+     * @brief A device event of the call side: the volume level (8193) and the caller of an
+     * incoming (8192) or waiting (8195) call, whose lParam is the number text or null. False
+     * for an event that is not the form's.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, intptr_t lParam);
     /** @brief The volume slider follows the modem's level. */
     void SyncVolumeSlider(int nLevel);
     /** @brief An incoming (event 8192) or waiting (8195) call; @p lpszNumber may be null. */
@@ -131,6 +135,8 @@ public:
     CString m_strIntlPrefix;
     CImageList m_imgTabs;       // the recent-call tabs' images
     int m_nMultiCall = 0;       // 1 while a second call is up
+    int m_nAfterCallTicks = 0;  // status refreshes since a call ended or the dial text was marked
+    bool m_bShowLastCall = false;  // the status label shows the last call's time
     CXTListCtrl m_listRecent;   // control 1030, the recent calls
     CXTHeaderCtrl m_headerRecent;
     CLabel m_lblCaller;         // control 1080

@@ -91,6 +91,24 @@ bool CFormInbox::QueueRequest(const std::vector<uint8_t> &packet)
     return host != nullptr && host->QueueRequest(packet);
 }
 
+void CFormInbox::NewMessageFiled()
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->NewMessageFiled();
+}
+
+void CFormInbox::NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page)
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->NewMessagesCounted(total, normal, interactive, urgent, emergency, page);
+}
+
+void CFormInbox::VoiceMailArrived(int count)
+{
+    if (IMessagingHost *host = MessagingHost())
+        host->VoiceMailArrived(count);
+}
+
 SmsReceptionSettings CFormInbox::Settings()
 {
     IMessagingHost *host = MessagingHost();
@@ -619,36 +637,10 @@ std::vector<CString> CFormInbox::UnsentEntries(const CString &numbers, bool bNam
     return entries;
 }
 
-CFormSMS *CFormInbox::PrepareCompose()
+bool CFormInbox::Compose(const std::vector<CString> &recipients, const CString &body, bool bFocusBody)
 {
     IMessagingHost *host = MessagingHost();
-    CFormSMS *form = host != nullptr ? host->ComposeForm() : nullptr;
-    if (form == nullptr || form->m_hWnd == nullptr)
-        return nullptr;
-    // Tab 0: the page, with its pickers back as they were.
-    form->SelectBox(0);
-    return form;
-}
-
-void CFormInbox::ShowCompose(CFormSMS *pForm, bool bFocusBody)
-{
-    // The page's edits take the members' texts. A change of the recipient edit reads the whole
-    // page back into the members (the form's own handling): the texts are kept aside first.
-    const CString recipient = pForm->m_recipient;
-    const CString body = pForm->m_body;
-    pForm->m_recipientEdit.SetWindowText(recipient);
-    pForm->m_bodyEdit.SetWindowText(body);
-    pForm->m_recipient = recipient;
-    pForm->m_body = body;
-    pForm->OnBodyChange();
-    if (IMessagingHost *host = MessagingHost())
-        host->ShowComposeForm();
-    if (bFocusBody && pForm->m_bodyEdit.m_hWnd != nullptr) {
-        const int end = ::GetWindowTextLengthA(pForm->m_bodyEdit.m_hWnd);
-        pForm->m_bodyEdit.SetFocus();
-        pForm->m_bodyEdit.SendMessage(EM_SETSEL, end, end);
-        pForm->m_bodyEdit.SendMessage(EM_SCROLLCARET, 0, 0);
-    }
+    return host != nullptr && host->FillCompose(recipients, body, bFocusBody);
 }
 
 void CFormInbox::OnReply()
@@ -668,15 +660,7 @@ void CFormInbox::OnReply()
             return;
         entries.push_back(ReplyEntry(number));
     }
-    CFormSMS *form = PrepareCompose();
-    if (form == nullptr)
-        return;
-    form->m_recipientList.ResetContent();
-    for (const CString &e : entries)
-        form->AddRecipientLine(e);
-    form->m_recipient.Empty();
-    form->m_body.Empty();
-    ShowCompose(form, false);
+    Compose(entries, CString(), false);
 }
 
 void CFormInbox::OnForward()
@@ -689,13 +673,7 @@ void CFormInbox::OnForward()
     const CString text = g_smsList.GetAt(RowMessage(row)).body;
     if (text.IsEmpty())
         return;
-    CFormSMS *form = PrepareCompose();
-    if (form == nullptr)
-        return;
-    form->m_body = text;
-    form->m_recipient.Empty();
-    form->m_recipientList.ResetContent();
-    ShowCompose(form, true);
+    Compose({}, text, true);
 }
 
 void CFormInbox::OnSaveNumber()
@@ -768,32 +746,24 @@ void CFormInbox::OnMarkUnread()
 }
 
 // Edit and Resend: the chosen message on the compose page, its numbers as recipient lines.
-CFormSMS *CFormInbox::ComposeFromRow(bool bEdit)
+bool CFormInbox::ComposeFromRow(bool bEdit)
 {
     if (!g_cardReady.load())
-        return nullptr;
+        return false;
     const int row = OneTargetRow();
     if (row < 0)
-        return nullptr;
+        return false;
     const CSMSMsg msg = g_smsList.GetAt(RowMessage(row));
-    CFormSMS *form = PrepareCompose();
-    if (form == nullptr)
-        return nullptr;
-    form->m_body = msg.body;
-    form->m_recipientList.ResetContent();
-    for (const CString &e : UnsentEntries(msg.to_number, bEdit))
-        form->AddRecipientLine(e);
-    form->m_recipient.Empty();
-    ShowCompose(form, true);
-    return form;
+    return Compose(UnsentEntries(msg.to_number, bEdit), msg.body, true);
 }
 
 void CFormInbox::OnEdit() { ComposeFromRow(true); }
 
 void CFormInbox::OnResend()
 {
-    if (CFormSMS *form = ComposeFromRow(false))
-        form->OnSend();
+    if (ComposeFromRow(false))
+        if (IMessagingHost *host = MessagingHost())
+            host->SendCompose();
 }
 
 void CFormInbox::RemoveRow(int nRow, bool bSelect)

@@ -119,6 +119,9 @@ private:
     SmsReceptionSettings Settings() override;
     int CurrentTab() override { return GetCurrentTab(); }
     void MoveRefused() override;
+    void NewMessageFiled() override;
+    void NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page) override;
+    void VoiceMailArrived(int count) override;
 
     void OnItemChanged(const NMLISTVIEW *nm);
     void OnHeaderClick(int nCol);
@@ -138,10 +141,10 @@ private:
     int OneTargetRow();
     /** The row's correspondent number, checked; empty (the user told) when it is no number. */
     CString CheckedNumber(int nRow);
-    /** The compose form on its page, or null. */
-    CFormSMS *PrepareCompose();
-    CFormSMS *ComposeFromRow(bool bEdit);
-    void ShowCompose(CFormSMS *pForm, bool bFocusBody);
+    /** The compose page filled through the host and shown; false without one. */
+    bool Compose(const std::vector<CString> &recipients, const CString &body, bool bFocusBody);
+    /** Edit and Resend: the chosen message on the compose page, its numbers as recipient lines. */
+    bool ComposeFromRow(bool bEdit);
     void TransferMessages(int nTarget, bool bMove);
     void SetRowReadImage(int nRow, bool bRead);
     /** Deletes a row; the row that takes its place (or the new last one) gets the focus. */

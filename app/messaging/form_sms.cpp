@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "answer_records.h"
 #include "card_state.h"
 #include "form_shell.h"
 #include "person.h"
@@ -199,12 +200,12 @@ void CFormSMS::OnDestroy()
     RCFormView::OnDestroy();
 }
 
-void CFormSMS::Tell(LPCTSTR lpszText)
+void CFormSMS::Tell(LPCTSTR lpszText, UINT nFlags)
 {
     if (s_pHost != nullptr)
-        s_pHost->Message(lpszText);
+        s_pHost->Message(lpszText, nFlags);
     else
-        AfxMessageBox(lpszText);
+        AfxMessageBox(lpszText, nFlags);
 }
 
 void CFormSMS::Tell(UINT nID)
@@ -649,6 +650,82 @@ void CFormSMS::OnSend()
     }
     m_fromPending = FALSE;
     StartSend(MakeOrder(lines, m_body, static_cast<BYTE>(m_priority), CString()), FALSE);
+}
+
+void CFormSMS::FillPage(const std::vector<CString>& recipients, const CString& strBody)
+{
+    // Tab 0: the page, with its pickers back as they were.
+    SelectBox(0);
+    m_recipientList.ResetContent();
+    for (const CString& line : recipients)
+        AddRecipientLine(line);
+    // The edits take the texts. A change of the recipient edit reads the whole page back into
+    // the members: they are set again after it.
+    m_recipientEdit.SetWindowText("");
+    m_bodyEdit.SetWindowText(strBody);
+    m_recipient.Empty();
+    m_body = strBody;
+    OnBodyChange();
+}
+
+void CFormSMS::FocusBodyEnd()
+{
+    if (m_bodyEdit.m_hWnd == nullptr)
+        return;
+    const int end = ::GetWindowTextLengthA(m_bodyEdit.m_hWnd);
+    m_bodyEdit.SetFocus();
+    m_bodyEdit.SendMessage(EM_SETSEL, end, end);
+    m_bodyEdit.SendMessage(EM_SCROLLCARET, 0, 0);
+}
+
+bool CFormSMS::OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord)
+{
+    switch (nEvent) {
+    case kEvSmsSendResult:
+        if (pRecord != nullptr) {
+            const answer::SmsSendResult a(pRecord);
+            OnSendResult(a.Reference(), a.Slot(), a.Storage(), a.Box(), a.Sent());
+        }
+        return true;
+    case kEvSmsCancel:
+        OnCancelResult();
+        return true;
+    case kEvSmsSendAckHeader:
+        if (pRecord != nullptr) {
+            const answer::SmsSendAckHeader a(pRecord);
+            OnSendAck(a.Reference(), a.Status());
+        }
+        return true;
+    case kEvSmsSendAckBody:
+        if (pRecord != nullptr) {
+            const answer::SmsSendAckBody a(pRecord);
+            OnSendAck(a.Reference(), a.Status());
+        }
+        return true;
+    case kEvSmsSaveBody:
+        // A save this form began hears of its answer before the inbox files it.
+        if (pRecord != nullptr)
+            OnSaveAnswer(pRecord);
+        return true;
+    case kEvSmsNotice:
+        if (pRecord != nullptr && answer::SmsNotice(pRecord).Notice() != 0) {
+            // The library's text with the notice's number in place of its "%d" (no other format
+            // is taken from the library).
+            CString text;
+            if (!text.LoadString(IDS_SMS_NOTICE))
+                text = "Message notice %d";
+            const int at = text.Find("%d");
+            if (at >= 0) {
+                CString number;
+                number.Format("%d", static_cast<int>(answer::SmsNotice(pRecord).Notice()));
+                text = text.Left(at) + number + text.Mid(at + 2);
+            }
+            Tell(text, MB_ICONSTOP);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CFormSMS::OnSendAck(DWORD dwReference, int nStatus)

@@ -38,7 +38,7 @@ public:
      *  and shows its box. */
     virtual void RefileSentCopy(POSITION pos) = 0;
     /** Shows a message box (the main window's). */
-    virtual int Message(LPCTSTR lpszText) = 0;
+    virtual int Message(LPCTSTR lpszText, UINT nFlags) = 0;
 };
 
 class CFormSMS : public RCFormView {
@@ -74,6 +74,12 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Answers of the modem.
+    /**
+     * @brief A device event of the sending answers (95-97, 99, 103, 106; @p pRecord is the
+     * answer packet): handed to the handlers below. False for an event that is not the compose
+     * form's.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord);
     /** @brief Answers 95 and 96: a part's header or body was taken. */
     void OnSendAck(DWORD dwReference, int nStatus);
     /** @brief Answer 97: the outcome of one step of a send. */
@@ -119,6 +125,11 @@ public:
     std::vector<CString> RecipientLines() const;
     /** @brief Appends a recipient line. */
     void AddRecipientLine(const CString& strLine);
+    /** @brief The compose page (tab 0) with these recipient lines and this text, the typed
+     *  recipient empty. */
+    void FillPage(const std::vector<CString>& recipients, const CString& strBody);
+    /** @brief The focus in the text, after its end. */
+    void FocusBodyEnd();
     CSmsSend& Road() { return m_road; }
     CSMSProgressDlg* ProgressDialog() const { return m_progressDlg; }
 
@@ -166,7 +177,7 @@ private:
     CString HighlightedMatch() const;
     void ChooseMatch(int nIndex);
     void OpenPicker(int nKind, CDialog*& pDialog);
-    void Tell(LPCTSTR lpszText);
+    void Tell(LPCTSTR lpszText, UINT nFlags = MB_OK);
     void Tell(UINT nID);
 
     static ISmsFormHost* s_pHost;

@@ -12,8 +12,6 @@
 
 #include "sms_reception.h"
 
-class CFormSMS;
-
 class IMessagingHost {
 public:
     virtual ~IMessagingHost() = default;
@@ -28,14 +26,26 @@ public:
     virtual bool IsLinkUp() = 0;
     /** A data call runs (a voice call cannot be placed). */
     virtual bool InDataCall() = 0;
-    /** The compose form of the main window, or null. */
-    virtual CFormSMS *ComposeForm() = 0;
+    /**
+     * Fills the compose page with these recipient lines and this text and brings it to the
+     * front, the focus after the text's end when asked; false (nothing done) without a compose
+     * page.
+     */
+    virtual bool FillCompose(const std::vector<CString> &recipients, const CString &body, bool focusBody) = 0;
+    /** Sends what the compose page holds. */
+    virtual void SendCompose() = 0;
     /** Brings the message forms to the front (the compose form when its tab 0 is selected). */
     virtual void ShowComposeForm() = 0;
     /** Opens the phone book's add dialog for a new contact with this mobile number. */
     virtual void SaveNumber(const CString &number) = 0;
     /** A message box of the program; the button pressed. */
     virtual int Message(LPCTSTR text, UINT flags) = 0;
+
+    // The news of what reception filed (see ISmsReceptionHost): the program's popups.
+    virtual void NewMessageFiled() {}
+    virtual void NewMessagesCounted(int /*total*/, int /*normal*/, int /*interactive*/, int /*urgent*/,
+                                    int /*emergency*/, int /*page*/) {}
+    virtual void VoiceMailArrived(int /*count*/) {}
 };
 
 void SetMessagingHost(IMessagingHost *host);

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "answer_records.h"
+#include "card_state.h"
+#include "proto_codes.h"
+
 namespace {
 
 constexpr int kModem = sms::kModem;
@@ -259,6 +263,118 @@ void CSmsReception::SlotMap(int storage, int box, const BYTE* bitmap, int bytes)
         m_lastBox = box;
         m_lastSlot = last;
     }
+}
+
+// --- device events ---------------------------------------------------------------------
+
+bool CSmsReception::OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord)
+{
+    switch (nEvent) {
+    case kEvSmsSlotMap:
+    case kEvCardSmsMap:
+    case kEvSmsBoxCount:
+    case kEvSmsHeader:
+    case kEvSmsBody:
+    case kEvNewSmsList:
+    case kEvVoiceMail:
+    case kEvSmsSaveBody:
+    case kEvSmsDelete:
+    case kEvSmsCapacity:
+        break;
+    default:
+        return false;
+    }
+    if (pRecord == nullptr)
+        return true;
+
+    switch (nEvent) {
+    case kEvSmsSlotMap: {
+        const answer::SmsSlotMap a(pRecord);
+        if (a.Ok())
+            OnDeviceSlotMap(a.Box(), a.SlotBits());
+        break;
+    }
+    case kEvCardSmsMap: {
+        const answer::CardSmsMap a(pRecord);
+        if (a.Ok())
+            OnCardSlotMap(a.Box(), a.SlotBits());
+        break;
+    }
+    case kEvSmsBoxCount: {
+        const answer::SmsBoxCount a(pRecord);
+        if (a.Ok())
+            OnBoxCount(a.Storage(), a.Box(), a.Count());
+        break;
+    }
+    case kEvSmsHeader: {
+        // Filed only while the card is ready; otherwise an announced new message at that place
+        // will not come.
+        const answer::SmsHeader a(pRecord);
+        if (!g_cardReady.load() || !a.Ok()) {
+            OnHeaderDropped(a.Storage(), a.Box(), a.Slot());
+            break;
+        }
+        OnMessageHeader(a.Storage(), a.Box(), a.Slot(), a.ReadFlag(), a.Record());
+        if (a.Storage() != kPc || a.Box() != 3)
+            break;
+        // A new message kept on the PC: the inbox's first box, and the news once all are counted.
+        if (m_host != nullptr) {
+            m_host->FillList(1);
+            m_host->NewMessageFiled();
+        }
+        const int sum = m_unreadNormal + m_unreadInteractive + m_unreadUrgent + m_unreadEmergency + m_unreadPage;
+        if (m_unreadTotal > 0 && m_unreadTotal == sum) {
+            if (m_host != nullptr)
+                m_host->NewMessagesCounted(m_unreadTotal, m_unreadNormal, m_unreadInteractive, m_unreadUrgent,
+                                           m_unreadEmergency, m_unreadPage);
+            m_unreadTotal = m_unreadNormal = m_unreadInteractive = 0;
+            m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+        }
+        break;
+    }
+    case kEvSmsBody: {
+        const answer::SmsBody a(pRecord);
+        if (a.Ok())
+            OnMessageBody(a.Storage(), a.Box(), a.Slot(), a.TextBlock());
+        break;
+    }
+    case kEvNewSmsList: {
+        const answer::NewSmsList a(pRecord);
+        const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
+        // An empty list (a second request for the same news) leaves a batch's counters.
+        if (a.Ok() && count > 0) {
+            m_unreadTotal = count;
+            m_unreadNormal = m_unreadInteractive = m_unreadUrgent = m_unreadEmergency = m_unreadPage = 0;
+            OnNewMessageList(a.Slots(), count);
+        }
+        break;
+    }
+    case kEvVoiceMail: {
+        const answer::VoiceMail a(pRecord);
+        if (a.Ok()) {
+            if (m_host != nullptr)
+                m_host->VoiceMailArrived(a.Count());
+            OnVoiceMailNotice(a.Count(), a.Stamp(), a.Number(),
+                              std::min<int>(a.NumberLength(), answer::VoiceMail::kNumberSize), a.TextBlock());
+        }
+        break;
+    }
+    case kEvSmsSaveBody:
+        OnSaveResult(pRecord);
+        break;
+    case kEvSmsDelete:
+        OnDeleteResult(pRecord);
+        break;
+    case kEvSmsCapacity: {
+        const answer::SmsCapacity a(pRecord);
+        if (a.Ok() && a.Capacity() != 0 && a.Box() < kBoxes)
+            m_boxCapacity[a.Box()] = a.Capacity();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
 }
 
 void CSmsReception::OnDeviceSlotMap(int nBox, const BYTE* pBitmap)

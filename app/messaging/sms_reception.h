@@ -3,9 +3,11 @@
  * @brief Reading messages from the modem and the card into g_smsList: slot maps, headers and
  *        bodies, new messages, the spam filter, voice-mail notices, save and delete results.
  *
- * The inbox form (CFormInbox) is a CSmsReception: the main window hands it the modem's message
- * answers, and the form's list shows what they filed. This part has no window; what it needs of
- * the program (the request ring, the settings, the list display) comes through ISmsReceptionHost.
+ * The inbox form (CFormInbox) is a CSmsReception: the main window hands it the device events of
+ * the modem's message answers (OnDeviceEvent reads them through their named views), and the
+ * form's list shows what they filed. This part has no window; what it needs of the program (the
+ * request ring, the settings, the list display, the news of new messages and voice mail) comes
+ * through ISmsReceptionHost.
  *
  * The slot table maps (storage, box, slot) of a modem (0) or card (1) message, boxes 0-2, to its
  * node in g_smsList. Every entry refers to a message in the list: removing a message goes through
@@ -67,6 +69,13 @@ public:
     virtual void FillList(int tab) = 0;
     /** The modem or the card refused to keep a moved or copied message: it stayed where it was. */
     virtual void MoveRefused() {}
+    /** A new message was filed in the PC's inbox: the popup of earlier news goes. */
+    virtual void NewMessageFiled() {}
+    /** Every announced new message has come: the counts of the batch (by priority, pages). */
+    virtual void NewMessagesCounted(int /*total*/, int /*normal*/, int /*interactive*/, int /*urgent*/,
+                                    int /*emergency*/, int /*page*/) {}
+    /** A voice-mail notice with its count of waiting messages. */
+    virtual void VoiceMailArrived(int /*count*/) {}
 };
 
 class CSmsReception {
@@ -82,6 +91,13 @@ public:
     explicit CSmsReception(ISmsReceptionHost* host = nullptr) : m_host(host) { ResetState(); }
     virtual ~CSmsReception() = default;
     void SetReceptionHost(ISmsReceptionHost* host) { m_host = host; }
+
+    /**
+     * @brief A device event of the message answers (91-94, 99-102, 107, 108; @p pRecord is the
+     * answer packet, read through its named view): filed as its answer says. False for an
+     * event that is not reception's; true for one of its own, also when the record is missing.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, const BYTE* pRecord);
 
     /** @brief Answer 91: the slot map of a modem box (25 bytes). */
     void OnDeviceSlotMap(int nBox, const BYTE* pBitmap);

@@ -4,8 +4,12 @@
  */
 #include "book_transfer.h"
 
+#include <algorithm>
+
+#include "answer_records.h"
 #include "book_records.h"
 #include "contact_rules.h"
+#include "proto_answers.h"
 
 const char CContactTransfer::kMoveQuestion[] = "It will move to selected field.\r\nSelect a field";
 const char CContactTransfer::kCopyQuestion[] = "It will copy to selected field.\r\nSelect a field";
@@ -14,6 +18,7 @@ const char CContactTransfer::kCardFull[] = "It is over the RUIM capability. The 
 namespace {
 
 constexpr int kReqWriteMain = 64;
+constexpr int kReqWriteNumbers = 65;
 constexpr int kReqWriteMemo = 66;
 
 int Selector(int storage) { return storage - 1; }
@@ -316,6 +321,75 @@ TransferResult CPhoneBookTransfers::Transfer(const std::vector<TransferRow>& row
                                              bool move)
 {
     return m_transfer.Run(*m_host, rows, selected, target, move);
+}
+
+bool CPhoneBookTransfers::OnDeviceEvent(uint32_t nEvent, intptr_t lParam)
+{
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(lParam);
+    switch (nEvent) {
+    case kEvDeviceBookMap:
+        if (rec != nullptr && answer::DeviceBookMap(rec).Ok())
+            OnBookSlotMap(0, answer::DeviceBookMap(rec).SlotBits());
+        return true;
+    case kEvCardBookMap:
+        if (rec != nullptr && answer::CardBookMap(rec).Ok())
+            OnBookSlotMap(1, answer::CardBookMap(rec).SlotBits());
+        return true;
+    case kEvBookEntryMain:
+    case kEvBookEntryNumbers:
+    case kEvBookEntryMemo: {
+        const BookEntryRef* ref = reinterpret_cast<const BookEntryRef*>(lParam);
+        if (ref == nullptr)
+            return true;
+        const BookPart part = nEvent == kEvBookEntryMain      ? kPartMain
+                              : nEvent == kEvBookEntryNumbers ? kPartNumbers
+                                                              : kPartMemo;
+        // A refused part carries no record; the book still learns that it will not come.
+        if (ref->status != 0)
+            OnBookEntryRefused(ref->storage, ref->slot, part);
+        else if (part == kPartMain)
+            OnBookEntryMain(ref->storage, ref->slot, ref->body, ref->bodyLength);
+        else if (part == kPartNumbers)
+            OnBookEntryNumbers(ref->storage, ref->slot, ref->body, ref->bodyLength);
+        else
+            OnBookEntryMemo(ref->storage, ref->slot, ref->body, ref->bodyLength);
+        return true;
+    }
+    case kEvCardGroupName:
+        if (rec != nullptr) {
+            const answer::CardGroupName a(rec);
+            if (a.Ok()) {
+                const int length = std::min<int>(a.NameLength(), answer::CardGroupName::kNameSize);
+                OnGroupName(a.Index(), CString(reinterpret_cast<const char*>(a.Name()), length));
+            }
+        }
+        return true;
+    case kEvBookWriteMain:
+    case kEvBookWriteNumbers:
+    case kEvBookWriteMemo:
+    case kEvBookDelete: {
+        const BookEntryResult* result = reinterpret_cast<const BookEntryResult*>(lParam);
+        if (result == nullptr)
+            return true;
+        if (nEvent == kEvBookWriteMain)
+            OnBookWriteResult(result->storage, result->slot, result->flag, result->status);
+        else if (nEvent == kEvBookDelete)
+            OnBookDeleteResult(result->storage, result->slot, result->flag, result->status);
+        else
+            OnBookPartWriteResult(result->storage, result->slot, result->flag, result->status,
+                                  nEvent == kEvBookWriteMemo ? kReqWriteMemo : kReqWriteNumbers);
+        return true;
+    }
+    case kEvCardBookCapacity:
+        if (rec != nullptr) {
+            const answer::CardBookCapacity a(rec);
+            if (a.Ok() && a.Capacity() != 0)
+                m_cardCapacity = std::min<int>(a.Capacity(), kMaxCardCapacity);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CPhoneBookTransfers::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)

@@ -123,6 +123,13 @@ public:
 
     /** @brief Copies or moves to storage @p target (see CContactTransfer::Run). */
     TransferResult Transfer(const std::vector<TransferRow>& rows, POSITION selected, int target, bool move);
+    /**
+     * @brief A device event of the phone-book answers (61-72; @p lParam is the answer packet,
+     * or the BookEntryRef of a read and the BookEntryResult of a write or delete): read
+     * through its named view and handed to the handlers. False for an event that is not the
+     * phone book's.
+     */
+    bool OnDeviceEvent(uint32_t nEvent, intptr_t lParam);
     /** @brief Answer 64: the slot table and the counters, then a move that waited for it. */
     void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
     /** @brief Answers 65 and 66 (@p nCode says which). */

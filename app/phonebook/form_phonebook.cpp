@@ -544,16 +544,6 @@ void CFormPhoneBook::OnWriteRefused(int nSlot)
     Message(text);
 }
 
-void CFormPhoneBook::OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus)
-{
-    CPhoneBookTransfers::OnBookWriteResult(nBook, nSlot, nFlag, nStatus);
-}
-
-void CFormPhoneBook::OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode)
-{
-    CPhoneBookTransfers::OnBookPartWriteResult(nBook, nSlot, nFlag, nStatus, nCode);
-}
-
 // ---- Messages -------------------------------------------------------------------------------
 
 BOOL CFormPhoneBook::PreTranslateMessage(MSG *pMsg)

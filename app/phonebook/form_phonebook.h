@@ -48,11 +48,6 @@ public:
     void OnInitialUpdate() override;
     BOOL PreTranslateMessage(MSG *pMsg) override;
 
-    // ---- The modem's answers: CPhoneBookSync's; the write answers also move contacts on ---------
-    void OnBookWriteResult(int nBook, int nSlot, int nFlag, int nStatus);
-    /** Answers 65 and 66 (@p nCode says which). */
-    void OnBookPartWriteResult(int nBook, int nSlot, int nFlag, int nStatus, int nCode);
-
     // ---- Tabs: the link and the card -------------------------------------------------------------
     /** @brief The modem accepted the handshake: the modem's tab (once), then everything shown. */
     void AddDeviceTab();

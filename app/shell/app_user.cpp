@@ -17,17 +17,6 @@
 
 CUserConfig g_userConfig;
 
-namespace {
-
-CMainFrame *MainFrame()
-{
-    CWnd *wnd = AfxGetMainWnd();
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(wnd);
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
-}  // namespace
-
 bool CAppUserConfigHost::IsLinkUp() { return g_ioman.IsLinkUp(); }
 
 void CAppUserConfigHost::QueueRequest(const std::vector<uint8_t> &packet)
@@ -36,11 +25,11 @@ void CAppUserConfigHost::QueueRequest(const std::vector<uint8_t> &packet)
     g_ioman.QueueBuiltRequest(packet);
 }
 
-bool CAppUserConfigHost::HasMainWindow() { return MainFrame() != nullptr; }
+bool CAppUserConfigHost::HasMainWindow() { return CMainFrame::Running() != nullptr; }
 
 void CAppUserConfigHost::SetTitle(const CString &title)
 {
-    if (CMainFrame *frame = MainFrame())
+    if (CMainFrame *frame = CMainFrame::Running())
         frame->SetWindowText(title);
 }
 
@@ -51,8 +40,8 @@ void CAppUserConfigHost::LoadForms()
     // The contacts, groups and messages are loaded with the user; the forms show the lists as
     // they are when they fill themselves. The connection profiles live in the Internet form's
     // list: they are read into it, and written back at once so that the file holds the default.
-    // The call log and the month's data usage are read by the Log form's own loaders.
-    if (CMainFrame *frame = MainFrame()) {
+    // The call log and the month's data usage are the Log form's to load.
+    if (CMainFrame *frame = CMainFrame::Running()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
             form->LoadProfiles();
             form->SaveProfiles();
@@ -73,7 +62,7 @@ void CAppUserConfigHost::LoadForms()
 void CAppUserConfigHost::SaveForms()
 {
     // The connection profiles live only in the Internet form.
-    if (CMainFrame *frame = MainFrame()) {
+    if (CMainFrame *frame = CMainFrame::Running()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)))
             form->SaveProfiles();
     }
@@ -81,7 +70,7 @@ void CAppUserConfigHost::SaveForms()
 
 bool CAppUserConfigHost::FormsHoldUnloadedEntries()
 {
-    CMainFrame *frame = MainFrame();
+    CMainFrame *frame = CMainFrame::Running();
     CFormInternet *form = frame != nullptr ? dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)) : nullptr;
     return form != nullptr && form->HoldsUnloadedProfiles();
 }
@@ -89,7 +78,7 @@ bool CAppUserConfigHost::FormsHoldUnloadedEntries()
 void CAppUserConfigHost::SaveFormsUnloadedEntries()
 {
     // The profiles join the user's network.dat, which then holds them (the form reports a failure).
-    if (CMainFrame *frame = MainFrame()) {
+    if (CMainFrame *frame = CMainFrame::Running()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet))) {
             form->LoadProfiles();
             form->SaveProfiles();
@@ -99,7 +88,7 @@ void CAppUserConfigHost::SaveFormsUnloadedEntries()
 
 void CAppUserConfigHost::SelectProfile(const CString &name)
 {
-    if (CMainFrame *frame = MainFrame()) {
+    if (CMainFrame *frame = CMainFrame::Running()) {
         if (CFormInternet *form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet)))
             form->SelectProfile(name);
     }
@@ -149,7 +138,7 @@ void InstallLogFormHooks()
     // and the Log form's list.
     CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
     CFormLog::SetCallLogChanged([] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return;
         if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)))
@@ -160,7 +149,7 @@ void InstallLogFormHooks()
     // Deleted entries: the recent calls and the Log form's list are redrawn, and the Voice Call
     // form's number text is emptied.
     CFormLog::SetCallLogEdited([] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return;
         if (CFormVoiceCall *form = dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId))) {
@@ -172,7 +161,7 @@ void InstallLogFormHooks()
     });
     // An entry read while the call timer stood still gives the last call's time.
     CFormLog::SetCallTimeRead([](const CString &callTime) {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr || frame->m_callTimerStopped == 0)
             return;
         frame->m_callTimerStopped = 0;
@@ -182,7 +171,7 @@ void InstallLogFormHooks()
     // A list read from the modem shows all calls on the Voice Call form; a missed call shows its
     // number there while no call is up; the other lists clear the caller and the number typed.
     CFormLog::SetCallListRead([](int list, const CString &number) {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         CFormVoiceCall *form =
             frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr;
         if (form == nullptr || form->m_lblCaller.m_hWnd == nullptr)
@@ -203,18 +192,18 @@ void InstallLogFormHooks()
         [](const CString &number, const CString &name) { SaveNumberToPhoneBook(number, name); });
     CFormLog::ComposeTarget compose;
     compose.isSending = [] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
         return sms != nullptr && sms->m_sending != FALSE;
     };
     compose.addRecipient = [](const CString &line) {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr)
             if (sms->m_recipientList.m_hWnd != nullptr)
                 sms->AddRecipientLine(line);
     };
     compose.show = [] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return;
         // The form first (its lock may refuse), then its compose page.
@@ -231,7 +220,7 @@ void InstallLogFormHooks()
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
         if (status.missedCalls == 0 || !g_ioman.IsLinkUp() || status.phoneState != 2)
             return;
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (CFormVoiceCall *form =
                 frame != nullptr ? dynamic_cast<CFormVoiceCall *>(frame->GetForm(CFormVoiceCall::kFormId)) : nullptr)
             form->OnEndCall();

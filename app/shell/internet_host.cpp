@@ -13,12 +13,6 @@
 
 namespace {
 
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
 class CAppInternetHost : public IInternetFormHost {
 public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
@@ -37,11 +31,11 @@ public:
             g_userConfig.m_skipLockPromptOnce = 0;
             return false;
         }
-        return g_userConfig.CheckLockCode(CUserConfig::kLockData, MainFrame());
+        return g_userConfig.CheckLockCode(CUserConfig::kLockData, CMainFrame::Running());
     }
     void BeginBusy(unsigned kind, bool end) override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->BeginBusy(kind, end ? FALSE : TRUE);
     }
     int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
@@ -49,12 +43,12 @@ public:
     void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.QueueRequest(packet); }
     HWND MainWindow() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr ? frame->m_hWnd : nullptr;
     }
     int WindowsVersionCode() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr ? frame->m_nOsClass : 0;
     }
     bool AddInternetLog(uint64_t received, uint64_t sent, time_t since, uint32_t seconds,
@@ -76,7 +70,7 @@ public:
 
 bool AddInternetUsage(uint64_t received, uint64_t sent, time_t since, uint32_t seconds, const std::string &profile)
 {
-    CMainFrame *frame = MainFrame();
+    CMainFrame *frame = CMainFrame::Running();
     CFormLog *log = frame != nullptr ? dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)) : nullptr;
     if (log == nullptr)
         return false;

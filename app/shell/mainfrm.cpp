@@ -577,6 +577,12 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     Default();
 }
 
+CMainFrame *CMainFrame::Running()
+{
+    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 

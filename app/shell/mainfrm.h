@@ -111,6 +111,16 @@ public:
      *  text @p nID of the language library, or the text given. */
     static int HookedMessage(UINT nID, UINT nFlags);
     static int HookedMessage(LPCTSTR lpszText, UINT nFlags);
+    /** @brief The program's main window while it has a live window, else null (the hosts' way
+     *  to it). */
+    static CMainFrame *Running();
+
+    // The Voice Call form's share of the display state (through its host).
+    CString LastCallTime() const { return m_lastCallTime; }
+    bool IdleDisplayAllowed() const { return m_bShowIdleCallText != 0; }
+    void AllowIdleDisplay(bool allowed) { m_bShowIdleCallText = allowed ? 1 : 0; }
+    bool DialTextInUse() const { return m_bDialTextInUse != 0; }
+    void MarkDialTextInUse(bool inUse) { m_bDialTextInUse = inUse ? 1 : 0; }
 
     CMainFrame();
     ~CMainFrame() override;
@@ -253,8 +263,6 @@ public:
     int m_prevSubState = 0;
     CString m_lastCallTime;
     int m_callTimerStopped = 0;
-    int m_nAfterCallTicks = 0;
-    int m_bShowLastCall = 0;
     int m_bDialTextInUse = 0;
     int m_nActivationState = 0;   // 0 normal, 1 activation needed, 2 card locked, 3 modem locked
     int m_nCurrentFormId = -1;
@@ -361,11 +369,11 @@ protected:
     void OnLinkDown();
     void OnDriversMissing();
     void OnStatusAnswer();
-    void OnCallerEvent(LPCTSTR lpszNumber, BOOL bWaiting);
     void OnBringForward(LPARAM nSource);
     void OnRingIndex(int nIndex);
     void OnTrayIconRequest(LPARAM lParam);
-    void OnNewMessageHeader(const answer::SmsHeader &header);
+    /** The device event to each form whose subsystem reads it; true when one did. */
+    bool RouteToForms(UINT event, LPARAM lParam);
     void OnActivationResult(const answer::ActivationResult &result);
     void OnEmergencyNumbers(const answer::ServiceInfo &info);
     // The status display's share for the forms.

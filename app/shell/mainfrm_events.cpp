@@ -1,7 +1,7 @@
-// CMainFrame: the device events ("LUMO CMD MSG"). Each event code goes to the form that owns it,
-// found by its form id, or to the main window's own handling. A record that comes with an event
-// is the received answer packet, read during the call only, through its named view
-// (answer_records.h). Where the minimum length that makes those reads safe is checked: the link
+// CMainFrame: the device events ("LUMO CMD MSG"). Each event goes to the forms, whose subsystems
+// read their own answers (messages, sending, phone book, call history, the call side), and to the
+// main window's own handling. A record that comes with an event is the received answer packet,
+// read during the call only, through its named view (answer_records.h). Where the minimum length that makes those reads safe is checked: the link
 // drops every answer shorter than AnswerMinLength of its code (CDeviceAnswers::Dispatch) before
 // it sends the event, and each view's offsets are checked against that same length when it is
 // compiled. Counts and indexes the modem reports are bounded before they index anything.
@@ -45,6 +45,10 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     const UINT event = static_cast<UINT>(wParam);
     // The answer packet of an event that carries a record; such events do nothing without one.
     const BYTE *rec = reinterpret_cast<const BYTE *>(lParam);
+
+    // The answers a subsystem reads go to it (the compose form before the inbox: a save the
+    // compose form began hears of its answer first); the main window keeps its own events.
+    const bool taken = RouteToForms(event, lParam);
 
     switch (event) {
     // ---- Link, start-up and program --------------------------------------------------------
@@ -134,265 +138,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     // ---- Calls, status and logs ---------------------------------------------------------------
     case kEvIncomingCall:
     case kEvCallWaiting:
-        OnCallerEvent(reinterpret_cast<LPCTSTR>(lParam), event == kEvCallWaiting);
-        return 1;
-    case kEvVolume:
-        if (CFormVoiceCall *form = VoiceCallForm())
-            form->SyncVolumeSlider(static_cast<int>(lParam));
-        return 1;
-    case kEvCallListMap:
-        if (rec != nullptr) {
-            const answer::CallListMap a(rec);
-            CFormLog *form = LogForm();
-            if (a.Ok() && form != nullptr)
-                form->OnCallLogSlots(a.List(), a.SlotBits());
-        }
-        return 1;
-    case kEvCallListEntry:
-        // Every entry goes to the form: one of a kind it does not take is still confirmed there,
-        // so that the read of its list completes.
-        if (rec != nullptr) {
-            const answer::CallListEntry a(rec);
-            if (CFormLog *form = LogForm())
-                form->OnCallLogEntry(a.Slot(), a.List(), a.Packet());
-        }
-        return 1;
-    case kEvCallListCount:
-        if (rec != nullptr) {
-            const answer::CallListCount a(rec);
-            CFormLog *form = LogForm();
-            if (a.Ok() && form != nullptr)
-                form->OnCallLogCount(a.List(), a.Count());
-        }
-        return 1;
-    case kEvCallListTaken:
-        return 1;
-
-    // ---- Phone book ----------------------------------------------------------------------------
-    case kEvDeviceBookMap:
-        if (rec != nullptr) {
-            const answer::DeviceBookMap a(rec);
-            CFormPhoneBook *form = PhoneBookForm();
-            if (a.Ok() && form != nullptr)
-                form->OnBookSlotMap(0, a.SlotBits());
-        }
-        return 1;
-    case kEvCardBookMap:
-        if (rec != nullptr) {
-            const answer::CardBookMap a(rec);
-            CFormPhoneBook *form = PhoneBookForm();
-            if (a.Ok() && form != nullptr)
-                form->OnBookSlotMap(1, a.SlotBits());
-        }
-        return 1;
-    case kEvBookEntryMain:
-    case kEvBookEntryNumbers:
-    case kEvBookEntryMemo: {
-        const BookEntryRef *ref = reinterpret_cast<const BookEntryRef *>(lParam);
-        CFormPhoneBook *form = PhoneBookForm();
-        if (ref == nullptr || form == nullptr)
-            return 1;
-        // A refused part carries no record; the form still learns that it will not come.
-        if (ref->status != 0) {
-            form->OnBookEntryRefused(ref->storage, ref->slot,
-                                     event == kEvBookEntryMain    ? kPartMain
-                                     : event == kEvBookEntryNumbers ? kPartNumbers
-                                                                    : kPartMemo);
-            return 1;
-        }
-        if (event == kEvBookEntryMain)
-            form->OnBookEntryMain(ref->storage, ref->slot, ref->body, ref->bodyLength);
-        else if (event == kEvBookEntryNumbers)
-            form->OnBookEntryNumbers(ref->storage, ref->slot, ref->body, ref->bodyLength);
-        else
-            form->OnBookEntryMemo(ref->storage, ref->slot, ref->body, ref->bodyLength);
-        return 1;
-    }
-    case kEvCardGroupName:
-        if (rec != nullptr) {
-            const answer::CardGroupName a(rec);
-            CFormPhoneBook *form = PhoneBookForm();
-            if (a.Ok() && form != nullptr) {
-                const int length = std::min<int>(a.NameLength(), answer::CardGroupName::kNameSize);
-                form->OnGroupName(a.Index(), CString(reinterpret_cast<const char *>(a.Name()), length));
-            }
-        }
-        return 1;
-    case kEvBookWriteMain:
-    case kEvBookWriteNumbers:
-    case kEvBookWriteMemo:
-    case kEvBookDelete: {
-        const BookEntryResult *result = reinterpret_cast<const BookEntryResult *>(lParam);
-        CFormPhoneBook *form = PhoneBookForm();
-        if (result == nullptr || form == nullptr)
-            return 1;
-        if (event == kEvBookWriteMain)
-            form->OnBookWriteResult(result->storage, result->slot, result->flag, result->status);
-        else if (event == kEvBookDelete)
-            form->OnBookDeleteResult(result->storage, result->slot, result->flag, result->status);
-        else
-            form->OnBookPartWriteResult(result->storage, result->slot, result->flag, result->status,
-                                        event == kEvBookWriteMemo ? 66 : 65);
-        return 1;
-    }
-    case kEvCardGroupNameWritten:
-        if (rec != nullptr && !answer::CardGroupNameWritten(rec).Ok() && PhoneBookForm() != nullptr)
-            Message(IDS_CARD_GROUP_FAILED, MB_OK);
-        return 1;
-    case kEvBookNotice73:
-    case kEvBookNotice74:
-        if (PhoneBookForm() != nullptr)
-            Message(IDS_PB_DEVICE_NOTICE, MB_OK);
-        return 1;
-    case kEvCardBookCapacity:
-        if (rec != nullptr) {
-            const answer::CardBookCapacity a(rec);
-            CFormPhoneBook *form = PhoneBookForm();
-            if (a.Ok() && a.Capacity() != 0 && form != nullptr)
-                form->m_cardCapacity = std::min<int>(a.Capacity(), CFormPhoneBook::kMaxCardCapacity);
-        }
-        return 1;
-
-    // ---- Messages ------------------------------------------------------------------------------
-    case kEvSmsSlotMap:
-        if (rec != nullptr) {
-            const answer::SmsSlotMap a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr)
-                form->OnDeviceSlotMap(a.Box(), a.SlotBits());
-        }
-        return 1;
-    case kEvCardSmsMap:
-        if (rec != nullptr) {
-            const answer::CardSmsMap a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr)
-                form->OnCardSlotMap(a.Box(), a.SlotBits());
-        }
-        return 1;
-    case kEvSmsBoxCount:
-        if (rec != nullptr) {
-            const answer::SmsBoxCount a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr)
-                form->OnBoxCount(a.Storage(), a.Box(), a.Count());
-        }
-        return 1;
-    case kEvSmsHeader:
-        if (rec != nullptr && g_cardReady.load()) {
-            OnNewMessageHeader(answer::SmsHeader(rec));
-        } else if (rec != nullptr) {
-            // Not filed: an announced new message at that place will not come.
-            const answer::SmsHeader header(rec);
-            if (CFormInbox *form = InboxForm())
-                form->OnHeaderDropped(header.Storage(), header.Box(), header.Slot());
-        }
-        return 1;
-    case kEvSmsBody:
-        if (rec != nullptr) {
-            const answer::SmsBody a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr)
-                form->OnMessageBody(a.Storage(), a.Box(), a.Slot(), a.TextBlock());
-        }
-        return 1;
-    case kEvSmsSendResult:
-        if (rec != nullptr) {
-            const answer::SmsSendResult a(rec);
-            if (CFormSMS *form = SmsForm())
-                form->OnSendResult(a.Reference(), a.Slot(), a.Storage(), a.Box(), a.Sent());
-        }
-        return 1;
-    case kEvNewSmsList:
-        if (rec != nullptr) {
-            const answer::NewSmsList a(rec);
-            CFormInbox *form = InboxForm();
-            const int count = std::min<int>(a.Count(), answer::NewSmsList::kSlots);
-            // An empty list (a second request for the same news) leaves a batch's counters.
-            if (a.Ok() && form != nullptr && count > 0) {
-                form->m_unreadTotal = count;
-                form->m_unreadNormal = form->m_unreadInteractive = form->m_unreadUrgent = 0;
-                form->m_unreadEmergency = form->m_unreadPage = 0;
-                form->OnNewMessageList(a.Slots(), count);
-            }
-        }
-        return 1;
-    case kEvSmsCancel:
-        if (CFormSMS *form = SmsForm())
-            form->OnCancelResult();
-        return 1;
-    case kEvVoiceMail:
-        if (rec != nullptr) {
-            const answer::VoiceMail a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && form != nullptr) {
-                OnVoiceMailReceived(a.Count());
-                form->OnVoiceMailNotice(a.Count(), a.Stamp(), a.Number(),
-                                        std::min<int>(a.NumberLength(), answer::VoiceMail::kNumberSize),
-                                        a.TextBlock());
-            }
-        }
-        return 1;
-    case kEvSmsSendAckHeader:
-        if (rec != nullptr) {
-            const answer::SmsSendAckHeader a(rec);
-            if (CFormSMS *form = SmsForm())
-                form->OnSendAck(a.Reference(), a.Status());
-        }
-        return 1;
-    case kEvSmsSendAckBody:
-        if (rec != nullptr) {
-            const answer::SmsSendAckBody a(rec);
-            if (CFormSMS *form = SmsForm())
-                form->OnSendAck(a.Reference(), a.Status());
-        }
-        return 1;
-    case kEvSmsSaveHeader:
-    case kEvSmsReadStatus:
-        return 1;
-    case kEvSmsSaveBody:
-        // The Inbox reads the save answer (99) itself; a save the compose form began hears of it
-        // first.
-        if (rec != nullptr) {
-            if (CFormSMS *sms = SmsForm())
-                sms->OnSaveAnswer(rec);
-            if (CFormInbox *form = InboxForm())
-                form->OnSaveResult(rec);
-        }
-        return 1;
-    case kEvSmsDelete:
-        // The Inbox reads the delete answer (102) itself.
-        if (rec != nullptr) {
-            if (CFormInbox *form = InboxForm())
-                form->OnDeleteResult(rec);
-        }
-        return 1;
-    case kEvSmsNotice:
-        if (rec != nullptr) {
-            const answer::SmsNotice a(rec);
-            if (a.Notice() != 0 && SmsForm() != nullptr) {
-                // The library's text with the notice's number in place of its "%d" (no other
-                // format is taken from the library).
-                CString text;
-                if (!text.LoadString(IDS_SMS_NOTICE))
-                    text = "Message notice %d";
-                const int at = text.Find("%d");
-                if (at >= 0) {
-                    CString number;
-                    number.Format("%d", static_cast<int>(a.Notice()));
-                    text = text.Left(at) + number + text.Mid(at + 2);
-                }
-                Message(text, MB_ICONSTOP);
-            }
-        }
-        return 1;
-    case kEvSmsCapacity:
-        if (rec != nullptr) {
-            const answer::SmsCapacity a(rec);
-            CFormInbox *form = InboxForm();
-            if (a.Ok() && a.Capacity() != 0 && a.Box() < CFormInbox::kCardBoxes && form != nullptr)
-                form->m_boxCapacity[a.Box()] = a.Capacity();
-        }
+        OnIncomingCall(reinterpret_cast<LPCTSTR>(lParam));
         return 1;
 
     // ---- Card, PIN and activation --------------------------------------------------------------
@@ -434,9 +180,36 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
     case kEvCardRejected:
         OnCardRejected();
         return 1;
+    // The phone book's refusals, told in the main window's box while the form is there.
+    case kEvCardGroupNameWritten:
+        if (rec != nullptr && !answer::CardGroupNameWritten(rec).Ok() && PhoneBookForm() != nullptr)
+            Message(IDS_CARD_GROUP_FAILED, MB_OK);
+        return 1;
+    case kEvBookNotice73:
+    case kEvBookNotice74:
+        if (PhoneBookForm() != nullptr)
+            Message(IDS_PB_DEVICE_NOTICE, MB_OK);
+        return 1;
     default:
-        return 0;
+        return taken ? 1 : 0;
     }
+}
+
+bool CMainFrame::RouteToForms(UINT event, LPARAM lParam)
+{
+    const BYTE *rec = reinterpret_cast<const BYTE *>(lParam);
+    bool taken = false;
+    if (CFormVoiceCall *form = VoiceCallForm())
+        taken |= form->OnDeviceEvent(event, lParam);
+    if (CFormLog *form = LogForm())
+        taken |= form->OnDeviceEvent(event, rec);
+    if (CFormPhoneBook *form = PhoneBookForm())
+        taken |= form->OnDeviceEvent(event, lParam);
+    if (CFormSMS *form = SmsForm())
+        taken |= form->OnDeviceEvent(event, rec);
+    if (CFormInbox *form = InboxForm())
+        taken |= form->OnDeviceEvent(event, rec);
+    return taken;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -581,13 +354,6 @@ void CMainFrame::OnStatusAnswer()
     }
 }
 
-void CMainFrame::OnCallerEvent(LPCTSTR lpszNumber, BOOL bWaiting)
-{
-    if (CFormVoiceCall *form = VoiceCallForm())
-        form->OnCaller(lpszNumber, bWaiting);
-    OnIncomingCall(lpszNumber);
-}
-
 void CMainFrame::OnBringForward(LPARAM nSource)
 {
     ::SetActiveWindow(m_hWnd);
@@ -638,34 +404,6 @@ void CMainFrame::OnTrayIconRequest(LPARAM lParam)
     } else {
         m_nTrayRetries = 0;
         KillTimer(kTimerTrayRetry);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Messages
-
-void CMainFrame::OnNewMessageHeader(const answer::SmsHeader &header)
-{
-    CFormInbox *form = InboxForm();
-    if (form == nullptr)
-        return;
-    if (!header.Ok()) {
-        form->OnHeaderDropped(header.Storage(), header.Box(), header.Slot());
-        return;
-    }
-    form->OnMessageHeader(header.Storage(), header.Box(), header.Slot(), header.ReadFlag(), header.Record());
-    if (header.Storage() != 2 || header.Box() != 3)
-        return;
-    // A new message kept on the PC: the inbox's first box, and the popup once all are counted.
-    form->FillList(1);
-    CloseNewMessagePopup();
-    const int sum = form->m_unreadNormal + form->m_unreadInteractive + form->m_unreadUrgent +
-                    form->m_unreadEmergency + form->m_unreadPage;
-    if (form->m_unreadTotal > 0 && form->m_unreadTotal == sum) {
-        OnSmsReceived(form->m_unreadTotal, form->m_unreadNormal, form->m_unreadInteractive, form->m_unreadUrgent,
-                      form->m_unreadEmergency, form->m_unreadPage);
-        form->m_unreadTotal = form->m_unreadNormal = form->m_unreadInteractive = 0;
-        form->m_unreadUrgent = form->m_unreadEmergency = form->m_unreadPage = 0;
     }
 }
 

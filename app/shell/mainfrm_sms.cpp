@@ -51,7 +51,10 @@ public:
         if (CFormInbox* inbox = m_frame != nullptr ? m_frame->InboxForm() : nullptr)
             inbox->FileSentCopy(pos);
     }
-    int Message(LPCTSTR lpszText) override { return m_frame != nullptr ? m_frame->Message(lpszText) : IDOK; }
+    int Message(LPCTSTR lpszText, UINT nFlags) override
+    {
+        return m_frame != nullptr ? m_frame->Message(lpszText, nFlags) : IDOK;
+    }
 };
 
 namespace {

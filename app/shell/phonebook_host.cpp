@@ -11,16 +11,6 @@
 #include "message_box.h"
 #include "phonebook_add_dlg.h"
 
-namespace {
-
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
-}  // namespace
-
 void SaveNumberToPhoneBook(const CString &number, const CString &name)
 {
     CPhoneBookAddDlg dlg;
@@ -29,7 +19,7 @@ void SaveNumberToPhoneBook(const CString &number, const CString &name)
     dlg.m_name = name;
     if (dlg.DoModal() != IDOK)
         return;
-    if (CMainFrame *frame = MainFrame())
+    if (CMainFrame *frame = CMainFrame::Running())
         if (CFormPhoneBook *book = dynamic_cast<CFormPhoneBook *>(frame->GetForm(CFormPhoneBook::kFormId)))
             if (book->m_hWnd != nullptr)
                 book->RefreshView();
@@ -46,7 +36,7 @@ void InstallPhoneBookHooks()
         return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
     });
     CFormPhoneBook::SetContactsChangedHandler([] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return;
         if (CFormLog *log = dynamic_cast<CFormLog *>(frame->GetForm(CFormLog::kFormId)))
@@ -61,19 +51,19 @@ void InstallPhoneBookHooks()
     });
     // No recipients are handed over while the message form sends: its end would clear them.
     CFormPhoneBook::SetSendingCheck([] {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         CFormSMS *sms = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
         return sms != nullptr && sms->m_sending != FALSE;
     });
     // Group names go to the card too, while the link is up.
     CFormPhoneBook::SetGroupNameWriter([](int index, const CString &name) {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr && index >= 0 && index <= 0xFF && frame->Link().IsLinkUp() &&
                frame->Link().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
     });
     // The compose form shows and takes the recipient entries into its list.
     CFormPhoneBook::SetMessageHandler([](const std::vector<CString> &entries) {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
             return;
         frame->OnViewSms();

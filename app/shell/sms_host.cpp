@@ -23,12 +23,6 @@ std::string FieldText(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
 class CAppSmsHost : public IMessagingHost {
 public:
     bool QueueRequest(const std::vector<uint8_t> &packet) override { return g_ioman.QueueBuiltRequest(packet); }
@@ -55,14 +49,25 @@ public:
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
         return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
     }
-    CFormSMS *ComposeForm() override
+    bool FillCompose(const std::vector<CString> &recipients, const CString &body, bool focusBody) override
     {
-        CMainFrame *frame = MainFrame();
-        return frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        CFormSMS *form = ComposeForm();
+        if (form == nullptr)
+            return false;
+        form->FillPage(recipients, body);
+        ShowComposeForm();
+        if (focusBody)
+            form->FocusBodyEnd();
+        return true;
+    }
+    void SendCompose() override
+    {
+        if (CFormSMS *form = ComposeForm())
+            form->OnSend();
     }
     void ShowComposeForm() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->OnViewSms();
     }
     // The phone book's add dialog for a new contact on the PC; the phone-book form shows it.
@@ -71,6 +76,33 @@ public:
         SaveNumberToPhoneBook(number);
     }
     int Message(LPCTSTR text, UINT flags) override { return CMainFrame::HookedMessage(text, flags); }
+
+private:
+    // The compose form with its window, or null.
+    static CFormSMS *ComposeForm()
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        CFormSMS *form = frame != nullptr ? dynamic_cast<CFormSMS *>(frame->GetForm(CFormSMS::kFormId)) : nullptr;
+        return form != nullptr && form->m_hWnd != nullptr ? form : nullptr;
+    }
+
+public:
+    // The main window's popups of new messages and voice mail.
+    void NewMessageFiled() override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->CloseNewMessagePopup();
+    }
+    void NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->OnSmsReceived(total, normal, interactive, urgent, emergency, page);
+    }
+    void VoiceMailArrived(int count) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->OnVoiceMailReceived(count);
+    }
 };
 
 } // namespace

@@ -21,12 +21,6 @@ namespace {
 constexpr UINT_PTR kTimerDialKeys = 5376;
 constexpr UINT kDialKeysMs = 10000;
 
-CMainFrame *MainFrame()
-{
-    CMainFrame *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
-    return frame != nullptr && frame->m_hWnd != nullptr && ::IsWindow(frame->m_hWnd) ? frame : nullptr;
-}
-
 class CAppVoiceCallHost : public IVoiceCallHost {
 public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
@@ -36,7 +30,7 @@ public:
     dialrules::DialContext DialContext() override
     {
         dialrules::DialContext c;
-        if (CMainFrame *frame = MainFrame()) {
+        if (CMainFrame *frame = CMainFrame::Running()) {
             c.activationNeeded = frame->m_bActivationNeeded != 0;
             c.emergencyCount = frame->m_nEmergencyCount;
             for (const auto &slot : frame->m_szEmergency)
@@ -48,20 +42,37 @@ public:
         c.programLocked = (g_userConfig.m_lock.Option & 0x01) != 0;
         return c;
     }
-    bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, MainFrame()); }
+    bool CheckLockCode(int type) override { return g_userConfig.CheckLockCode(type, CMainFrame::Running()); }
     int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
     int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
-    VoiceCallFrameState FrameState() override
+    CString LastCallTime() override
     {
-        CMainFrame *frame = MainFrame();
-        if (frame == nullptr)
-            return VoiceCallFrameState{&m_spare.dial, &m_spare.ticks, &m_spare.last, &m_spare.idle, &m_spare.time};
-        return VoiceCallFrameState{&frame->m_bDialTextInUse, &frame->m_nAfterCallTicks, &frame->m_bShowLastCall,
-                                   &frame->m_bShowIdleCallText, &frame->m_lastCallTime};
+        CMainFrame *frame = CMainFrame::Running();
+        return frame != nullptr ? frame->LastCallTime() : CString();
+    }
+    bool IdleDisplayAllowed() override
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        return frame == nullptr || frame->IdleDisplayAllowed();
+    }
+    void AllowIdleDisplay(bool allowed) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->AllowIdleDisplay(allowed);
+    }
+    bool DialTextInUse() override
+    {
+        CMainFrame *frame = CMainFrame::Running();
+        return frame != nullptr && frame->DialTextInUse();
+    }
+    void MarkDialTextInUse(bool inUse) override
+    {
+        if (CMainFrame *frame = CMainFrame::Running())
+            frame->MarkDialTextInUse(inUse);
     }
     bool FormsEnabled() override
     {
-        CMainFrame *frame = MainFrame();
+        CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr && frame->m_bFormsEnabled != 0;
     }
     // The count of incoming calls is kept with the device event flags.
@@ -70,12 +81,12 @@ public:
     void ClearCallWaiting() override { g_callWaiting.store(0); }
     void StartDialKeyTimer() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->SetTimer(kTimerDialKeys, kDialKeysMs, nullptr);
     }
     void SetCompactSize() override
     {
-        if (CMainFrame *frame = MainFrame())
+        if (CMainFrame *frame = CMainFrame::Running())
             frame->SetCompactSize();
     }
     // The phone book's add dialog, on the PC with the number filled in.
@@ -83,7 +94,7 @@ public:
     {
         SaveNumberToPhoneBook(number);
     }
-    bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(MainFrame(), number); }
+    bool PickFromPhoneBook(CString &number) override { return SearchNumberToCall(CMainFrame::Running(), number); }
     bool PickFromCallHistory(CString &result) override
     {
         CCallLogDlg dlg;
@@ -92,14 +103,6 @@ public:
         result = dlg.m_strResult;
         return true;
     }
-
-private:
-    // Fields to write while there is no main window.
-    struct {
-        int dial = 0, ticks = 0, last = 0;
-        BYTE idle = 1;
-        CString time;
-    } m_spare;
 };
 
 }  // namespace

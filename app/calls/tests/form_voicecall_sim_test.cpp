@@ -31,7 +31,7 @@ struct LinkVoiceHost : IVoiceCallHost {
     bool gatesPass = true;
     std::vector<std::string> messages;
     bool waiting = false;
-    int dialTextInUse = 0, afterCallTicks = 0, showLastCall = 0;
+    int dialTextInUse = 0;
     BYTE showIdle = 1;
     CString lastCallTime;
 
@@ -55,10 +55,11 @@ struct LinkVoiceHost : IVoiceCallHost {
         messages.push_back(text);
         return IDOK;
     }
-    VoiceCallFrameState FrameState() override
-    {
-        return VoiceCallFrameState{&dialTextInUse, &afterCallTicks, &showLastCall, &showIdle, &lastCallTime};
-    }
+    CString LastCallTime() override { return lastCallTime; }
+    bool IdleDisplayAllowed() override { return showIdle != 0; }
+    void AllowIdleDisplay(bool allowed) override { showIdle = allowed ? 1 : 0; }
+    bool DialTextInUse() override { return dialTextInUse != 0; }
+    void MarkDialTextInUse(bool inUse) override { dialTextInUse = inUse ? 1 : 0; }
     bool FormsEnabled() override { return true; }
     int IncomingCallCount() override { return 1; }
     bool CallWaiting() override { return waiting; }
@@ -112,8 +113,8 @@ protected:
         ASSERT_TRUE(m_form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, r, CWnd::FromHandle(m_frame), 0x3000));
         m_form->OnInitialUpdate();
 
-        // The main window's part: each status answer refreshes the form; the caller's number
-        // of answer 38 goes to it as an incoming or waiting call.
+        // The main window's part: each status answer refreshes the form; every event goes to
+        // the form's own event handling (the caller's number of answer 38 among them).
         m_window->SetHandler([this](const LinkHostWindow::Event &e) {
             if (e.code == kEvStatus) {
                 const DeviceStatusRecord s = m_io->StatusRecord();
@@ -121,8 +122,7 @@ protected:
                 m_prevPhone = s.phoneState;
                 m_prevSub = s.subState;
             }
-            if (e.code == kEvIncomingCall || e.code == kEvCallWaiting)
-                m_form->OnCaller(reinterpret_cast<LPCTSTR>(e.lParam), e.code == kEvCallWaiting);
+            m_form->OnDeviceEvent(e.code, e.lParam);
         });
         m_io->Start(0);
         ASSERT_TRUE(m_io->IsLinkUp());

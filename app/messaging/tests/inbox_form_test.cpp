@@ -553,7 +553,8 @@ struct RecordingHost : IMessagingHost {
     CString UserFolder() override { return CString(); }
     bool IsLinkUp() override { return linkUp; }
     bool InDataCall() override { return false; }
-    CFormSMS *ComposeForm() override { return nullptr; }
+    bool FillCompose(const std::vector<CString> &, const CString &, bool) override { return false; }
+    void SendCompose() override {}
     void ShowComposeForm() override {}
     void SaveNumber(const CString &) override {}
     int Message(LPCTSTR text, UINT) override

@@ -1,6 +1,6 @@
 // Reading messages against the simulator's own message handlers: the requests go into a ring,
-// the simulator answers each, and the answers reach the reception handlers as the main window's
-// dispatcher hands them over (status 0 only, headers only while the card is ready). Covers the
+// the simulator answers each, and each answer goes through the link's answer handling to
+// reception's own event handling, as in the program. Covers the
 // start-up batch with full and empty boxes, a card that is not ready, a refused header, a box
 // read again, new messages on the PC and in the modem, the spam filter, voice mail, and save and
 // delete results; then the pure rules (text, out-of-range answers) as tables.
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../../protocol/tests/recording_sink.h"
+#include "card_state.h"
 #include "control.h"
 #include "modem.h"
 #include "tests/no_line.h"
@@ -22,15 +24,33 @@ namespace {
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The link's events go to reception, the way the main window hands them to the inbox.
+class ToReception : public RecordingSink {
+public:
+    explicit ToReception(CSmsReception& rx) : m_rx(rx) {}
+    void SendEvent(uint32_t code, intptr_t lParam) override
+    {
+        m_rx.OnDeviceEvent(code, reinterpret_cast<const BYTE*>(lParam));
+    }
+
+private:
+    CSmsReception& m_rx;
+};
+
 class Reception : public ::testing::Test, public ISmsReceptionHost {
 protected:
     Reception() : rx(this)
     {
+        g_cardReady.store(1);
         g_smsList.RemoveAll();
         g_smsList.m_unreadCount = 0;
         EXPECT_TRUE(Command("sms-clear all"));
     }
-    ~Reception() override { g_smsList.RemoveAll(); }
+    ~Reception() override
+    {
+        g_smsList.RemoveAll();
+        g_cardReady.store(0);
+    }
 
     // ISmsReceptionHost
     bool QueueRequest(const std::vector<uint8_t>& packet) override
@@ -44,6 +64,12 @@ protected:
     int CurrentTab() override { return tab; }
     void FillList(int t) override { fills.push_back(t); }
     void MoveRefused() override { ++refused; }
+    void NewMessageFiled() override { ++filed; }
+    void NewMessagesCounted(int total, int normal, int interactive, int urgent, int emergency, int page) override
+    {
+        counted.push_back({total, normal, interactive, urgent, emergency, page});
+    }
+    void VoiceMailArrived(int count) override { voiceMail.push_back(count); }
 
     bool Command(const std::string& line)
     {
@@ -61,56 +87,12 @@ protected:
         return r;
     }
 
+    // An answer as the program takes it: the link's answer handling, then the event to
+    // reception, as the main window routes it.
     void Dispatch(const Bytes& a)
     {
-        const uint16_t code = PacketCode(a.data(), a.size());
-        ++answers[code];
-        switch (code) {
-        case 91:
-            if (a[30] == 0)
-                rx.OnDeviceSlotMap(a[4], &a[5]);
-            break;
-        case 92:
-            if (a[7] == 0 && U16(&a[5]) != 0 && a[4] < 3)
-                rx.m_boxCapacity[a[4]] = U16(&a[5]);
-            break;
-        case 93:
-            if (a[15] == 0)
-                rx.OnCardSlotMap(a[4], &a[5]);
-            break;
-        case 94:
-            if (a[8] == 0)
-                rx.OnBoxCount(a[4], a[5], U16(&a[6]));
-            break;
-        case 100:
-            if (cardReady && a[106] == 0)
-                rx.OnMessageHeader(a[4], a[5], U16(&a[6]), a[8], &a[9]);
-            else
-                rx.OnHeaderDropped(a[4], a[5], U16(&a[6]));
-            break;
-        case 101:
-            if (a[169] == 0)
-                rx.OnMessageBody(a[4], a[5], U16(&a[6]), &a[8]);
-            break;
-        case 99:
-            rx.OnSaveResult(a.data());
-            break;
-        case 102:
-            rx.OnDeleteResult(a.data());
-            break;
-        case 107:
-            if (a[85] == 0) {
-                rx.m_unreadTotal = a[84];
-                rx.OnNewMessageList(&a[4], a[84]);
-            }
-            break;
-        case 108:
-            if (a[207] == 0)
-                rx.OnVoiceMailNotice(a[4], &a[5], &a[13], a[45], &a[46]);
-            break;
-        default:
-            break;
-        }
+        ++answers[PacketCode(a.data(), a.size())];
+        link.Dispatch(a.data(), a.size());
     }
 
     // Sends queued requests one at a time, as the I/O thread does, until the ring is empty.
@@ -135,12 +117,12 @@ protected:
     // The settings code's start-up queries.
     void StartupBatch()
     {
-        if (cardReady)
+        if (g_cardReady.load())
             Request(92, 0);
         Request(91, 1);
         Request(91, 2);
         Request(91, 0);
-        if (cardReady)
+        if (g_cardReady.load())
             Request(93, 0);
         RunAll();
     }
@@ -200,15 +182,19 @@ protected:
     Modem modem{state};
     NoLine line_;
     CSmsReception rx;
+    ToReception sink{rx};
+    CDeviceAnswers link{sink};
     SmsReceptionSettings settings;
     bool linkUp = true;
-    bool cardReady = true;
     int tab = 1;
     std::deque<std::vector<uint8_t>> ring;
     std::vector<std::vector<uint8_t>> sent;
     std::vector<int> fills;
     std::map<uint16_t, int> answers;
     int refused = 0;
+    int filed = 0;                          // new messages filed on the PC
+    std::vector<std::vector<int>> counted;  // the batches' news
+    std::vector<int> voiceMail;             // the voice-mail notices' counts
 };
 
 TEST_F(Reception, StartupBatchWithFullBoxesReadsEveryHeaderThenItsText)
@@ -297,7 +283,7 @@ TEST_F(Reception, CardNotReadyFilesNoHeaderAndLeavesNoBatchOpen)
     settings.option = SmsReceptionSettings::kSpamFilter;
     settings.spamNumbers = {"0199"};
     settings.saveLocation = 0;   // new messages stay in the modem's inbox
-    cardReady = false;
+    g_cardReady.store(0);
     ASSERT_TRUE(Command("sms-incoming 0199111 buy now"));
     NewMessages();
     EXPECT_TRUE(g_smsList.IsEmpty());
@@ -305,7 +291,7 @@ TEST_F(Reception, CardNotReadyFilesNoHeaderAndLeavesNoBatchOpen)
 
     // The card is ready again; the same message is read as an old one with the modem's inbox.
     // It is not new any more, so the filter leaves it where it is.
-    cardReady = true;
+    g_cardReady.store(1);
     StartupBatch();
     ASSERT_EQ(1, Count(0, 0));
     EXPECT_TRUE(Sent(102).empty());
@@ -359,9 +345,10 @@ TEST_F(Reception, NewMessagesOnThePcAreMatchedToTheirTextInOrder)
     EXPECT_EQ(3, g_unreadSmsCount);
     EXPECT_EQ(0, rx.m_newBatch);
     EXPECT_TRUE(rx.m_newPcList.IsEmpty());
-    // The popup's counters: the batch's three, all normal.
-    EXPECT_EQ(3, rx.m_unreadTotal);
-    EXPECT_EQ(3, rx.m_unreadNormal);
+    // The popup's news, once: the batch's three, all normal; the counters are free again.
+    EXPECT_EQ((std::vector<std::vector<int>>{{3, 3, 0, 0, 0, 0}}), counted);
+    EXPECT_EQ(0, rx.m_unreadTotal);
+    EXPECT_EQ(3, filed);
     // The modem lets go of them once read.
     EXPECT_TRUE(Command("sms-list modem"));
     Request(91, 0);
@@ -464,6 +451,8 @@ TEST_F(Reception, VoiceMailWithAndWithoutText)
     Request(108);
     RunAll();
     EXPECT_EQ("", g_smsList.GetTail().from_number);
+    // Each notice reached the program's popup with its count.
+    EXPECT_EQ((std::vector<int>{3, 1, 1}), voiceMail);
 }
 
 TEST_F(Reception, SaveAndDeleteResults)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../protocol/tests/recording_sink.h"
 #include "book_records.h"
 #include "proto_codes.h"
 #include "control.h"
@@ -44,6 +45,16 @@ protected:
         return confirmAnswer;
     }
     void Tell(const CString& text) override { told.push_back(text.GetString()); }
+};
+
+// The link's events go to the phone book, the way the main window hands them to its form.
+class ToBooks : public RecordingSink {
+public:
+    explicit ToBooks(CPhoneBookTransfers& books) : m_books(books) {}
+    void SendEvent(uint32_t code, intptr_t lParam) override { m_books.OnDeviceEvent(code, lParam); }
+
+private:
+    CPhoneBookTransfers& m_books;
 };
 
 CPerson Contact(int storage, const char* name, const char* mobile, int slot = 0)
@@ -141,54 +152,9 @@ protected:
                 Answer(PacketCode(a.data(), a.size()), a);
         }
     }
-    // The main window's part: each answer decoded and handed to the phone book.
-    void Answer(uint16_t code, const std::vector<uint8_t>& a)
-    {
-        book::WriteResult r;
-        book::Selector selector{};
-        book::BookSlotMap map;
-        book::SlotRef ref;
-        uint16_t capacity = 0;
-        uint8_t status = 0;
-        if (code == kReqDeviceBookMap || code == kReqCardBookMap) {
-            ASSERT_TRUE(book::ParseMapAnswer(a.data(), a.size(), &selector, &map, &status));
-            const int sel = code == kReqDeviceBookMap ? 0 : 1;
-            uint8_t bits[book::BookSlotMap::kCardBytes] = {};
-            map.Encode(bits, sel == 0 ? book::BookSlotMap::kDeviceBytes : book::BookSlotMap::kCardBytes);
-            if (status == 0)
-                books.OnBookSlotMap(sel, bits);
-        } else if (code == kReqCardBookCapacity) {
-            ASSERT_TRUE(book::ParseCapacityAnswer(a.data(), a.size(), &capacity, &status));
-            if (status == 0 && capacity != 0)
-                books.m_cardCapacity = std::min<int>(capacity, CPhoneBookSync::kMaxCardCapacity);
-        } else if (code >= 67 && code <= 69) {
-            book::BookEntryMainRecord m;
-            book::BookEntryNumbersRecord n;
-            book::BookEntryMemoRecord memo;
-            const bool parsed = code == 67   ? book::ParseReadMainAnswer(a.data(), a.size(), &ref, &m, &status)
-                                : code == 68 ? book::ParseReadNumbersAnswer(a.data(), a.size(), &ref, &n, &status)
-                                             : book::ParseReadMemoAnswer(a.data(), a.size(), &ref, &memo, &status);
-            ASSERT_TRUE(parsed) << code;
-            // The record runs from byte 7 up to the status byte at the end.
-            const BYTE* body = a.data() + 7;
-            const int length = static_cast<int>(a.size()) - 8;
-            if (status != 0)
-                books.OnBookEntryRefused(ref.selector, ref.slot,
-                                         code == 67 ? kPartMain : code == 68 ? kPartNumbers : kPartMemo);
-            else if (code == 67)
-                books.OnBookEntryMain(ref.selector, ref.slot, body, length);
-            else if (code == 68)
-                books.OnBookEntryNumbers(ref.selector, ref.slot, body, length);
-            else
-                books.OnBookEntryMemo(ref.selector, ref.slot, body, length);
-        } else if (code == 64 && book::ParseWriteAnswer(a.data(), a.size(), &r)) {
-            books.OnBookWriteResult(r.selector, r.slot, r.editFlag, r.result);
-        } else if ((code == 65 || code == 66) && book::ParseWriteAnswer(a.data(), a.size(), &r)) {
-            books.OnBookPartWriteResult(r.selector, r.slot, r.editFlag, r.result, code);
-        } else if (code == 70 && book::ParseDeleteAnswer(a.data(), a.size(), &r)) {
-            books.OnBookDeleteResult(r.selector, r.slot, 0, r.result);
-        }
-    }
+    // Each answer goes through the link's answer handling to the phone book's own event
+    // handling, as in the program.
+    void Answer(uint16_t, const std::vector<uint8_t>& a) { link.Dispatch(a.data(), a.size()); }
     // g_phoneBook as "storage:slot:name:mobile:home:office" lines.
     std::vector<std::string> Book() const
     {
@@ -223,6 +189,8 @@ protected:
     std::deque<std::vector<uint8_t>> ring;
     bool linkUp = true;
     Books books;
+    ToBooks sink{books};
+    CDeviceAnswers link{sink};
     CPhoneBookGroups groups;
 };
 

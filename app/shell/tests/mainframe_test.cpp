@@ -320,7 +320,7 @@ TEST_F(MainFrameTest, ActivationResultTextIsBuiltFromAtMostFourPiecesOf32)
     EXPECT_TRUE(voice->m_lblStatus.IsBold());
     EXPECT_EQ(RGB(255, 0, 0), voice->m_lblStatus.GetTextColor());
     EXPECT_FALSE(voice->m_lblStatus.IsFlashing());
-    EXPECT_EQ(1, frame->m_bDialTextInUse);
+    EXPECT_TRUE(frame->DialTextInUse());
 
     // "Successful" is also told in a box, and the label keeps it.
     std::vector<BYTE> s = Packet(11, 189);
