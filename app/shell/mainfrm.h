@@ -454,6 +454,11 @@ protected:
     CXTTrayIcon m_trayIcon;
     CPtrList m_popupList;                        // CXTPPopupControl*, owned
     CXTPPopupControl *m_currentPopup = nullptr;  // the popup built last; cleared when any closes
+    // The popup whose click waits on the lock prompt. Its show time, a new batch of messages or
+    // the call flags may close it meanwhile: it is then deleted only once the prompt has returned
+    // (m_gatedPopupClosed), as the click's handler still holds it.
+    CXTPPopupControl *m_gatedPopup = nullptr;
+    bool m_gatedPopupClosed = false;
     cSound m_sound;
     DeviceFlagsState m_flagsState;               // counters of the flag handling besides the fields
     RCFramework m_framework;
