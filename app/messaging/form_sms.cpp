@@ -673,6 +673,9 @@ void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox
         return;
     if (stored != nullptr && s_pHost != nullptr)
         s_pHost->RefileSentCopy(stored);
+    // An earlier, stopped send's copy: the send now in flight (if any) is not this outcome's.
+    if (outcome == CSmsSend::Outcome::Late)
+        return;
     // A handed-over message keeps only the recipients it has not reached yet.
     if (m_fromPending && (outcome == CSmsSend::Outcome::NextStep || outcome == CSmsSend::Outcome::Ended))
         UpdateHandedOver();
@@ -697,6 +700,7 @@ void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox
         }
         break;
     case CSmsSend::Outcome::Ignored:
+    case CSmsSend::Outcome::Late:
         break;
     }
 }
