@@ -769,6 +769,12 @@ void CFormSMS::OnCancelResult()
 
 void CFormSMS::OnProgressCancel()
 {
+    // Escape, or the dialog closed from outside, once the send has ended: nothing to cancel,
+    // the same as its OK.
+    if (!m_road.IsRunning()) {
+        OnProgressDone();
+        return;
+    }
     m_road.Cancel();
     KeepUnsent();
     m_sending = FALSE;

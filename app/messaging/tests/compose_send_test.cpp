@@ -290,6 +290,23 @@ TEST_F(ComposeSendTest, ALateOutcomeOfACancelledStepLeavesTheNextSendRunning)
     EXPECT_EQ(std::string(status), std::string(sent));
 }
 
+// Escape on the progress once the message went (or the dialog closed from outside) cancels
+// nothing: no cancel request, no "Sending was cancelled.".
+TEST_F(ComposeSendTest, EscapeAfterASuccessfulSendCancelsNothing)
+{
+    Write({"0170111"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 1 && !form->m_sending; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    Boxes().clear();
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    Pump(1000);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+    EXPECT_EQ(LogCount("103"), 0u);
+    EXPECT_TRUE(form->Road().IsReady());
+}
+
 // The main window closes the program's dialogs before a device prompt: the send's progress dialog
 // only hides, the form keeps it, and the send ends as usual.
 TEST_F(ComposeSendTest, ClosingTheProgramsDialogsHidesTheProgressAndTheSendGoesOn)
