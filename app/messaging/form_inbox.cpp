@@ -133,6 +133,7 @@ void CFormInbox::RefreshRows()
         FillList(tab);
     } else {
         m_list.DeleteAllItems();
+        m_rowsAt = g_smsList.Removals();
         SetDlgItemText(IDC_INBOX_PREVIEW, "");
         SetDlgItemText(IDC_INBOX_COUNT, "0");
     }
@@ -333,6 +334,7 @@ void CFormInbox::FillList(int nTab)
         return;
     m_list.SetRedraw(FALSE);
     m_list.DeleteAllItems();
+    m_rowsAt = g_smsList.Removals();
     const int box = BoxOfTab(nTab);
     if (box >= 0) {
         SetColumnVisible(1, nTab == 1 || nTab == 4 || nTab == 5);
@@ -425,7 +427,11 @@ void CFormInbox::OnItemChanged(const NMLISTVIEW *nm)
     if ((nm->uNewState & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_DROPHILITED)) !=
         (LVIS_SELECTED | LVIS_FOCUSED))
         return;
-    const POSITION pos = reinterpret_cast<POSITION>(m_list.GetItemData(nm->iItem));
+    if (m_rowsAt != g_smsList.Removals()) {
+        RefreshRows();   // the rows are out of step with the list: made again
+        return;
+    }
+    const POSITION pos = RowMessage(nm->iItem);
     if (pos == nullptr)
         return;
     const CSMSMsg msg = g_smsList.GetAt(pos);
@@ -542,7 +548,17 @@ int CFormInbox::SelectedRow() const
 
 POSITION CFormInbox::RowMessage(int nRow) const
 {
-    return nRow >= 0 ? reinterpret_cast<POSITION>(m_list.GetItemData(nRow)) : nullptr;
+    if (nRow < 0 || m_rowsAt != g_smsList.Removals())
+        return nullptr;
+    return reinterpret_cast<POSITION>(m_list.GetItemData(nRow));
+}
+
+std::vector<POSITION> CFormInbox::RowMessages(const std::vector<int> &rows) const
+{
+    std::vector<POSITION> out;
+    for (int row : rows)
+        out.push_back(RowMessage(row));
+    return out;
 }
 
 std::vector<int> CFormInbox::TargetRows(bool *pChecked) const
@@ -783,9 +799,12 @@ void CFormInbox::OnRestoreToInbox()
     if (!g_cardReady.load())
         return;
     const std::vector<int> rows = TargetRows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (RestoreToInbox(RowMessage(*it)) != Transfer::kSkipped)
-            RemoveRow(*it, true);
+    const std::vector<POSITION> messages = RowMessages(rows);
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (RestoreToInbox(messages[i]) != Transfer::kSkipped) {
+            m_rowsAt = g_smsList.Removals();   // what went is this row's message
+            RemoveRow(rows[i], true);
+        }
     }
 }
 
@@ -797,13 +816,22 @@ void CFormInbox::OnDelete()
     const std::vector<int> rows = TargetRows(&checked);
     if (rows.empty())
         return;
+    const std::vector<POSITION> messages = RowMessages(rows);
     if (Tell(IDS_CONFIRM_DELETE, "Do you want to delete the selected entries?", MB_OKCANCEL | MB_ICONQUESTION) !=
         IDOK)
         return;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    // A message left the list while the question was open: the rows are made again and
+    // nothing is deleted on their old word.
+    if (m_rowsAt != g_smsList.Removals()) {
+        RefreshRows();
+        return;
+    }
+    for (size_t i = rows.size(); i-- > 0;) {
         // A row whose delete could not be asked for (the link is down) stays.
-        if (DeleteMessage(RowMessage(*it)))
-            RemoveRow(*it, false);
+        if (DeleteMessage(messages[i])) {
+            m_rowsAt = g_smsList.Removals();   // what went is this row's message
+            RemoveRow(rows[i], false);
+        }
     }
     CString count;
     count.Format("%d", m_list.GetItemCount());
@@ -843,8 +871,9 @@ void CFormInbox::TransferMessages(int nTarget, bool bMove)
         }
     }
     bool notSaved = false;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        notSaved |= TransferMessage(RowMessage(*it), nTarget, bMove) == Transfer::kNotSaved;
+    const std::vector<POSITION> messages = RowMessages(rows);
+    for (size_t i = rows.size(); i-- > 0;)
+        notSaved |= TransferMessage(messages[i], nTarget, bMove) == Transfer::kNotSaved;
     FillList(tab);
     if (notSaved)
         MoveRefused();

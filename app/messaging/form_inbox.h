@@ -133,7 +133,12 @@ private:
     // The rows a command acts on.
     std::vector<int> CheckedRows() const;
     int SelectedRow() const;
+    /** The row's message; null when a message has left the list since the rows were made
+     *  (reception, a re-read or a refused save may remove one without the rows being made
+     *  again, and a row must never name a message that is gone). */
     POSITION RowMessage(int nRow) const;
+    /** The rows' messages, taken at once (a command that removes some reads the others). */
+    std::vector<POSITION> RowMessages(const std::vector<int> &rows) const;
     /** The checked rows, or the selected one; empty with neither. */
     std::vector<int> TargetRows(bool *pChecked = nullptr) const;
     /** The first checked row, else the selected one; -1 (the user told) with neither or with
@@ -158,4 +163,5 @@ private:
     CImageList m_listImages;
     CImageList m_tabImages;
     bool m_initialised = false;
+    unsigned m_rowsAt = 0;   // g_smsList.Removals() when the rows were made or last kept in step
 };

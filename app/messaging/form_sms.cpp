@@ -750,6 +750,9 @@ void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox
         return;
     if (stored != nullptr && s_pHost != nullptr)
         s_pHost->RefileSentCopy(stored);
+    // An earlier, stopped send's copy: the send now in flight (if any) is not this outcome's.
+    if (outcome == CSmsSend::Outcome::Late)
+        return;
     // A handed-over message keeps only the recipients it has not reached yet.
     if (m_fromPending && (outcome == CSmsSend::Outcome::NextStep || outcome == CSmsSend::Outcome::Ended))
         UpdateHandedOver();
@@ -774,6 +777,7 @@ void CFormSMS::OnSendResult(DWORD dwReference, int nSlot, int nStorage, int nBox
         }
         break;
     case CSmsSend::Outcome::Ignored:
+    case CSmsSend::Outcome::Late:
         break;
     }
 }
@@ -842,6 +846,12 @@ void CFormSMS::OnCancelResult()
 
 void CFormSMS::OnProgressCancel()
 {
+    // Escape, or the dialog closed from outside, once the send has ended: nothing to cancel,
+    // the same as its OK.
+    if (!m_road.IsRunning()) {
+        OnProgressDone();
+        return;
+    }
     m_road.Cancel();
     KeepUnsent();
     m_sending = FALSE;

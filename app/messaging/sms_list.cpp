@@ -148,8 +148,10 @@ void CSMSList::PurgeDeviceMessages()
 {
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const POSITION at = pos;
-        if (!GetNext(pos).IsOnPc())
+        if (!GetNext(pos).IsOnPc()) {
             Base::RemoveAt(at);
+            ++m_removals;
+        }
     }
     // Only modem and card messages went, but the pending list is rebuilt so that it can never
     // hold a position that is gone.
@@ -204,6 +206,7 @@ void CSMSList::RemoveAt(POSITION position)
 {
     const bool pending = GetAt(position).IsPending();
     Base::RemoveAt(position);
+    ++m_removals;
     if (pending)
         BuildPendingList();
 }
@@ -211,6 +214,7 @@ void CSMSList::RemoveAt(POSITION position)
 void CSMSList::RemoveAll()
 {
     Base::RemoveAll();
+    ++m_removals;
     m_pendingList.RemoveAll();
     m_pendingCount = 0;
 }

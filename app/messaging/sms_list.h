@@ -121,8 +121,12 @@ public:
     int m_pendingCount = 0;                  ///< entries of m_pendingList
     int m_unreadCount = 0;                   ///< unread inbox messages (g_unreadSmsCount)
 
+    /** @brief Counts every removal: a position taken before an unchanged count is still valid. */
+    unsigned Removals() const { return m_removals; }
+
 private:
     CDataFileKeeper m_file;
+    unsigned m_removals = 0;
 };
 
 /** The one list of messages. */

@@ -850,7 +850,7 @@ CSmsReception::Transfer CSmsReception::TransferMessage(POSITION pos, int nTarget
             return Transfer::kNotSaved;
         }
         // Followed only to tell the user when the modem refuses it.
-        m_moves.push_back({static_cast<uint32_t>(g_smsList.GetAt(at).reference), nullptr, nTarget});
+        m_moves.push_back({static_cast<uint32_t>(g_smsList.GetAt(at).reference), nullptr, nTarget, CSMSMsg()});
         g_smsList.CountUnread();
         return Transfer::kWaiting;
     }
@@ -866,7 +866,7 @@ CSmsReception::Transfer CSmsReception::TransferMessage(POSITION pos, int nTarget
         text.resize(sms::kTextWidth);
     if (!Queue(sms::BuildSaveHeader(head, source.RecipientRecord())) || !Queue(sms::BuildSaveBody(head, text)))
         return Transfer::kNotSaved;
-    m_moves.push_back({head.reference, pos, nTarget});
+    m_moves.push_back({head.reference, pos, nTarget, source});
     return Transfer::kWaiting;
 }
 
@@ -886,6 +886,18 @@ void CSmsReception::EndMove(uint32_t reference, bool kept)
     }
     if (move.source == nullptr)
         return;   // a copy: filed as any saved message
+    // The source may have left the list without this reception hearing of it (a handed-over
+    // message that the compose form sent to its last recipient): only a record still in the
+    // list, and still the one the move began with, is changed.
+    bool held = false;
+    for (POSITION p = g_smsList.GetHeadPosition(); p != nullptr && !held; g_smsList.GetNext(p))
+        held = p == move.source;
+    if (!held)
+        return;
+    const CSMSMsg& now = g_smsList.GetAt(move.source);
+    if (now.storage != move.before.storage || now.box != move.before.box || now.body != move.before.body ||
+        now.to_number != move.before.to_number || now.time_text != move.before.time_text)
+        return;
     // The record becomes the kept message (the answer files it by the reference); a modem or
     // card original is deleted there.
     CSMSMsg& m = g_smsList.GetAt(move.source);

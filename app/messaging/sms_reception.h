@@ -245,6 +245,7 @@ private:
         uint32_t reference;
         POSITION source;
         int target;
+        CSMSMsg before;   // the source as the move found it
     };
     std::vector<Move> m_moves;
 

@@ -265,7 +265,7 @@ CSmsSend::Outcome CSmsSend::OnResult(uint32_t reference, int slot, int storage, 
 
     if (copy == &m_lateCopy) {
         m_lateReference = 0;
-        return Outcome::Stored;
+        return Outcome::Late;
     }
     m_reference = 0;
     m_ready = true;

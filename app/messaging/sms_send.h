@@ -127,6 +127,8 @@ public:
         Stored,    ///< a copy was stored; the send had been stopped, so nothing follows
         NextStep,  ///< a copy was stored and the next step queued
         Ended,     ///< a copy was stored and that was the last step
+        Late,      ///< a copy of an earlier send's stopped step was stored; the send in flight
+                   ///< (if any) is not touched
     };
 
     CSmsSend(QueueFn queue, TicksFn ticks) : m_queue(std::move(queue)), m_ticks(std::move(ticks)) {}

@@ -127,6 +127,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CXTPMDIFrameWnd)
     ON_MESSAGE(kWmCancelBusy, OnCancelBusyMsg)
     ON_MESSAGE(XTP_WM_POPUPNOTIFY, OnPopupNotify)
     ON_MESSAGE(kWmDeletePopup, OnDeletePopup)
+    ON_MESSAGE(kWmPostedMessage, OnPostedMessage)
     ON_MESSAGE(MM_MCINOTIFY, OnMciNotify)
 END_MESSAGE_MAP()
 
@@ -608,6 +609,22 @@ int CMainFrame::Message(LPCTSTR lpszText, UINT nFlags)
     if (s_pfnMessageHook != nullptr)
         return s_pfnMessageHook(lpszText, nFlags);
     return ShowMessage(lpszText, nFlags);
+}
+
+void CMainFrame::PostMessageBox(const CString &text, UINT nFlags)
+{
+    m_postedBoxes.emplace_back(text, nFlags);
+    PostMessage(kWmPostedMessage);
+}
+
+LRESULT CMainFrame::OnPostedMessage(WPARAM, LPARAM)
+{
+    if (m_postedBoxes.empty())
+        return 0;
+    const std::pair<CString, UINT> box = m_postedBoxes.front();
+    m_postedBoxes.pop_front();
+    Message(box.first, box.second);
+    return 0;
 }
 
 int CMainFrame::Message(UINT nIDPrompt, UINT nFlags)

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "afxwin.h"
@@ -84,6 +86,8 @@ public:
     static constexpr UINT kPopupAnimateMs = 100;
     static constexpr UINT kTrayAlertMs = 30000;
     static constexpr UINT kWmDeletePopup = WM_APP + 0x4C3;
+    // A message box of the status event's handling, shown once that event has returned.
+    static constexpr UINT kWmPostedMessage = WM_APP + 0x4C4;
 
     // The login cycle starts again this long after the modem reported no user in all its rounds.
     static constexpr UINT_PTR kTimerNoUserRetry = 8448;
@@ -319,6 +323,12 @@ protected:
     /** @brief A message box through the hook, or ShowMessage. */
     int Message(LPCTSTR lpszText, UINT nFlags = MB_OK);
     int Message(UINT nIDPrompt, UINT nFlags = MB_OK);
+    /**
+     * @brief Shows the message box once the current message has returned. The device events
+     * are sent by the link's I/O thread, which waits on them: a box opened inside one would stop
+     * the link for as long as it stays open.
+     */
+    void PostMessageBox(const CString &text, UINT nFlags);
     /** @brief Text @p nID of the language library with @p nValue in place of its "%d"; empty
      *  when the library has no such text. */
     static CString LibraryFormat(UINT nID, int nValue);
@@ -446,6 +456,7 @@ protected:
     afx_msg LRESULT OnCancelBusyMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPopupNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeletePopup(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPostedMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMciNotify(WPARAM wParam, LPARAM lParam);
 
     CIOMan *m_pLink;
@@ -462,6 +473,12 @@ protected:
     CXTTrayIcon m_trayIcon;
     CPtrList m_popupList;                        // CXTPPopupControl*, owned
     CXTPPopupControl *m_currentPopup = nullptr;  // the popup built last; cleared when any closes
+    // The popup whose click waits on the lock prompt. Its show time, a new batch of messages or
+    // the call flags may close it meanwhile: it is then deleted only once the prompt has returned
+    // (m_gatedPopupClosed), as the click's handler still holds it.
+    CXTPPopupControl *m_gatedPopup = nullptr;
+    std::deque<std::pair<CString, UINT>> m_postedBoxes;   // PostMessageBox's boxes, oldest first
+    bool m_gatedPopupClosed = false;
     cSound m_sound;
     DeviceFlagsState m_flagsState;               // counters of the flag handling besides the fields
     RCFramework m_framework;

@@ -60,7 +60,7 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
             break;
         case FlagStep::StoreNotice:
             if (CFormInbox *inbox = InboxForm())
-                Message(LibraryFormat(IDS_STORE_NOTICE, inbox->GetDeviceInboxFreePercent()), MB_ICONEXCLAMATION);
+                PostMessageBox(LibraryFormat(IDS_STORE_NOTICE, inbox->GetDeviceInboxFreePercent()), MB_ICONEXCLAMATION);
             break;
         case FlagStep::CallEnded:
             // The call is over, whoever ended it: the Voice Call form's idle buttons come back.
@@ -113,7 +113,7 @@ void CMainFrame::PlayAlert(BOOL bStopOnly)
                                        reinterpret_cast<DWORD_PTR>(&play));
         } else {
             m_sound.PlayMidiResource(cSound::kFirstRingTune, 0, 1);
-            Message("File not found or format is invalid", MB_OK | MB_ICONINFORMATION);
+            PostMessageBox("File not found or format is invalid", MB_OK | MB_ICONINFORMATION);
         }
     } else {
         m_sound.Play(path, 1);

@@ -197,7 +197,8 @@ LRESULT CMainFrame::OnPopupNotify(WPARAM wParam, LPARAM lParam)
     if (wParam == xtpPopupItemClick) {
         CXTPPopupItem *item = reinterpret_cast<CXTPPopupItem *>(lParam);
         CXTPPopupControl *popup = item != nullptr ? item->GetPopup() : nullptr;
-        if (popup == nullptr)
+        // A click queued before its popup closed (its delete is queued behind it) does nothing.
+        if (popup == nullptr || m_popupList.Find(popup) == nullptr)
             return 1;
         const int id = item->GetID();
         // The kind of popup is its panel's: an item with id 0 (title, background) belongs to
@@ -209,12 +210,24 @@ LRESULT CMainFrame::OnPopupNotify(WPARAM wParam, LPARAM lParam)
             if (kind < 10) {
                 PostMessage(g_wmLumoCmd, kEvBringForward, 1);
             } else {
-                if (m_nCurrentFormId != kFormSms && m_nCurrentFormId != kFormInbox && !PopupLockGate())
-                    return 1;
+                if (m_nCurrentFormId != kFormSms && m_nCurrentFormId != kFormInbox) {
+                    // One lock prompt at a time: a click on another popup meanwhile does nothing.
+                    if (m_gatedPopup != nullptr)
+                        return 1;
+                    // The prompt runs a message loop of its own, in which this popup may close.
+                    m_gatedPopup = popup;
+                    m_gatedPopupClosed = false;
+                    const BOOL allowed = PopupLockGate();
+                    m_gatedPopup = nullptr;
+                    if (m_gatedPopupClosed)
+                        PostMessage(kWmDeletePopup, 0, reinterpret_cast<LPARAM>(popup));
+                    if (!allowed)
+                        return 1;
+                }
                 PostMessage(g_wmLumoCmd, kEvBringForward, kind < 20 ? 2 : 3);
             }
         }
-        popup->Close();
+        popup->Close();   // nothing more when it closed under the prompt
         return 1;
     }
     if (wParam == xtpPopupStateChanged) {
@@ -224,6 +237,10 @@ LRESULT CMainFrame::OnPopupNotify(WPARAM wParam, LPARAM lParam)
         if (POSITION pos = m_popupList.Find(popup))
             m_popupList.RemoveAt(pos);
         m_currentPopup = nullptr;
+        if (popup == m_gatedPopup) {
+            m_gatedPopupClosed = true;   // deleted when its click's prompt has returned
+            return 1;
+        }
         // The popup is still inside its own handler: delete it once that has returned.
         PostMessage(kWmDeletePopup, 0, lParam);
         return 1;

@@ -241,6 +241,59 @@ TEST_F(ComposeSendTest, CancelStopsTheSendAndALateOutcomeOnlyStoresItsCopy)
     EXPECT_TRUE(form->Road().IsReady());
 }
 
+// The outcome of a cancelled step that comes while the next send runs is that step's alone: it
+// files its copy, and the new send goes on (the form stays busy, the progress keeps counting).
+TEST_F(ComposeSendTest, ALateOutcomeOfACancelledStepLeavesTheNextSendRunning)
+{
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    Write({"0170111"}, "first");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(dlg->GetSafeHwnd(), IDCANCEL)));
+    ASSERT_TRUE(PumpUntil([&] { return form->Road().IsReady(); }, 8000)) << "the cancel's answer";
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+    Write({"0170333", "0170444"}, "second");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 2; }, 8000));
+    // The cancelled step's outcome, then the new send's first.
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 2 && LogCount("96 ") == 3; }, 8000));
+    Pump(300);
+    EXPECT_EQ(g_smsList.GetHead().to_number, "0170111");
+    EXPECT_TRUE(form->m_sending) << "the late outcome ended the new send";
+    EXPECT_FALSE(form->IsWindowEnabled());
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 3; }, 8000));
+    Pump(300);
+    EXPECT_FALSE(form->m_sending);
+    EXPECT_TRUE(form->IsWindowEnabled());
+    CString status;
+    form->ProgressDialog()->GetDlgItemText(CSMSProgressDlg::kStatusId, status);
+    CString sent;
+    sent.LoadString(IDS_SMS_SENT);
+    EXPECT_EQ(std::string(status), std::string(sent));
+}
+
+// Escape on the progress once the message went (or the dialog closed from outside) cancels
+// nothing: no cancel request, no "Sending was cancelled.".
+TEST_F(ComposeSendTest, EscapeAfterASuccessfulSendCancelsNothing)
+{
+    Write({"0170111"}, "hello");
+    form->OnSend();
+    ASSERT_TRUE(PumpUntil([&] { return g_smsList.GetCount() == 1 && !form->m_sending; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    Boxes().clear();
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    Pump(1000);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+    EXPECT_EQ(LogCount("103"), 0u);
+    EXPECT_TRUE(form->Road().IsReady());
+}
+
 // The main window closes the program's dialogs before a device prompt: the send's progress dialog
 // only hides, the form keeps it, and the send ends as usual.
 TEST_F(ComposeSendTest, ClosingTheProgramsDialogsHidesTheProgressAndTheSendGoesOn)

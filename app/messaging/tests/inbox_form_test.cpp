@@ -719,6 +719,38 @@ TEST(InboxCommands, DeleteAsksThenRemovesPcMessagesAtOnceAndAsksTheModemForItsOw
     EXPECT_EQ(2, w.Rows());
 }
 
+// A message that leaves the list while its row stays (reception while the compose tab is shown, a
+// box read again, a refused save) leaves no row naming it: a new message may take its place in
+// memory, and neither choosing the row nor Delete may reach that one on the row's old word.
+TEST(InboxCommands, RowsNeverNameAMessageThatLeftTheList)
+{
+    InboxWindow w;
+    RecordingHost host;
+    CardReady card;
+    host.answer = IDOK;
+    w.ChooseTab(1);
+    const auto leaveUnderTheRow = [&](const char *body, const char *newBody) {
+        const int row = RowOf(w, body);
+        g_smsList.RemoveAt(RowData(w.List(), row));
+        g_smsList.AddTail(Message(2, 2, "0166", "2024-03-06 10:00:00", newBody, 1));
+        return row;
+    };
+    // Delete on the selected row.
+    SelectOnly(w.List(), RowOf(w, "Your parcel is on its way."));
+    leaveUnderTheRow("Your parcel is on its way.", "Kept draft one");
+    Command(w, IDC_INBOX_DELETE);
+    EXPECT_EQ(10, g_smsList.GetCount()) << "Delete took another message";
+    EXPECT_EQ(3, w.Rows());
+    EXPECT_EQ(-1, RowOf(w, "Your parcel is on its way."));
+    // Choosing the row.
+    const int row = leaveUnderTheRow("Are we still on for tonight?", "Kept draft two");
+    SelectOnly(w.List(), row);
+    Pump();
+    EXPECT_EQ(std::string::npos, w.Item(IDC_INBOX_PREVIEW).find("Kept draft")) << w.Item(IDC_INBOX_PREVIEW);
+    EXPECT_EQ(2, w.Rows());
+    EXPECT_EQ(-1, RowOf(w, "Are we still on for tonight?"));
+}
+
 TEST(InboxCommands, MovesCheckTheRoomOfTheTargetBox)
 {
     InboxWindow w;

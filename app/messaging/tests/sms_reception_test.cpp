@@ -797,6 +797,30 @@ TEST_F(Reception, RefusedSaveKeepsAMovedMessageWhereItWas)
     EXPECT_EQ(1, Count(0, 1));
     EXPECT_EQ(2u, Store("modem").size());
     ExpectTableSound();
+
+    // The source taken from the list behind the reception's back while its move waits (a
+    // handed-over message sent to its last recipient), and a new message filed meanwhile: the
+    // answer changes neither.
+    desk.to_number = "0175";
+    g_smsList.AddTail(desk);
+    const POSITION handed = g_smsList.GetTailPosition();
+    EXPECT_EQ(CSmsReception::Transfer::kWaiting, rx.TransferMessage(handed, 0, true));
+    g_smsList.RemoveAt(handed);
+    desk.to_number = "0176";
+    desk.body = "Newer";
+    g_smsList.AddTail(desk);
+    RunAll();
+    int newer = 0;
+    for (POSITION p = g_smsList.GetHeadPosition(); p != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(p);
+        if (m.body != "Newer")
+            continue;
+        ++newer;
+        EXPECT_EQ(m.storage, 2) << "the new message was taken for the moved one";
+        EXPECT_EQ(m.to_number, "0176");
+    }
+    EXPECT_EQ(newer, 1);
+    EXPECT_EQ(1, Count(2, 1));
 }
 
 TEST_F(Reception, RoomForMovesAndCopies)

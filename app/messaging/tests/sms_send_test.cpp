@@ -278,7 +278,7 @@ TEST_F(SendRoadTest, ALateOutcomeOfAStoppedSendCannotDriveTheNextSend)
     Pump();
     ASSERT_TRUE(Command("send-release"));
     // The old step's outcome stores the old step's copy; the new send still waits for its own.
-    EXPECT_EQ(Pump(), (std::vector<CSmsSend::Outcome>{CSmsSend::Outcome::Stored, CSmsSend::Outcome::NextStep}));
+    EXPECT_EQ(Pump(), (std::vector<CSmsSend::Outcome>{CSmsSend::Outcome::Late, CSmsSend::Outcome::NextStep}));
     ASSERT_EQ(g_smsList.GetCount(), 2);
     EXPECT_EQ(g_smsList.GetHead().to_number, "0170111");
     EXPECT_EQ(g_smsList.GetTail().to_number, "0170999");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,6 +54,12 @@ public:
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_script[caption].push_back(std::move(answer));
+    }
+    /** @brief Runs @p wait on the user's thread before each answer to a prompt of this caption. */
+    void Before(const std::string &caption, std::function<void(HWND)> wait)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_before[caption] = std::move(wait);
     }
     /** @brief Leaves windows of this caption alone (a sheet that the test itself plays). */
     void Ignore(const std::string &caption)
@@ -147,8 +154,11 @@ private:
             } else {
                 Note(caption);
                 PromptAnswer answer{{}, IDCANCEL, {}};
+                std::function<void(HWND)> wait;
                 {
                     std::lock_guard<std::mutex> hold(m_lock);
+                    if (m_before.count(caption) != 0)
+                        wait = m_before[caption];
                     auto &queue = m_script[caption];
                     if (queue.empty()) {
                         m_seen.back() = "unexpected: " + caption;
@@ -157,6 +167,8 @@ private:
                         queue.pop_front();
                     }
                 }
+                if (wait)
+                    wait(h);
                 for (const auto &field : answer.fields)
                     SetDlgItemTextA(h, field.first, field.second.c_str());
                 if (!answer.shot.empty() && !SaveWindowShot(h, m_shotFolder, answer.shot)) {
@@ -186,5 +198,6 @@ private:
     std::vector<std::string> m_seen;
     std::vector<std::string> m_failedShots;
     std::vector<std::string> m_ignored;
+    std::map<std::string, std::function<void(HWND)>> m_before;
     std::thread m_thread;
 };

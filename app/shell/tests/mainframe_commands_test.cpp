@@ -9,6 +9,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "mainframe_fixture.h"
 #include "menu_probe.h"
 #include "my_status_bar.h"
+#include "popup_layout.h"
 #include "prompt_operator.h"
 #include "resource.h"
 #include "sim_fixtures.h"
@@ -836,6 +838,78 @@ TEST_F(MainFrameCommands, TheCallPopupAnswersOnlyBehindTheAnsweringLock)
     }
     EXPECT_TRUE(PumpUntil([&] { return sim.Received(32) > answers; }, 5000)) << "request 32";
     EXPECT_EQ(CMainFrame::kFormVoiceCall, frame->m_nCurrentFormId);
+}
+
+// A message popup clicked behind the messages lock: its show time may run out while the lock
+// prompt is open; the popup lives on until the prompt is answered, the answer still decides
+// whether the Inbox opens (which asks once more, as the Inbox does), and the popup is gone
+// afterwards. A click that reaches a popup already closed (its delete still queued) does nothing.
+TEST_F(MainFrameCommands, AMessagePopupClosedUnderItsLockPromptOutlivesThePrompt)
+{
+    g_userConfig.m_lock.Option = 0x20;
+    g_userConfig.m_sms.Option = 0x02;
+    SetCursorPos(0, 0);   // not resting on the popup, which would keep it open
+    struct Row {
+        const char *what;
+        bool closedBefore;   // closed before the click reaches it
+        bool allow;
+        int prompts;
+        int form;
+    };
+    const Row rows[] = {
+        {"closed under the prompt, code entered", false, true, 2, CMainFrame::kFormInbox},
+        {"closed under the prompt, refused", false, false, 1, CMainFrame::kFormInternet},
+        {"closed before the click", true, true, 0, CMainFrame::kFormInternet},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        frame->m_nCurrentFormId = CMainFrame::kFormInternet;
+        frame->OnSmsReceived(1, 1, 0, 0, 0, 0);
+        CXTPPopupControl *popup = frame->GetCurrentPopup();
+        ASSERT_NE(nullptr, popup);
+        ASSERT_TRUE(PumpUntil([&] { return popup->GetPopupState() == xtpPopupStateShow; }, 3000));
+        const HWND wnd = popup->m_hWnd;
+        CXTPPopupItem *text = nullptr;
+        for (int i = 0; i < popup->GetItemCount(); ++i)
+            if (popup->GetItem(i)->GetID() == popup_ids::kSmsTotal)
+                text = popup->GetItem(i);
+        ASSERT_NE(nullptr, text);
+        const RECT &rc = text->GetRect();
+        const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        std::atomic<bool> first{true}, hidden{false}, aliveWhenAnswered{false};
+        PromptOperator user;
+        for (int i = 0; i < 2; ++i)
+            user.Answer("Lock code", row.allow ? Type(IDC_LOCK_CODE, "5813") : Press(IDCANCEL));
+        user.Before("Lock code", [&](HWND) {
+            if (!first.exchange(false))
+                return;
+            // The show time runs out; the popup slides away and closes.
+            ::PostMessageA(wnd, WM_TIMER, CXTPPopupControl::kTimerShow, 0);
+            const DWORD end = GetTickCount() + 3000;
+            while (::IsWindowVisible(wnd) && static_cast<LONG>(end - GetTickCount()) > 0)
+                Sleep(10);
+            hidden = !::IsWindowVisible(wnd);
+            // Long enough for a delete queued behind the close to run in the prompt's loop.
+            const DWORD settle = GetTickCount() + 500;
+            while (::IsWindow(wnd) && static_cast<LONG>(settle - GetTickCount()) > 0)
+                Sleep(10);
+            aliveWhenAnswered = ::IsWindow(wnd) != FALSE;
+        });
+        if (row.closedBefore)
+            popup->Close();
+        ::SendMessageA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageA(wnd, WM_LBUTTONUP, 0, at);
+        if (row.prompts > 0) {
+            EXPECT_TRUE(hidden);
+            EXPECT_TRUE(aliveWhenAnswered) << "the popup was deleted under its click's prompt";
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(wnd); }, 2000)) << "the closed popup is deleted";
+        EXPECT_TRUE(frame->GetPopupList().IsEmpty());
+        PumpUntil([&] { return frame->m_nCurrentFormId == row.form && user.Prompts("Lock code") >= row.prompts; }, 3000);
+        Pump(100);
+        EXPECT_EQ(row.form, frame->m_nCurrentFormId);
+        EXPECT_EQ(row.prompts, user.Prompts("Lock code"));
+    }
 }
 
 // A double click on the unread-messages pane opens the Inbox, on the missed-calls pane the Log:

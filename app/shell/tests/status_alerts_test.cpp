@@ -195,9 +195,49 @@ protected:
         return size.cx;
     }
 
+    // The link up against the simulator, past the start-up chain: a status answer has reached
+    // the display and the flag handling.
+    bool StartLink(SimClient &sim)
+    {
+        if (const ::testing::AssertionResult connected = testsupport::ConnectSim(sim); !connected) {
+            ADD_FAILURE() << connected.message();
+            return false;
+        }
+        g_ioman.SetWatchdogIntervals(2000, 1000);
+        g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
+        if (!frame->StartDeviceLink() || !WaitForHandshake(sim))
+            return false;
+        g_cardReady.store(1);
+        // The start-up chain goes on to its connecting state (which the next status answer
+        // ends): then status answers until one reaches the display and the flag handling.
+        PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 8000);
+        bool settled = false;
+        for (int i = 0; i < 20 && !settled; ++i)
+            settled = Deliver(sim, 2, 0);
+        g_cardReady.store(1);
+        return settled;
+    }
+    // The simulator sends a status answer; true once the window has handled it (display and
+    // flags), which the status bar shows by its missed count: each answer carries another one
+    // (1 to 9 in turn).
+    bool Deliver(SimClient &sim, uint8_t phone, uint32_t flags, DWORD timeoutMs = 1000)
+    {
+        mark = static_cast<uint8_t>(mark % 9 + 1);
+        const std::string before(frame->GetStatusBar().GetPaneText(9));
+        if (!sim.Command("send " + StatusHex(phone, flags, 0, mark)))
+            return false;
+        return PumpUntil([&] { return std::string(frame->GetStatusBar().GetPaneText(9)) != before; }, timeoutMs);
+    }
+
+public:
+    // While a box is open (its own message loop): a status answer that reaches the display.
+    bool DeliverWhileOpen(SimClient &sim) { return Deliver(sim, 2, 0, 2000); }
+
+protected:
     Seams seams;
     SoundSeam sounds;
     CMainFrame *frame = nullptr;
+    uint8_t mark = 0;
 };
 
 }  // namespace
@@ -377,30 +417,8 @@ TEST_F(StatusAlertsTest, ArialHasItsOwnMetrics)
 TEST_F(StatusAlertsTest, EachFlagStartsItsFollowUpOncePerChange)
 {
     SimClient sim;
-    ASSERT_TRUE(testsupport::ConnectSim(sim));
-    g_ioman.SetWatchdogIntervals(2000, 1000);
-    g_ioman.SetPortLookup(testsupport::SimPortLookup(sim));
-    ASSERT_TRUE(frame->StartDeviceLink());
-    ASSERT_TRUE(WaitForHandshake(sim));
-    g_cardReady.store(1);
-    // A status answer has been handled, display and flags, once the status bar shows its missed
-    // count: each answer carries another one (1 to 9 in turn).
-    uint8_t mark = 0;
-    auto deliver = [&](uint8_t phone, uint32_t flags) {
-        mark = static_cast<uint8_t>(mark % 9 + 1);
-        const std::string before(frame->GetStatusBar().GetPaneText(9));
-        if (!sim.Command("send " + StatusHex(phone, flags, 0, mark)))
-            return false;
-        return PumpUntil([&] { return std::string(frame->GetStatusBar().GetPaneText(9)) != before; }, 1000);
-    };
-    // The start-up chain goes on to its connecting state (which the next status answer ends):
-    // then status answers until one reaches the display and the flag handling.
-    PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 8000);
-    bool settled = false;
-    for (int i = 0; i < 20 && !settled; ++i)
-        settled = deliver(2, 0);
-    ASSERT_TRUE(settled);
-    g_cardReady.store(1);
+    ASSERT_TRUE(StartLink(sim));
+    auto deliver = [&](uint8_t phone, uint32_t flags) { return Deliver(sim, phone, flags); };
 
     struct Step {
         uint32_t flags;
@@ -602,6 +620,7 @@ TEST_F(StatusAlertsTest, AlertsMakeTheirSoundCalls)
     SoundCalls().clear();
     cSound().Reset();
     frame->PlayAlert(FALSE);
+    Pump();
     EXPECT_TRUE(Has(SoundCalls(), "mci open \"" + folder + "\\callsnd.mid\" type sequencer alias MidiDemo"));
     EXPECT_TRUE(Has(Boxes(), "File not found or format is invalid"));
     // One that opens plays through the MP3 device, repeating.
@@ -1041,12 +1060,15 @@ TEST_F(StatusAlertsTest, FinishedFormsFitTheWindowsWidth)
 TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
 {
     frame->OnDeviceFlags(0x08, 2);
+    Pump();
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_NE(std::string::npos, Boxes()[0].find("(100 percent free)")) << Boxes()[0];
     frame->OnDeviceFlags(0x08, 2);
+    Pump();
     EXPECT_EQ(1u, Boxes().size());
     frame->OnDeviceFlags(0x00, 2);
     frame->OnDeviceFlags(0x08, 2);
+    Pump();
     EXPECT_EQ(2u, Boxes().size());
     // The figure is the inbox form's: three messages in the modem's inbox leave 98 percent.
     for (int i = 0; i < 3; ++i) {
@@ -1057,9 +1079,64 @@ TEST_F(StatusAlertsTest, StoreNoticeIsShownOncePerChange)
     }
     frame->OnDeviceFlags(0x00, 2);
     frame->OnDeviceFlags(0x08, 2);
+    Pump();
     g_smsList.RemoveAll();
     ASSERT_EQ(3u, Boxes().size());
     EXPECT_NE(std::string::npos, Boxes()[2].find("(98 percent free)")) << Boxes()[2];
+}
+
+// The store notice and the message of an MP3 ring that does not open come from a status answer,
+// which the link's I/O thread hands over and waits on: while either box is open, the link goes
+// on answering (the next status answers reach the display).
+namespace {
+StatusAlertsTest *g_linkTest = nullptr;
+SimClient *g_linkSim = nullptr;
+int g_answersWhileOpen = 0;
+int CountAnswersWhileOpen(LPCTSTR text, UINT flags)
+{
+    AnswerBox(text, flags);
+    g_answersWhileOpen = 0;
+    for (int i = 0; i < 2; ++i)
+        g_answersWhileOpen += g_linkTest->DeliverWhileOpen(*g_linkSim) ? 1 : 0;
+    return IDOK;
+}
+}  // namespace
+
+TEST_F(StatusAlertsTest, TheLinkGoesOnWhileAStatusAnswersBoxIsOpen)
+{
+    SimClient sim;
+    ASSERT_TRUE(StartLink(sim));
+    g_linkTest = this;
+    g_linkSim = &sim;
+    CMainFrame::s_pfnMessageHook = &CountAnswersWhileOpen;
+    g_userConfig.m_call.Option = 0x04;   // the ring, no popup
+    g_userConfig.m_call.ring_index = 0;
+    strcpy(g_userConfig.m_call.ring_path, "c:\\tunes\\gone.mp3");
+    g_mp3OpenResult = 277;
+    struct Row {
+        const char *what;
+        uint8_t phone;
+        uint32_t flags;
+        const char *box;
+    } rows[] = {
+        {"store notice", 2, 0x08, "percent free"},
+        {"MP3 ring that does not open", 5, 0x01, "File not found or format is invalid"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(Deliver(sim, 2, 0));
+        Pump(100);
+        Boxes().clear();
+        g_answersWhileOpen = -1;
+        ASSERT_TRUE(Deliver(sim, row.phone, row.flags, 8000));
+        EXPECT_TRUE(PumpUntil([&] { return g_answersWhileOpen >= 0; }, 10000)) << "no box";
+        ASSERT_EQ(1u, Boxes().size());
+        EXPECT_NE(std::string::npos, Boxes()[0].find(row.box)) << Boxes()[0];
+        EXPECT_EQ(2, g_answersWhileOpen) << "the status answers stopped while the box was open";
+    }
+    g_mp3OpenResult = 0;
+    cSound().Reset();
+    CMainFrame::s_pfnMessageHook = &AnswerBox;
 }
 
 // The settings' Information page counts the inbox form's messages: three in the modem's inbox.
