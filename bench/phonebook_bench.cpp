@@ -16,6 +16,7 @@
 
 #include "afxwin.h"
 #include "app_user.h"
+#include "book_records.h"
 #include "card_state.h"
 #include "device_link.h"
 #include "form_phonebook.h"
@@ -120,7 +121,7 @@ int main()
     g_readsBefore = sim.Received(67);
     t0 = Now();
     for (unsigned i = 0; i < trips; ++i)
-        g_ioman.QueueRequest(MakeBookRead(67, 0, 0));
+        g_ioman.QueueRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 0}));
     const bool bare = PumpUntil(
         [](CFormPhoneBook *, CMainFrame *) {
             return g_sim->Received(67) >= g_readsBefore + 850 && g_ioman.QueuedCount() == 0;

@@ -182,25 +182,6 @@ PacketBytes MakeSetFeatureOption(uint8_t item, uint8_t value) {
     return TwoBytes(kReqSetFeatureOption, item, value);
 }
 
-PacketBytes MakeBookWrite(uint16_t code, uint8_t storage, uint16_t slot, uint8_t flag,
-                          const uint8_t* part, size_t partLength) {
-    size_t field = code == kReqBookWriteMain      ? book::BookEntryMainRecord::kSize
-                   : code == kReqBookWriteNumbers ? book::BookEntryNumbersRecord::kSize
-                   : code == kReqBookWriteMemo    ? book::BookEntryMemoRecord::kSize
-                                                  : 0;
-    if (field == 0) return PacketBytes();
-    PacketBytes p = StorageSlot(code, storage, slot);
-    p[7] = flag;
-    if (part) std::memcpy(&p[8], part, std::min(partLength, field));
-    return p;
-}
-
-PacketBytes MakeBookRead(uint16_t code, uint8_t storage, uint16_t slot) {
-    if (code != kReqBookReadMain && code != kReqBookReadNumbers && code != kReqBookReadMemo)
-        return PacketBytes();
-    return StorageSlot(code, code == kReqBookReadMemo ? 0 : storage, slot);
-}
-
 PacketBytes MakeDeleteBookEntry(uint8_t storage, uint16_t slot) {
     return StorageSlot(kReqBookDelete, storage, slot);
 }

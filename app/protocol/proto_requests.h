@@ -50,12 +50,7 @@ PacketBytes MakeSetVolume(uint8_t volume);                                   // 
 PacketBytes MakeFeatureOptionQuery(uint8_t item);                            // 36
 PacketBytes MakeSetFeatureOption(uint8_t item, uint8_t value);               // 37
 
-// Phone book. Write: code 64 (main part), 65 (numbers part) or 66 (memo part); the part is
-// copied up to its field size (134, 164 or 101 bytes) and zero-filled. Read: 67, 68 or 69;
-// request 69 carries 0 in byte 4 whatever the storage.
-PacketBytes MakeBookWrite(uint16_t code, uint8_t storage, uint16_t slot, uint8_t flag,
-                          const uint8_t* part, size_t partLength);
-PacketBytes MakeBookRead(uint16_t code, uint8_t storage, uint16_t slot);
+// Phone book.
 PacketBytes MakeDeleteBookEntry(uint8_t storage, uint16_t slot);             // 70
 PacketBytes MakeWriteCardGroupName(uint8_t index, const char* name);         // 71
 PacketBytes MakeReadCardGroupName(uint8_t index);                            // 72

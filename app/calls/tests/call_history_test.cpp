@@ -50,16 +50,14 @@ protected:
         Answers out;
         e->handler(state, req.data(), req.size(), out);
         for (const Bytes& a : out.packets) {
-            unsigned list = 0, count = 0;
-            std::vector<unsigned> slots;
             switch (PacketCode(a.data(), a.size())) {
             case 180:
-                if (DecodeCallListCount(a.data(), a.size(), list, count))
-                    reader.OnCount(static_cast<int>(list), count);
+                if (answer::CallListCount(a.data()).Ok())
+                    reader.OnCount(answer::CallListCount(a.data()).List(), answer::CallListCount(a.data()).Count());
                 break;
             case 182:
-                if (a[10] == 0 && a[4] < answer::kCallLists)
-                    reader.OnSlots(a[4], a.data() + 5);
+                if (answer::CallListMap(a.data()).Ok())
+                    reader.OnSlots(answer::CallListMap(a.data()).List(), answer::CallListMap(a.data()).SlotBits());
                 break;
             case 183:
                 reader.OnEntry(a.data(), a.size(), theCallLogList);

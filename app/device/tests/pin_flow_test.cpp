@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "book_records.h"
 #include "card_state.h"
 #include "event_window.h"
 #include "ioman.h"
@@ -374,8 +375,8 @@ TEST_F(PinFlow, BuildersOnARunningLink) {
         {"VerifyPin", [&] { return io->VerifyPin(); }, 123, -1},
         {"ChangePin", [&] { return io->ChangePin(); }, 124, -1},
         {"UnblockPin", [&] { return io->UnblockPin("12345678", "1234"); }, 125, -1},
-        {"QueueBuiltRequest 64", [&] { return io->QueueBuiltRequest(MakeBookWrite(64, 0, 1, 0, block, 0)); }, 64, 0x3000},
-        {"QueueBuiltRequest 67", [&] { return io->QueueBuiltRequest(MakeBookRead(67, 0, 1)); }, 67, 0x2000},
+        {"QueueBuiltRequest 64", [&] { return io->QueueBuiltRequest(book::BuildWriteMain({0, 1, 0}, book::BookEntryMainRecord())); }, 64, 0x3000},
+        {"QueueBuiltRequest 67", [&] { return io->QueueBuiltRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 1})); }, 67, 0x2000},
     };
     for (const Row& r : table) {
         win.Clear();

@@ -1,6 +1,7 @@
 // libFuzzer target: answer packets of any content and length through the answer handling and
 // the typed views. The input is a run of packets, each preceded by a length byte, so that
 // answers meet the state left by earlier ones (status record, card state, PUK tries).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,21 +45,56 @@ private:
     }
 };
 
-void Decode(const uint8_t* p, size_t n) {
-    std::string text;
-    ActivationState state;
-    ServiceInfo info;
-    unsigned a = 0, b = 0;
-    std::vector<unsigned> slots;
+// The packet is an answer of the view's code, as long as its layout; the link hands on no other.
+template <class View>
+bool Is(const uint8_t* p, size_t n) {
+    return n >= View::kMinLength && p[0] == kPacketClass && GetU16(p + 2) == View::kCode;
+}
+
+// Reads every field of the views that the main window reads, as far as its readers read them.
+size_t Decode(const uint8_t* p, size_t n) {
+    size_t sum = 0;
+    if (Is<answer::ActivationResult>(p, n)) {
+        const answer::ActivationResult a(p);
+        const size_t pieces = std::min<size_t>(a.PieceCount(), answer::ActivationResult::kPieces);
+        for (size_t i = 0; i < pieces; ++i) {
+            const size_t length = std::min<size_t>(a.PieceLength(i), answer::ActivationResult::kPieceSize);
+            for (size_t k = 0; k < length; ++k) sum += a.PieceText(i)[k];
+        }
+        sum += a.Ok();
+    }
+    if (Is<answer::ActivationState>(p, n)) {
+        const answer::ActivationState a(p);
+        sum += a.State() + a.Attempts() + a.Ok();
+    }
+    if (Is<answer::ServiceInfo>(p, n)) {
+        const answer::ServiceInfo a(p);
+        for (size_t k = 0; k < answer::ServiceInfo::kNumbers * answer::ServiceInfo::kNumberSize; ++k)
+            sum += a.Numbers()[k];
+        sum += a.Count() + a.Ok();
+    }
+    if (Is<answer::CardBookCapacity>(p, n)) {
+        const answer::CardBookCapacity a(p);
+        sum += a.Capacity() + a.Ok();
+    }
+    if (Is<answer::CardGroupName>(p, n)) {
+        const answer::CardGroupName a(p);
+        const size_t length = std::min<size_t>(a.NameLength(), answer::CardGroupName::kNameSize);
+        for (size_t k = 0; k < length; ++k) sum += a.Name()[k];
+        sum += a.Index() + a.Ok();
+    }
+    if (Is<answer::CallListCount>(p, n)) {
+        const answer::CallListCount a(p);
+        sum += a.List() + a.Count() + a.Ok();
+    }
+    if (Is<answer::CallListMap>(p, n)) {
+        const answer::CallListMap a(p);
+        for (size_t k = 0; k < answer::CallListMap::kSlotBitsSize; ++k) sum += a.SlotBits()[k];
+        sum += a.List() + a.Ok();
+    }
     CallListEntry entry;
-    DecodeActivationResult(p, n, text);
-    DecodeActivationState(p, n, state);
-    DecodeServiceInfo(p, n, info);
-    DecodeCardBookCapacity(p, n, a);
-    DecodeCardGroupName(p, n, a, text);
-    DecodeCallListCount(p, n, a, b);
-    DecodeCallListMap(p, n, a, slots);
-    DecodeCallListEntry(p, n, entry);
+    if (DecodeCallListEntry(p, n, entry)) sum += entry.number.size();
+    return sum;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // option bits; one table per family of answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "book_records.h"
 #include "card_state.h"
 #include "proto_answers.h"
 #include "proto_records.h"
@@ -268,37 +271,61 @@ TEST(ProtoAnswers, StatusRecordFields) {
     EXPECT_EQ(answers.LastStatus().phoneState, 4);
 }
 
-// Typed views bound what the device reports before anyone indexes with it.
+// The typed views read what the device reports, and give no piece, number or slot outside
+// their tables; the readers bound counts and lengths by the sizes the views name.
+static std::string Text(const uint8_t* field, size_t length) {
+    size_t n = 0;
+    while (n < length && field[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 TEST(ProtoRecords, DeviceCountsAndIndexesAreBounded) {
-    std::string text;
     PacketBytes act = Answer(11, 189, {{4, 200}, {133, 3}, {134, 255}, {5, 'O'}, {6, 'K'}, {7, '!'}});
     for (int i = 0; i < 32; ++i) act[37 + i] = 'x';
-    ASSERT_TRUE(DecodeActivationResult(act.data(), act.size(), text));
-    EXPECT_EQ(text, "OK!" + std::string(32, 'x'));  // 4 pieces at most, each at most 32
+    const answer::ActivationResult result(act.data());
+    ASSERT_TRUE(result.Ok());
+    EXPECT_EQ(result.PieceCount(), 200);  // 4 pieces at most, each at most 32
+    ASSERT_EQ(answer::ActivationResult::kPieces, 4u);
+    ASSERT_EQ(answer::ActivationResult::kPieceSize, 32u);
+    EXPECT_EQ(result.PieceText(4), nullptr);
+    EXPECT_EQ(result.PieceLength(4), 0);
+    const uint8_t lengths[4] = {3, 255, 0, 0};
+    const char* pieces[4] = {"OK!", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "", ""};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(result.PieceLength(i), lengths[i]) << i;
+        const size_t length = std::min<size_t>(result.PieceLength(i), answer::ActivationResult::kPieceSize);
+        EXPECT_EQ(Text(result.PieceText(i), length), pieces[i]) << i;
+    }
+    act[188] = 1;
+    EXPECT_FALSE(answer::ActivationResult(act.data()).Ok());
 
-    ServiceInfo info;
     PacketBytes svc = Answer(17, 39, {{4, '9'}, {5, '1'}, {6, '1'}, {14, '1'}, {15, '1'}, {16, '2'},
                                       {34, 0xFF}, {35, 0xFF}});
-    ASSERT_TRUE(DecodeServiceInfo(svc.data(), svc.size(), info));
-    EXPECT_EQ(info.count, 3u);
-    EXPECT_EQ(info.numbers[0], "911");
-    EXPECT_EQ(info.numbers[1], "112");
-    EXPECT_EQ(info.numbers[2], "");
+    const answer::ServiceInfo info(svc.data());
+    ASSERT_TRUE(info.Ok());
+    EXPECT_EQ(info.Count(), 0xFFFFu);  // at most kNumbers are kept
+    ASSERT_EQ(answer::ServiceInfo::kNumbers, 3u);
+    const char* numbers[3] = {"911", "112", ""};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Text(info.Numbers() + i * answer::ServiceInfo::kNumberSize, answer::ServiceInfo::kNumberSize),
+                  numbers[i]) << i;
 
-    unsigned capacity = 0;
     PacketBytes cap = Answer(62, 7, {{4, 0xE8}, {5, 0x03}});
-    ASSERT_TRUE(DecodeCardBookCapacity(cap.data(), cap.size(), capacity));
-    EXPECT_EQ(capacity, 250u);
+    const answer::CardBookCapacity capacity(cap.data());
+    ASSERT_TRUE(capacity.Ok());
+    EXPECT_EQ(capacity.Capacity(), 1000u);  // at most 250 slots are kept
+    EXPECT_EQ(book::kCardBookMaxSlots, 250u);
 
-    unsigned index = 0;
-    std::string name;
     PacketBytes group = Answer(72, 39, {{4, 19}, {37, 99}});
     for (int i = 0; i < 7; ++i) group[5 + i] = uint8_t("Friends"[i]);
-    ASSERT_TRUE(DecodeCardGroupName(group.data(), group.size(), index, name));
-    EXPECT_EQ(index, 19u);
-    EXPECT_EQ(name, "Friends");
+    const answer::CardGroupName name(group.data());
+    ASSERT_TRUE(name.Ok());
+    EXPECT_EQ(name.Index(), 19u);
+    EXPECT_LT(name.Index(), book::kGroupCount);
+    EXPECT_EQ(name.NameLength(), 99);
+    EXPECT_EQ(Text(name.Name(), std::min<size_t>(name.NameLength(), answer::CardGroupName::kNameSize)), "Friends");
     group[4] = 20;
-    EXPECT_FALSE(DecodeCardGroupName(group.data(), group.size(), index, name));
+    EXPECT_GE(answer::CardGroupName(group.data()).Index(), book::kGroupCount);
 
     CallListEntry entry;
     PacketBytes call = Answer(183, 53, {{4, 2}, {5, 39}, {47, 200}, {52, 5}});
@@ -312,21 +339,29 @@ TEST(ProtoRecords, DeviceCountsAndIndexesAreBounded) {
     EXPECT_FALSE(DecodeCallListEntry(call.data(), call.size(), entry));
     EXPECT_FALSE(DecodeCallListEntry(call.data(), 52, entry));
 
-    unsigned list = 0, count = 0;
     PacketBytes cnt = Answer(180, 8, {{4, 1}, {5, 0xFF}, {6, 0xFF}});
-    ASSERT_TRUE(DecodeCallListCount(cnt.data(), cnt.size(), list, count));
-    EXPECT_EQ(count, 40u);
+    const answer::CallListCount count(cnt.data());
+    ASSERT_TRUE(count.Ok());
+    EXPECT_EQ(count.List(), 1u);
+    EXPECT_EQ(count.Count(), 0xFFFFu);  // the lists hold kCallListSlots at most
+    EXPECT_EQ(answer::kCallListSlots, 40u);
 
-    std::vector<unsigned> slots;
     PacketBytes map = Answer(182, 11, {{4, 0}, {5, 0x81}, {9, 0x80}});
-    ASSERT_TRUE(DecodeCallListMap(map.data(), map.size(), list, slots));
+    const answer::CallListMap slotMap(map.data());
+    ASSERT_TRUE(slotMap.Ok());
+    EXPECT_EQ(slotMap.List(), 0u);
+    std::vector<unsigned> slots;
+    for (unsigned s = 0; s < answer::kCallListSlots; ++s)
+        if (slotMap.SlotBits()[s / 8] & (1u << (s % 8))) slots.push_back(s);
     EXPECT_EQ(slots, (std::vector<unsigned>{0, 7, 39}));
     map[10] = 1;
-    EXPECT_FALSE(DecodeCallListMap(map.data(), map.size(), list, slots));
+    EXPECT_FALSE(answer::CallListMap(map.data()).Ok());
 
-    ActivationState st;
     PacketBytes as = Answer(16, 13, {{4, 2}, {8, 3}});
-    ASSERT_TRUE(DecodeActivationState(as.data(), as.size(), st));
-    EXPECT_EQ(st.state, 2u);
-    EXPECT_EQ(st.count, 3u);
+    const answer::ActivationState state(as.data());
+    ASSERT_TRUE(state.Ok());
+    EXPECT_EQ(state.State(), 2u);
+    EXPECT_EQ(state.Attempts(), 3u);
+    as[12] = 1;
+    EXPECT_FALSE(answer::ActivationState(as.data()).Ok());
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "book_records.h"
 #include "proto_requests.h"
 
 namespace {
@@ -66,9 +67,10 @@ TEST(ProtoRequests, GoldenBytes) {
         {"volume", MakeSetVolume(3), "4B 00 23 00 03"},
         {"option query", MakeFeatureOptionQuery(4), "4B 00 24 00 04"},
         {"option set", MakeSetFeatureOption(3, 1), "4B 00 25 00 03 01"},
-        {"book read main", MakeBookRead(67, 1, 0x0102), "4B 00 43 00 01 02 01"},
-        {"book read numbers", MakeBookRead(68, 0, 7), "4B 00 44 00 00 07 00"},
-        {"book read memo ignores storage", MakeBookRead(69, 1, 249), "4B 00 45 00 00 F9 00"},
+        {"book read main", book::BuildSlotRequest(kReqBookReadMain, {1, 0x0102}), "4B 00 43 00 01 02 01"},
+        {"book read numbers", book::BuildSlotRequest(kReqBookReadNumbers, {0, 7}), "4B 00 44 00 00 07 00"},
+        {"book read memo (device book only)", book::BuildSlotRequest(kReqBookReadMemo, {book::kDeviceBook, 249}),
+         "4B 00 45 00 00 F9 00"},
         {"book delete", MakeDeleteBookEntry(1, 0x00C7), "4B 00 46 00 01 C7 00"},
         {"group name", MakeWriteCardGroupName(19, "Family"),
          "4B 00 47 00 13 46 61 6D 69 6C 79 00*26 06"},
@@ -141,24 +143,23 @@ TEST(ProtoRequests, BlockRequestsCarryTheirBlocksWhole) {
 }
 
 TEST(ProtoRequests, BookWriteFieldsAndParts) {
+    const book::WriteHeader h{1, 0x0105, 9};
     struct Case {
         uint16_t code;
+        PacketBytes packet;
         size_t length;
-        size_t part;
     };
-    for (Case c : {Case{64, 142, 134}, Case{65, 172, 164}, Case{66, 109, 101}}) {
-        PacketBytes p = MakeBookWrite(c.code, 1, 0x0105, 9, Block(200, 1), 200);
-        ASSERT_EQ(p.size(), c.length) << c.code;
-        EXPECT_EQ(Hex(PacketBytes(p.begin(), p.begin() + 8)),
+    const Case cases[] = {
+        {64, book::BuildWriteMain(h, book::BookEntryMainRecord()), 142},
+        {65, book::BuildWriteNumbers(h, book::BookEntryNumbersRecord()), 172},
+        {66, book::BuildWriteMemo(h, book::BookEntryMemoRecord()), 109},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.packet.size(), c.length) << c.code;
+        EXPECT_EQ(Hex(PacketBytes(c.packet.begin(), c.packet.begin() + 8)),
                   "4B 00 " + std::string(c.code == 64 ? "40" : c.code == 65 ? "41" : "42") +
                       " 00 01 05 01 09");
-        EXPECT_EQ(p[8], 1);
-        EXPECT_EQ(p.back(), uint8_t(c.part));  // the part is cut to its field
     }
-    PacketBytes shortPart = MakeBookWrite(66, 0, 1, 0, Block(3, 5), 3);
-    EXPECT_EQ(shortPart[10], 7);
-    EXPECT_EQ(shortPart[11], 0);
-    EXPECT_TRUE(MakeBookWrite(67, 0, 0, 0, nullptr, 0).empty());
 }
 
 TEST(ProtoRequests, BusyKinds) {
