@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "phone_state.h"
+
 namespace dialrules {
 
 const char kActivationNumber[] = "*228";
@@ -118,7 +120,8 @@ std::string NumberOfListText(const std::string &text)
 
 bool CanSendCall(bool linkUp, int phoneState, int subState)
 {
-    return linkUp && (phoneState == 2 || (phoneState == 4 && (subState == 0 || subState == 1)));
+    return linkUp && (phoneState == kPhoneIdle ||
+                      (phoneState == kPhoneConnected && (subState == kSubNone || subState == kSubVoiceCall)));
 }
 
 DialPlan PlanDial(const std::string &given, const DialContext &c)
@@ -181,7 +184,7 @@ DialPlan PlanDial(const std::string &given, const DialContext &c)
         plan.outcome = DialPlan::kNoEmergencyNumbers;
         return plan;
     }
-    plan.inVoiceCall = c.linkUp && c.phoneState == 4 && c.subState == 1;
+    plan.inVoiceCall = c.linkUp && IsVoiceCall(c);
     if (isEmergency(copy)) {
         plan.outcome = DialPlan::kEmergency;
         plan.sendText = copy;

@@ -62,9 +62,6 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM param)
     return s->ascending ? r : -r;
 }
 
-// Beeps and status for a phone state: a data call is state 4 with a sub-state of 2 to 4.
-bool IsDataSession(const DeviceStatusRecord& s) { return s.phoneState == 4 && s.subState >= 2 && s.subState <= 4; }
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CFormInternet, RCFormView)
@@ -475,7 +472,7 @@ bool CFormInternet::LinkAllowsDial()
 {
     if (g_host == nullptr || !g_host->IsLinkUp()) return false;
     const DeviceStatusRecord s = g_host->LastStatus();
-    return s.phoneState == 2 || IsDataSession(s);
+    return IsIdle(s) || IsDataSession(s);
 }
 
 void CFormInternet::OnConnect()

@@ -528,7 +528,7 @@ void CFormLog::OnDial()
     // No voice call while a data call is on.
     if (IVoiceCallHost *host = CFormVoiceCall::Host()) {
         const DeviceStatusRecord status = host->LastStatus();
-        if (host->IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4) {
+        if (host->IsLinkUp() && IsDataSession(status)) {
             host->ShowMessageId(IDS_LOG_DATA_CALL_ON, MB_OK);
             return;
         }

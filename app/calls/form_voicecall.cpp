@@ -38,8 +38,6 @@ constexpr const char kNoEmergencyNumbers[] =
     "The modem has not told its emergency numbers yet, so no call can be placed. Please try again in a moment.";
 constexpr const char kCannotCallNow[] = "A call cannot be placed now: the modem is busy or not connected.";
 
-bool InDataSession(const DeviceStatusRecord &s) { return s.phoneState == 4 && s.subState >= 2 && s.subState <= 4; }
-
 std::string Std(const CString &s) { return std::string(s.GetString()); }
 
 CString Text(UINT id, const char *fallback)
@@ -161,7 +159,7 @@ void CFormVoiceCall::ResetCall()
 
 void CFormVoiceCall::OnDialPadNotify(int nId, int nCode)
 {
-    if (g_host == nullptr || !g_host->IsCardReady() || s_inDialKey || g_host->LastStatus().phoneState == 5)
+    if (g_host == nullptr || !g_host->IsCardReady() || s_inDialKey || IsRinging(g_host->LastStatus()))
         return;
     KeyGuard guard(s_inDialKey);
     if (!g_host->IsLinkUp()) {
@@ -236,21 +234,21 @@ void CFormVoiceCall::OnCall()
     if (g_host == nullptr || !g_host->IsCardReady())
         return;
     const DeviceStatusRecord status = g_host->LastStatus();
-    if (status.phoneState == 5) {
+    if (IsRinging(status)) {
         m_strDialText.Empty();
         if (g_host->IncomingCallCount() < 2 && !g_host->CheckLockCode(4))
             return;
         g_host->QueueRequest(MakeHeaderOnly(kReqAnswerCall));
         return;
     }
-    if (status.phoneState == 4 && g_host->CallWaiting()) {
+    if (IsConnected(status) && g_host->CallWaiting()) {
         m_strDialText.Empty();
         g_host->ClearCallWaiting();
         m_nMultiCall = 1;
         g_host->QueueRequest(MakeHeaderOnly(kReqAnswerCall));
         return;
     }
-    if (status.phoneState == 4 && m_strDialText.IsEmpty()) {
+    if (IsConnected(status) && m_strDialText.IsEmpty()) {
         // Flash: the send key, a moment, the key released.
         SendKeyCode(kKeySend);
         ::Sleep(50);
@@ -263,7 +261,7 @@ void CFormVoiceCall::OnCall()
         g_host->ShowMessageText(kNotDigits, MB_OK);
         return;
     }
-    if (g_host->IsLinkUp() && InDataSession(status)) {
+    if (g_host->IsLinkUp() && IsDataSession(status)) {
         g_host->ShowMessageId(IDS_LOG_DATA_CALL_ON, MB_OK);
         return;
     }
@@ -362,11 +360,11 @@ void CFormVoiceCall::OnEndCall()
     }
     g_host->ClearCallWaiting();
     const DeviceStatusRecord status = g_host->LastStatus();
-    if (g_host->IsLinkUp() && InDataSession(status)) {
+    if (g_host->IsLinkUp() && IsDataSession(status)) {
         g_host->ShowMessageId(IDS_LOG_DATA_CALL_ON, MB_OK);
         return;
     }
-    if (status.phoneState != 4)
+    if (!IsConnected(status))
         ShowCallControls(FALSE);
     m_nAfterCallTicks = 8;
     g_host->AllowIdleDisplay(true);
@@ -615,12 +613,12 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
     const int phone = status.phoneState;
     const int sub = status.subState;
 
-    if (phone != 4) {
+    if (phone != kPhoneConnected) {
         m_lblStatus.SetFontBold(TRUE);
         m_lblStatus.FlashText(TRUE);
         m_lblStatus.SetText(lpszStateText != nullptr ? lpszStateText : "");
-    } else if (sub < 2 || sub > 5) {
-        if (sub == 1 || sub == 6)
+    } else if (!IsDataSession(phone, sub) && sub != kSubCallEnding) {
+        if (ShowsCallControls(sub))
             ShowCallControls(TRUE);
         if (!g_host->CallWaiting() && !g_host->DialTextInUse()) {
             ShowParty(kPartyInCall, m_strCallNumber);
@@ -633,7 +631,7 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
         }
     }
 
-    if (phone != 4 && phone != 5 && g_host->IdleDisplayAllowed()) {
+    if (phone != kPhoneConnected && phone != kPhoneRinging && g_host->IdleDisplayAllowed()) {
         m_lblStatus.SetFontBold(TRUE);
         if (status.missedCalls > 0) {
             CString text;
@@ -644,7 +642,7 @@ void CFormVoiceCall::OnStatusRefresh(const DeviceStatusRecord &status, LPCTSTR l
             // Digits being typed stay in sight.
             if (!g_host->DialTextInUse())
                 m_lblCaller.SetText("");
-        } else if (prevPhoneState == 4 && prevSubState == 1) {
+        } else if (IsVoiceCall(prevPhoneState, prevSubState)) {
             m_bShowLastCall = true;
             m_nAfterCallTicks = 0;
             m_nMultiCall = 0;
@@ -711,7 +709,7 @@ void CFormVoiceCall::OnRecentTabChange()
 {
     if (g_host != nullptr && CurrentTab() == 3) {
         const DeviceStatusRecord status = g_host->LastStatus();
-        if (status.missedCalls > 0 && g_host->IsLinkUp() && status.phoneState == 2)
+        if (status.missedCalls > 0 && g_host->IsLinkUp() && IsIdle(status))
             ResetCall();
     }
     UpdateCallDisplay();

@@ -81,7 +81,7 @@ bool CDeviceAnswers::Dispatch(const uint8_t* p, size_t n) {
     case kReqDeviceText8: OnDeviceText8(p, n); return true;
     case kReqDeviceText10: OnDeviceText10(p, n); return true;
     case kReqActivationResult:
-        if (p[188] != 0 || m_status.subState == 5) return true;
+        if (p[188] != 0 || m_status.subState == kSubCallEnding) return true;
         SendPacket(kEvActivationResult, p);
         return true;
     case kReqPowerDown: m_sink.OnPowerDownDone(); return true;

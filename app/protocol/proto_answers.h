@@ -12,6 +12,7 @@
 #include <string>
 
 #include "answer_lengths.h"
+#include "phone_state.h"
 #include "proto_codes.h"
 #include "proto_requests.h"
 
@@ -29,8 +30,8 @@ struct DeviceStatusRecord {
     uint8_t reserved12;
     uint8_t signal;
     uint8_t missedCalls;
-    uint8_t subState;    // while phoneState is 4: 1/6 voice call, 2-4 data session, 5 call ending
-    uint8_t phoneState;  // 2 idle, 4 call or data session up, 5 ringing
+    uint8_t subState;    // PhoneSubState, read while the phone state is kPhoneConnected
+    uint8_t phoneState;  // PhoneState
     uint8_t dataService;
     uint16_t txRate;     // kbit/s x 10
     uint16_t rxRate;

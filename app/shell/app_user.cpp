@@ -178,7 +178,7 @@ void InstallLogFormHooks()
             return;
         form->ShowAllCalls();
         if (list == 2) {
-            if (g_ioman.StatusRecord().phoneState != 4) {
+            if (!IsConnected(g_ioman.StatusRecord())) {
                 form->m_lblCaller.SetFontHeight(26);
                 form->m_lblCaller.SetWindowText(number);
             }
@@ -218,7 +218,7 @@ void InstallLogFormHooks()
     // the Voice Call form's End key (the end-call request).
     CFormLog::SetMissedTabShown([] {
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
-        if (status.missedCalls == 0 || !g_ioman.IsLinkUp() || status.phoneState != 2)
+        if (status.missedCalls == 0 || !g_ioman.IsLinkUp() || !IsIdle(status))
             return;
         CMainFrame *frame = CMainFrame::Running();
         if (CFormVoiceCall *form =

@@ -1,6 +1,7 @@
 // The device event flags' rules (see device_flags.h).
 #include "device_flags.h"
 
+#include "phone_state.h"
 #include "proto_requests.h"
 
 using namespace device_flags;
@@ -21,7 +22,7 @@ std::vector<FlagAction> StepDeviceFlags(DeviceFlagsState &state, uint32_t flags,
     // 1. Nothing changed. A ring that goes on while the phone state moves away from ringing (the
     // call was answered elsewhere, or it is going) silences the ring and lets its popup go.
     if (flags == prev) {
-        if (flags == kRinging && phoneState != state.prevPhoneState && phoneState != 5) {
+        if (flags == kRinging && phoneState != state.prevPhoneState && phoneState != kPhoneRinging) {
             if (cardReady)
                 Step(out, FlagStep::StopSounds);
             Step(out, FlagStep::CloseShownPopup);

@@ -263,7 +263,7 @@ public:
     CTranProgressDlg *m_pProgressDlg = nullptr;
     int m_bActivationNeeded = 0;
     int m_bConnecting = 0;
-    int m_prevPhoneState = 1;
+    int m_prevPhoneState = kPhoneSearching;
     int m_prevSubState = 0;
     CString m_lastCallTime;
     int m_callTimerStopped = 0;

@@ -43,13 +43,13 @@ BOOL CMainFrame::IsUsable() const
 BOOL CMainFrame::InVoiceCall()
 {
     const DeviceStatusRecord &s = Link().StatusRecord();
-    return Link().IsLinkUp() && s.phoneState == 4 && s.subState == 1;
+    return Link().IsLinkUp() && IsVoiceCall(s);
 }
 
 BOOL CMainFrame::InDataCall()
 {
     const DeviceStatusRecord &s = Link().StatusRecord();
-    return Link().IsLinkUp() && s.phoneState == 4 && s.subState >= 2 && s.subState <= 4;
+    return Link().IsLinkUp() && IsDataSession(s);
 }
 
 BOOL CMainFrame::FormGate(int nLockType)

@@ -313,7 +313,7 @@ void CMainFrame::OnDriversMissing()
 void CMainFrame::OnStatusAnswer()
 {
     const DeviceStatusRecord &status = Link().StatusRecord();
-    const bool dataSession = status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
+    const bool dataSession = IsDataSession(status);
 
     // 1. A data session that the Internet form did not start itself.
     if (Link().IsLinkUp() && dataSession) {
@@ -323,7 +323,7 @@ void CMainFrame::OnStatusAnswer()
     }
     // ... and its end, and the connect time and throughput of the form while it is online.
     if (CFormInternet *form = InternetForm()) {
-        if (Link().IsLinkUp() && !dataSession && status.phoneState != 0)
+        if (Link().IsLinkUp() && !dataSession && status.phoneState != kPhoneNoState)
             form->OnDataSessionEnded();
         CString connectTime;
         if (form->IsOnline())
@@ -343,7 +343,7 @@ void CMainFrame::OnStatusAnswer()
             }
             g_userConfig.m_lockChanged = 0;
         }
-    } else if (status.phoneState != 0) {
+    } else if (status.phoneState != kPhoneNoState) {
         // 3. The first meaningful answer ends the connecting state.
         KillTimer(kTimerConnecting);
         m_bConnecting = 0;
@@ -360,7 +360,7 @@ void CMainFrame::OnBringForward(LPARAM nSource)
     SetForegroundWindow();
     if (nSource == 1) {
         if (ShowVoiceCallForm(TRUE)) {
-            if (Link().StatusRecord().phoneState == 4 && g_callWaiting.load()) {
+            if (IsConnected(Link().StatusRecord()) && g_callWaiting.load()) {
                 if (CFormVoiceCall *form = VoiceCallForm()) {
                     form->m_strDialText.Empty();
                     form->m_nMultiCall = 1;
@@ -437,7 +437,7 @@ void CMainFrame::OnActivationResult(const answer::ActivationResult &result)
     m_bDialTextInUse = 1;
 
     CFormVoiceCall *form = VoiceCallForm();
-    const bool inCall = Link().StatusRecord().phoneState == 4;
+    const bool inCall = IsConnected(Link().StatusRecord());
     if (form != nullptr && form->m_hWnd != nullptr && form->m_lblStatus.m_hWnd != nullptr && !inCall) {
         // 3. On the form, steady; the programming result is also told in a box.
         form->m_lblStatus.FlashText(FALSE);

@@ -88,7 +88,7 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
         break;
     case kTimerDialKeys:
         KillTimer(nIDEvent);
-        if (Link().StatusRecord().phoneState == 2) {
+        if (IsIdle(Link().StatusRecord())) {
             if (CFormVoiceCall *form = VoiceCallForm()) {
                 form->m_strDialText.Empty();
                 form->RefreshDisplay();

@@ -33,7 +33,7 @@ void InstallPhoneBookHooks()
     });
     CFormPhoneBook::SetDataSessionCheck([] {
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
-        return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
+        return g_ioman.IsLinkUp() && IsDataSession(status);
     });
     CFormPhoneBook::SetContactsChangedHandler([] {
         CMainFrame *frame = CMainFrame::Running();

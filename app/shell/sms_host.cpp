@@ -47,7 +47,7 @@ public:
     bool InDataCall() override
     {
         const DeviceStatusRecord &status = g_ioman.StatusRecord();
-        return g_ioman.IsLinkUp() && status.phoneState == 4 && status.subState >= 2 && status.subState <= 4;
+        return g_ioman.IsLinkUp() && IsDataSession(status);
     }
     bool FillCompose(const std::vector<CString> &recipients, const CString &body, bool focusBody) override
     {

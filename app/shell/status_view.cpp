@@ -7,11 +7,6 @@ using namespace status_ids;
 
 namespace {
 
-bool IsDataSession(const DeviceStatusRecord &s)
-{
-    return s.phoneState == 4 && s.subState >= 2 && s.subState <= 4;
-}
-
 std::string Format2(const char *format, int value)
 {
     char buf[32];
@@ -36,13 +31,13 @@ int SignalIconOf(uint8_t rssi)
 
 int DataIconOf(const DeviceStatusRecord &s)
 {
-    if (s.phoneState == 4) {
+    if (IsConnected(s)) {
         switch (s.subState) {
-        case 2:
+        case kSubDataFast:
             return kDataFast;
-        case 3:
+        case kSubData1x:
             return kData1x;
-        case 4:
+        case kSubDataEv:
             return kDataEv;
         default:
             return kNoData;
@@ -85,7 +80,7 @@ StatusView ComputeStatusView(DeviceStatusRecord &status, StatusViewState &state,
     v.missed = Format2(":%02d", status.missedCalls);
 
     // 2. A call timer that stands still (read by the call history).
-    if (status.phoneState == 4) {
+    if (IsConnected(status)) {
         if (v.callTime != state.lastCallTime) {
             state.lastCallTime = v.callTime;
             state.callTimerStopped = 0;
@@ -115,7 +110,7 @@ StatusView ComputeStatusView(DeviceStatusRecord &status, StatusViewState &state,
 
     // 5. General text by phone state.
     switch (status.phoneState) {
-    case 1:
+    case kPhoneSearching:
         if (statusPollRunning) {
             v.generalTextId = kTextSearching;
         } else {
@@ -123,33 +118,33 @@ StatusView ComputeStatusView(DeviceStatusRecord &status, StatusViewState &state,
             v.clip = StatusClip::OpenIdleStopped;
         }
         break;
-    case 2:
+    case kPhoneIdle:
         v.tooltip = StatusTooltip::Idle;
         v.setIdleCallText = true;
         break;
-    case 3:
+    case kPhoneDialling:
         v.generalTextId = kTextState3;
         v.clearIdleCallText = true;
         break;
-    case 4:
+    case kPhoneConnected:
         if (dataSession) {
             v.generalText = RatesText(status.rxRate, status.txRate);
             v.setInternetMark = true;
             v.tooltip = StatusTooltip::Connected;
         } else {
-            if (status.subState != 0 && status.subState != 5)
+            if (status.subState != kSubNone && status.subState != kSubCallEnding)
                 v.generalTextId = kTextInCall;
-            if (status.subState == 1 || status.subState == 6)
+            if (ShowsCallControls(status.subState))
                 v.voiceInCallButtons = true;
-            if (status.subState == 5)
-                status.phoneState = 2;   // the call is ending: idle from here on
+            if (status.subState == kSubCallEnding)
+                status.phoneState = kPhoneIdle;   // the call is ending: idle from here on
         }
         break;
-    case 5:
+    case kPhoneRinging:
         v.generalTextId = kTextRinging;
         v.clearIdleCallText = true;
         break;
-    case 7:
+    case kPhoneState7:
         v.generalTextId = kTextState7;
         v.clearIdleCallText = true;
         break;
@@ -158,20 +153,20 @@ StatusView ComputeStatusView(DeviceStatusRecord &status, StatusViewState &state,
     }
 
     // 6. The Voice Call form repeats the general text outside calls.
-    v.generalOnVoiceForm = status.phoneState != 4;
+    v.generalOnVoiceForm = !IsConnected(status);
 
     // 7. Signal icon, every refresh.
     v.signalIconId = SignalIconOf(status.signal);
 
     // 9. Forms.
-    if (status.phoneState == 4) {
+    if (IsConnected(status)) {
         if (dataSession)
             v.refresh = StatusFormRefresh::InternetSession;
-        else if (status.subState != 5)
+        else if (status.subState != kSubCallEnding)
             v.refresh = StatusFormRefresh::VoiceInCall;
-    } else if (status.phoneState == 2 && state.dataAnimShown) {
+    } else if (IsIdle(status) && state.dataAnimShown) {
         v.refresh = StatusFormRefresh::InternetSession;
-    } else if (status.phoneState != 5) {
+    } else if (!IsRinging(status)) {
         v.refresh = StatusFormRefresh::VoiceIdle;
     }
 

@@ -35,7 +35,7 @@ struct StatusViewState {
     bool dataAnimShown = false;     ///< the data-session clip plays
     std::string lastCallTime;       ///< last call-timer text
     int callTimerStopped = 0;       ///< 1: the last refresh in a call saw the same call timer again
-    int prevPhoneState = 1;
+    int prevPhoneState = kPhoneSearching;
     int prevSubState = 0;
     uint8_t lastDeviceMode = 0;     ///< byte 4 of the last answer (g_lastDeviceMode)
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "modem.h"
+#include "phone_state.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void OnStatus(ModemState& s, const uint8_t*, size_t, Answers& out)
 {
     if (StatusHook hook = StatusAnswerHook())
         hook(s);
-    if (s.phoneState == 4 && s.subState >= 2 && s.subState <= 4) {
+    if (IsDataSession(s)) {
         // About a second of browsing between two polls.
         s.receivedBytes += 14336;
         s.sentBytes += 1792;
