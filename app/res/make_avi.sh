@@ -9,7 +9,7 @@ sky="#2c6fb8-#123a66"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-W=80; H=52; N=8; FPS=8
+W=80; H=52; N=4; FPS=4
 F=$((W * H * 3))
 
 le16() { printf "$(printf '\\%03o\\%03o' $(($1 & 255)) $((($1 >> 8) & 255)))"; }

@@ -48,10 +48,21 @@ void CMyStatusBar::PlaceIconPanes()
 
 void CMyStatusBar::OnPaint()
 {
+    // The icon panes are drawn again where the bar painted over them: the clock's pane changes
+    // each second, and the panes beside it need not be drawn with it.
+    RECT update = {};
+    const bool any = ::GetUpdateRect(m_hWnd, &update, FALSE) != FALSE;
     CXTPStatusBar::OnPaint();
+    if (!any)
+        return;
     for (int i = 0; i < GetPaneCount(); ++i) {
         CWnd *child = GetPane(i)->GetChild();
-        if (child != nullptr && child->m_hWnd != nullptr)
+        RECT rc, overlap;
+        if (child == nullptr || child->m_hWnd == nullptr)
+            continue;
+        child->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        if (::IntersectRect(&overlap, &rc, &update))
             ::RedrawWindow(child->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 }
@@ -65,6 +76,9 @@ END_MESSAGE_MAP()
 
 void CMyStatusPane::SetIcon(UINT nIconId, int, int)
 {
+    // The status refresh sets the icons each second; one already shown stays as it is.
+    if (nIconId != 0 && nIconId == m_nLoadedIconId)
+        return;
     HICON icon = static_cast<HICON>(::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIconId), IMAGE_ICON, 16,
                                                  16, 0));
     CXTPStatusBarIconPane::SetIcon(icon, 16, 16);

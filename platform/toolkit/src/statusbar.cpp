@@ -156,7 +156,12 @@ void CXTPStatusBar::SetPaneText(int nIndex, LPCTSTR lpszText)
     CXTPStatusBarPane *pane = GetPane(nIndex);
     if (pane == nullptr)
         return;
-    pane->m_strText = lpszText != nullptr ? lpszText : "";
+    const CString text = lpszText != nullptr ? lpszText : "";
+    // The same text again changes nothing: no repaint (the status refresh sets every pane each
+    // second).
+    if (m_hWnd != nullptr && pane->m_strText == text)
+        return;
+    pane->m_strText = text;
     if (m_hWnd != nullptr)
         SendMessage(SB_SETTEXTA, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(pane->m_strText)));
 }

@@ -96,10 +96,14 @@ BOOL CXTTrayIcon::SetIcon(HICON hIcon)
 
 BOOL CXTTrayIcon::SetTooltipText(LPCTSTR lpszTooltip)
 {
-    m_strTooltip = lpszTooltip != nullptr ? lpszTooltip : "";
+    CString tip = lpszTooltip != nullptr ? lpszTooltip : "";
     // The shell keeps at most the tip's capacity.
-    if (m_strTooltip.GetLength() > 127)
-        m_strTooltip = m_strTooltip.Left(127);
+    if (tip.GetLength() > 127)
+        tip = tip.Left(127);
+    // The same tip again asks nothing of the shell (the status refresh sets it each second).
+    if (tip == m_strTooltip && !m_bHidden)
+        return TRUE;
+    m_strTooltip = tip;
     return m_bHidden ? TRUE : Notify(NIM_MODIFY);
 }
 

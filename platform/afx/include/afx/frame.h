@@ -53,8 +53,8 @@ protected:
     afx_msg void OnClose();
     /** @brief A menu is about to open: its items run their update handlers. */
     afx_msg LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
-    /** @brief Idle time: the window menu's items and the bars (WM_IDLEUPDATECMDUI to every
-     *  descendant) run their update handlers. */
+    /** @brief Idle time: the window menu's items and the bars (WM_IDLEUPDATECMDUI to each of the
+     *  frame's children) run their update handlers. */
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     /** @brief The framework's help commands (finder, context help, default help): the application's help. */
     afx_msg void OnHelpCommand(UINT nID);

@@ -142,7 +142,10 @@ LRESULT CFrameWnd::OnInitMenuPopup(WPARAM wParam, LPARAM)
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam)
 {
     AfxUpdateMenuItems(::GetMenu(m_hWnd), this, TRUE);
-    SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, lParam, TRUE);
+    // The bars are the frame's own children; the controls further down hold no update handlers.
+    // Walking every descendant costs the system two trips per window (under Wine), several
+    // times a second.
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, lParam, FALSE);
     return 0;
 }
 
