@@ -51,10 +51,10 @@ public:
     // The device-access text of the handshake: the program's setting, or the built-in default.
     static std::string DeviceAccessText();
 
-    // PIN fields read by VerifyPin and ChangePin (filled by the PIN prompts and the card page).
+    // PIN fields read by VerifyPin and by the PIN change the answers send (filled by the PIN
+    // prompts and the card page).
     void SetOldPin(const char* pin) { m_answers.SetOldPin(pin); }
     void StorePins(const char* oldPin, const char* newPin) { m_answers.StorePins(oldPin, newPin); }
-    void ClearPins() { m_answers.ClearPins(); }
     void SetPinChangePending(bool pending) { m_answers.SetPinChangePending(pending); }
 
     // Builders for callers outside the device link.
