@@ -63,12 +63,12 @@ bool RunLink(int com, unsigned count, Result* result, CIOMan::Counters* counters
     }
     // One round trip first, so that the measurement starts with the line warm.
     const std::vector<uint8_t> request(kStatusRequest, kStatusRequest + 4);
-    io->QueueRequest(request);
+    io->Protocol().QueueBuiltRequest(request);
     LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == 1; }, 5000);
 
     const double t0 = Now();
     for (unsigned i = 0; i < count; ++i)
-        io->QueueRequest(request);
+        io->Protocol().QueueBuiltRequest(request);
     LinkHostWindow::PumpUntil([&] { return host.Count(kEvStatus) == count + 1; }, 120000);
     result->seconds = Now() - t0;
     result->done = unsigned(host.Count(kEvStatus) - 1);

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         // Keep a few hundred requests queued; the ring holds 4095.
         while (queued < count && queued - settled() < 500) {
             const uint16_t code = kMix[queued % (sizeof kMix / sizeof kMix[0])];
-            if (!io->QueueRequest(Build(code)))
+            if (!io->Protocol().QueueBuiltRequest(Build(code)))
                 break;
             ++sent[code];
             ++queued;

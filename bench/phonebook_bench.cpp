@@ -105,9 +105,9 @@ int main()
 
     const unsigned trips = 200 * 3 + 250;
     double t0 = Now();
-    g_ioman.RequestCardBookCapacity();
-    g_ioman.RequestCardBookMap();
-    g_ioman.RequestDeviceBookMap();
+    g_ioman.Protocol().RequestCardBookCapacity();
+    g_ioman.Protocol().RequestCardBookMap();
+    g_ioman.Protocol().RequestDeviceBookMap();
     const bool read = PumpUntil(
         [](CFormPhoneBook *f, CMainFrame *w) {
             return g_phoneBook.GetCount() >= 450 && !f->IsReading(0) && !f->IsReading(1) && w->m_nBusyCount == 0;
@@ -121,7 +121,7 @@ int main()
     g_readsBefore = sim.Received(67);
     t0 = Now();
     for (unsigned i = 0; i < trips; ++i)
-        g_ioman.QueueRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 0}));
+        g_ioman.Protocol().QueueBuiltRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 0}));
     const bool bare = PumpUntil(
         [](CFormPhoneBook *, CMainFrame *) {
             return g_sim->Received(67) >= g_readsBefore + 850 && g_ioman.QueuedCount() == 0;

@@ -175,60 +175,12 @@ bool CDeviceProtocol::QueueBuiltRequest(const PacketBytes& packet) {
     return Submit(packet, RequestBusyKind(code, Host().IsStatusPollRunning()));
 }
 
-bool CDeviceProtocol::DeleteBookEntry(uint8_t storage, uint16_t slot) {
-    return Submit(MakeDeleteBookEntry(storage, slot), kBusyBookDelete);
-}
-
 bool CDeviceProtocol::WriteCardGroupName(uint8_t index, const char* name) {
     return Submit(MakeWriteCardGroupName(index, name), 0);
 }
 
-bool CDeviceProtocol::SendSmsHeader(uint16_t part, uint16_t count, uint32_t reference, uint8_t a, uint8_t b,
-                                    uint8_t c, const uint8_t* record76) {
-    return Submit(MakeSendSmsHeader(part, count, reference, a, b, c, record76), 0);
-}
-
-bool CDeviceProtocol::SendSmsBody(uint16_t part, uint16_t count, uint32_t reference, const uint8_t* text161) {
-    return Submit(MakeSendSmsBody(part, count, reference, text161), 0);
-}
-
-bool CDeviceProtocol::SaveSmsHeader(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* record76) {
-    return Submit(MakeSaveSmsHeader(value, a, b, c, record76), kBusySmsSave);
-}
-
-bool CDeviceProtocol::SaveSmsBody(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* text161) {
-    return Submit(MakeSaveSmsBody(value, a, b, c, text161), 0);
-}
-
-bool CDeviceProtocol::ReadSmsSlot(uint16_t slot, uint8_t storage, uint8_t box) {
-    return Submit(MakeSmsSlotRequest(kReqReadSmsBody, slot, storage, box),
-                  RequestBusyKind(kReqReadSmsBody, Host().IsStatusPollRunning()));
-}
-
-bool CDeviceProtocol::DeleteSmsSlot(uint16_t slot, uint8_t storage, uint8_t box) {
-    return Submit(MakeSmsSlotRequest(kReqDeleteSms, slot, storage, box), kBusySmsDelete);
-}
-
-bool CDeviceProtocol::SetSmsReadStatus(uint16_t slot, uint8_t storage, uint8_t box, uint8_t status) {
-    return Submit(MakeSetSmsReadStatus(slot, storage, box, status), 0);
-}
-
 bool CDeviceProtocol::Dial(const char* number) { return Submit(MakeDial(number), 0); }
-bool CDeviceProtocol::SendDtmf(uint8_t key) { return Submit(MakeDtmf(key), 0); }
 
-bool CDeviceProtocol::SendUserRegistration(const char* user, const char* password) {
-    return Submit(MakeUserRegistration(user, password), 0);
-}
-
-bool CDeviceProtocol::SendUserLogin(const char* user, const char* password) {
-    return Submit(MakeUserLogin(user, password), 0);
-}
-
-bool CDeviceProtocol::RequestSmsSlotMap(uint8_t box) { return Submit(MakeBoxRequest(kReqSmsSlotMap, box), 0); }
-bool CDeviceProtocol::RequestSmsCapacity(uint8_t selector) {
-    return Submit(MakeBoxRequest(kReqSmsCapacity, selector), 0);
-}
-bool CDeviceProtocol::RequestCardSmsMap() { return Submit(MakeBoxRequest(kReqCardSmsMap, 0), 0); }
 bool CDeviceProtocol::RequestDeviceUser() { return SubmitHeaderOnly(kReqDeviceUser); }
 bool CDeviceProtocol::RequestDeviceText8() { return SubmitHeaderOnly(kReqDeviceText8); }
 bool CDeviceProtocol::RequestActivationState() { return SubmitHeaderOnly(kReqActivationState); }
@@ -236,10 +188,8 @@ bool CDeviceProtocol::RequestServiceInfo() { return SubmitHeaderOnly(kReqService
 bool CDeviceProtocol::RequestDeviceBookMap() { return SubmitHeaderOnly(kReqDeviceBookMap); }
 bool CDeviceProtocol::RequestCardBookCapacity() { return SubmitHeaderOnly(kReqCardBookCapacity); }
 bool CDeviceProtocol::RequestCardBookMap() { return SubmitHeaderOnly(kReqCardBookMap); }
-bool CDeviceProtocol::RequestNewSmsList() { return SubmitHeaderOnly(kReqNewSmsList); }
 bool CDeviceProtocol::EndCall() { return SubmitHeaderOnly(kReqEndCall); }
 bool CDeviceProtocol::AnswerCall() { return SubmitHeaderOnly(kReqAnswerCall); }
-bool CDeviceProtocol::RejectCard() { return SubmitHeaderOnly(kReqRejectCard); }
 
 bool CDeviceProtocol::RequestStartupInfo() {
     bool all = true;
@@ -278,14 +228,4 @@ bool CDeviceProtocol::RequestPinStatus() {
     return true;
 }
 
-bool CDeviceProtocol::SetPinLock(uint8_t lockOff, const char* pin) { return Submit(MakeSetPinLock(lockOff, pin), 0); }
 bool CDeviceProtocol::VerifyPin() { return Submit(m_answers.BuildVerifyPin(), 0); }
-bool CDeviceProtocol::ChangePin() {
-    PacketBytes packet = m_answers.BuildChangePin();
-    m_answers.ClearPins();
-    return Submit(packet, 0);
-}
-
-bool CDeviceProtocol::UnblockPin(const char* puk, const char* newPin) {
-    return Submit(MakeUnblockPin(puk, newPin), 0);
-}

@@ -2,9 +2,11 @@
 // I/O manager, and what the answers leave for the UI thread (status record, device texts, the
 // reply-4 value).
 //
-// CDeviceProtocol is a base of CIOMan, so the builders are called as g_ioman.Dial(...) and so on.
-// Builders run on the UI thread (the PIN answers also queue from the I/O thread); each returns
-// true when its request was queued, and only then announces the busy state its request begins.
+// Each link holds one (CIOMan::Protocol()), so the builders are called as g_ioman.Protocol().Dial(...)
+// and so on. It is the one way requests enter the link from the rest of the program: a builder, or
+// QueueBuiltRequest for a packet its sender built. Builders run on the UI thread (the PIN answers
+// also queue from the I/O thread); each returns true when its request was queued, and only then
+// announces the busy state its request begins.
 #pragma once
 
 #include <windows.h>
@@ -49,30 +51,15 @@ public:
     // The device-access text of the handshake: the program's setting, or the built-in default.
     static std::string DeviceAccessText();
 
-    // PIN fields read by VerifyPin and ChangePin (filled by the PIN prompts and the card page).
+    // PIN fields read by VerifyPin and by the PIN change the answers send (filled by the PIN
+    // prompts and the card page).
     void SetOldPin(const char* pin) { m_answers.SetOldPin(pin); }
     void StorePins(const char* oldPin, const char* newPin) { m_answers.StorePins(oldPin, newPin); }
-    void ClearPins() { m_answers.ClearPins(); }
     void SetPinChangePending(bool pending) { m_answers.SetPinChangePending(pending); }
 
     // Builders for callers outside the device link.
-    bool DeleteBookEntry(uint8_t storage, uint16_t slot);
     bool WriteCardGroupName(uint8_t index, const char* name);
-    bool SendSmsHeader(uint16_t part, uint16_t count, uint32_t reference, uint8_t a, uint8_t b, uint8_t c,
-                       const uint8_t* record76);
-    bool SendSmsBody(uint16_t part, uint16_t count, uint32_t reference, const uint8_t* text161);
-    bool SaveSmsHeader(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* record76);
-    bool SaveSmsBody(uint32_t value, uint8_t a, uint8_t b, uint8_t c, const uint8_t* text161);
-    bool ReadSmsSlot(uint16_t slot, uint8_t storage, uint8_t box);
-    bool DeleteSmsSlot(uint16_t slot, uint8_t storage, uint8_t box);
-    bool SetSmsReadStatus(uint16_t slot, uint8_t storage, uint8_t box, uint8_t status);
     bool Dial(const char* number);
-    bool SendDtmf(uint8_t key);
-    bool SendUserRegistration(const char* user, const char* password);
-    bool SendUserLogin(const char* user, const char* password);
-    bool RequestSmsSlotMap(uint8_t box);
-    bool RequestSmsCapacity(uint8_t selector);
-    bool RequestCardSmsMap();
     bool RequestDeviceUser();
     bool RequestDeviceText8();
     bool RequestActivationState();
@@ -80,10 +67,8 @@ public:
     bool RequestDeviceBookMap();
     bool RequestCardBookCapacity();
     bool RequestCardBookMap();
-    bool RequestNewSmsList();
     bool EndCall();
     bool AnswerCall();
-    bool RejectCard();
 
     // Special builders.
     bool RequestStartupInfo();   // 6, 2, 3, 12, 8, 10, 31; true when all were queued
@@ -92,10 +77,7 @@ public:
 
     // Card PIN.
     bool RequestPinStatus();
-    bool SetPinLock(uint8_t lockOff, const char* pin);
     bool VerifyPin();
-    bool ChangePin();
-    bool UnblockPin(const char* puk, const char* newPin);
 
     // For a packet built by its sender (Make* of proto_requests.h): queues it and, when queued,
     // begins the busy state its code calls for (requests 64, 67 and 100 among them).

@@ -74,7 +74,7 @@ const char* LineErrorName(DWORD errors)
 }  // namespace
 
 CIOMan::CIOMan()
-    : CDeviceProtocol(*this),
+    : m_protocol(*this),
       m_lastResult(0),
       m_bytesRead(0),
       m_running(0),

@@ -1,12 +1,12 @@
 // CIOMan: the program's channel to the modem.
 //
-// It owns the modem's diagnostic serial port, a ring of queued requests and one I/O thread. Every
-// part of the program talks to the modem by building a request packet and handing it to
-// QueueRequest; the I/O thread takes one request at a time from the ring, frames it, writes it,
-// waits for the modem's answer, reads it, unframes it and hands each answer to the handler
-// registered for its code. Results reach the main window as the registered message
-// "LUMO CMD MSG" (WM_LUMO_CMD): wParam the event code, lParam a value, a pointer valid during the
-// handling of a sent event, or 0.
+// It owns the modem's diagnostic serial port, a ring of queued requests, one I/O thread and the
+// device protocol on top of it (Protocol()). Every part of the program talks to the modem by
+// building a request packet and handing it to that protocol, which queues it in the ring; the I/O
+// thread takes one request at a time from the ring, frames it, writes it, waits for the modem's
+// answer, reads it, unframes it and hands each answer to the handler registered for its code.
+// Results reach the main window as the registered message "LUMO CMD MSG" (WM_LUMO_CMD): wParam the
+// event code, lParam a value, a pointer valid during the handling of a sent event, or 0.
 //
 // Threads: Start, Stop, ResendCurrent and RequestStatusPoll run on the UI thread (the thread that
 // owns the main window); QueueRequest on the UI thread and on the I/O thread; Run, SendNext and
@@ -35,8 +35,8 @@ struct RequestRingEntry {
     uint16_t length;        // packet length in bytes
 };
 
-// The request builders and answer handling of the device protocol are its CDeviceProtocol part.
-class CIOMan : public ThreadClass, public CDeviceProtocol {
+// The device protocol on this link (its request builders and answer handling) is Protocol().
+class CIOMan : public ThreadClass {
 public:
     static constexpr unsigned kRingSize = 4096;             // at most kRingSize - 1 queued
     static constexpr UINT_PTR kWatchdogTimer = 4864;        // response watchdog of the main window
@@ -80,6 +80,10 @@ public:
     CIOMan();
     ~CIOMan() override;
 
+    // The device protocol on this link. Every request goes out through it (a builder, or
+    // CDeviceProtocol::QueueBuiltRequest), so that each begins its busy state.
+    CDeviceProtocol& Protocol() { return m_protocol; }
+
     // Starts the link: opens the port, starts the I/O thread and sends events 256 and 258 to the
     // main window. Does nothing while the link is up (unless restart is set, which restarts the
     // thread and reopens the port). While the old I/O thread is held inside the delivery of an
@@ -92,12 +96,6 @@ public:
     void Stop();
     // Looks the port up and opens it with the link's settings; 1 when open.
     int OpenPort();
-    // Puts a request into the ring; the ring owns the packet from then on. Refused (packet freed,
-    // false) while the link is down, when the ring is full, or for a packet shorter than its
-    // header or too long for one frame.
-    bool QueueRequest(int code, DevicePacket* packet, uint16_t length);
-    // Same, with a copy of a packet given as bytes (its code is taken from bytes 2-3).
-    bool QueueRequest(const std::vector<uint8_t>& packet);
     // Port open and I/O thread running.
     bool IsLinkUp() const;
     // UI thread: waits at most timeoutMs until every queued request is written and the last one
@@ -172,6 +170,17 @@ protected:
     bool DispatchResponses();
 
 private:
+    friend class CDeviceProtocol;
+
+    // Requests enter the ring only through the protocol (Protocol()), which begins the busy
+    // state each calls for.
+    // Puts a request into the ring; the ring owns the packet from then on. Refused (packet freed,
+    // false) while the link is down, when the ring is full, or for a packet shorter than its
+    // header or too long for one frame.
+    bool QueueRequest(int code, DevicePacket* packet, uint16_t length);
+    // Same, with a copy of a packet given as bytes (its code is taken from bytes 2-3).
+    bool QueueRequest(const std::vector<uint8_t>& packet);
+
     struct AtomicCounters {
         std::atomic<uint32_t> framesWritten{0};
         std::atomic<uint32_t> resends{0};
@@ -222,6 +231,9 @@ private:
     void ClosePort();
     void EmptyRing();
     bool OnIoThread() const;
+
+    // First: made before and gone after the rest of the link, which its handlers use.
+    CDeviceProtocol m_protocol;
 
     // I/O thread state.
     LONG m_lastResult;                  // result of the last port wait or read

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "linkdemo: no window (is there a display?)\n");
         return 1;
     }
-    io.InstallProtocol();
+    io.Protocol().InstallProtocol();
     if (com > 0) {
         io.SetPortLookup(nullptr);
         io.SetComNumber(com);
@@ -68,11 +68,11 @@ int main(int argc, char** argv)
         std::printf("[%6.2f s] event %5u  %-26s lParam %lld%s\n", (GetTickCount() - start) / 1000.0, e.code,
                     EventName(e.code), static_cast<long long>(e.lParam), e.sent ? "  (sent by the I/O thread)" : "");
         if (e.code == kEvLinkStarted)
-            io.SendHandshake();  // queued before Start returns, as the main window does
+            io.Protocol().SendHandshake();  // queued before Start returns, as the main window does
         if (e.code == kEvHandshakeAnswer)
             std::printf("           the modem %s the device-access text\n", e.lParam ? "accepted" : "refused");
         if (e.code == kEvStatus) {
-            const DeviceStatusRecord& s = io.StatusRecord();
+            const DeviceStatusRecord& s = io.Protocol().StatusRecord();
             std::printf("           modem clock %04u-%02u-%02u %02u:%02u:%02u, signal %u, phone state %u, data service %u\n",
                         unsigned(s.year), s.month, s.day, s.hour, s.minute, s.second, s.signal, s.phoneState,
                         s.dataService);

@@ -22,7 +22,7 @@ bool CAppUserConfigHost::IsLinkUp() { return g_ioman.IsLinkUp(); }
 void CAppUserConfigHost::QueueRequest(const std::vector<uint8_t> &packet)
 {
     // Through the builders' path, so that a request that begins a long operation announces it.
-    g_ioman.QueueBuiltRequest(packet);
+    g_ioman.Protocol().QueueBuiltRequest(packet);
 }
 
 bool CAppUserConfigHost::HasMainWindow() { return CMainFrame::Running() != nullptr; }
@@ -33,7 +33,7 @@ void CAppUserConfigHost::SetTitle(const CString &title)
         frame->SetWindowText(title);
 }
 
-CString CAppUserConfigHost::DeviceTextA() { return CString(g_ioman.DeviceTextValue(DeviceText::A).c_str()); }
+CString CAppUserConfigHost::DeviceTextA() { return CString(g_ioman.Protocol().DeviceTextValue(DeviceText::A).c_str()); }
 
 void CAppUserConfigHost::LoadForms()
 {
@@ -136,7 +136,8 @@ void InstallLogFormHooks()
 {
     // The Log form's requests go to the device link; a changed call log redraws the recent calls
     // and the Log form's list.
-    CFormLog::SetRequestQueue([](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); });
+    CFormLog::SetRequestQueue(
+        [](const std::vector<uint8_t> &packet) { return g_ioman.Protocol().QueueBuiltRequest(packet); });
     CFormLog::SetCallLogChanged([] {
         CMainFrame *frame = CMainFrame::Running();
         if (frame == nullptr)
@@ -178,7 +179,7 @@ void InstallLogFormHooks()
             return;
         form->ShowAllCalls();
         if (list == 2) {
-            if (!IsConnected(g_ioman.StatusRecord())) {
+            if (!IsConnected(g_ioman.Protocol().StatusRecord())) {
                 form->m_lblCaller.SetFontHeight(26);
                 form->m_lblCaller.SetWindowText(number);
             }
@@ -217,7 +218,7 @@ void InstallLogFormHooks()
     // Looking at the missed calls while the phone is idle ends the modem's missed-call notice:
     // the Voice Call form's End key (the end-call request).
     CFormLog::SetMissedTabShown([] {
-        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        const DeviceStatusRecord &status = g_ioman.Protocol().StatusRecord();
         if (status.missedCalls == 0 || !g_ioman.IsLinkUp() || !IsIdle(status))
             return;
         CMainFrame *frame = CMainFrame::Running();

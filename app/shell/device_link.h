@@ -1,4 +1,4 @@
-// The program's one device link (the I/O manager with its request builders).
+// The program's one device link (the I/O manager; its device protocol is g_ioman.Protocol()).
 #pragma once
 
 #include "ioman.h"

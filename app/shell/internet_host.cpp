@@ -16,11 +16,11 @@ namespace {
 class CAppInternetHost : public IInternetFormHost {
 public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
-    DeviceStatusRecord LastStatus() override { return g_ioman.StatusRecord(); }
+    DeviceStatusRecord LastStatus() override { return g_ioman.Protocol().StatusRecord(); }
     void SetByteCounters(int64_t received, int64_t sent) override
     {
-        g_ioman.StatusRecord().receivedBytes = received;
-        g_ioman.StatusRecord().sentBytes = sent;
+        g_ioman.Protocol().StatusRecord().receivedBytes = received;
+        g_ioman.Protocol().StatusRecord().sentBytes = sent;
     }
     bool IsCardReady() override { return g_cardReady.load() != 0; }
     bool IsCardRejected() override { return g_userConfig.m_cardRejected != 0; }
@@ -40,7 +40,7 @@ public:
     }
     int ShowMessageId(unsigned id, unsigned flags) override { return CMainFrame::HookedMessage(UINT(id), flags); }
     int ShowMessageText(const char *text, unsigned flags) override { return CMainFrame::HookedMessage(text, flags); }
-    void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.QueueRequest(packet); }
+    void QueueRequest(const std::vector<uint8_t> &packet) override { g_ioman.Protocol().QueueBuiltRequest(packet); }
     HWND MainWindow() override
     {
         CMainFrame *frame = CMainFrame::Running();
@@ -91,6 +91,6 @@ void InstallInternetHosts()
     };
     ras.showText = [](const char *text, UINT flags) { return CMainFrame::HookedMessage(text, flags); };
     ras.showId = [](UINT id, UINT flags) { return CMainFrame::HookedMessage(id, flags); };
-    ras.queueRequest = [](const std::vector<uint8_t> &packet) { return g_ioman.QueueRequest(packet); };
+    ras.queueRequest = [](const std::vector<uint8_t> &packet) { return g_ioman.Protocol().QueueBuiltRequest(packet); };
     SetRasLayHost(ras);
 }

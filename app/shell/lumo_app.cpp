@@ -206,7 +206,8 @@ BOOL CLumoApp::DoLogin()
 int CLumoApp::LoadSkin()
 {
     // The command bars' theme: toolbar and status-bar backgrounds, the logo of device mode 2.
-    CXTPPaintManager::SetCustomTheme(new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
+    CXTPPaintManager::SetCustomTheme(
+        new RTheme([] { return static_cast<int>(g_ioman.Protocol().StatusRecord().deviceMode); }));
     // A skin that cannot be read leaves the default look; start-up goes on either way.
     CXTPSkinManager *pSkin = XTPSkinManager();
     pSkin->SetApplyOptions(6);
@@ -247,7 +248,7 @@ void CLumoApp::UpdateMainTitle()
     // The device's text A arrives with the link's answers; until then the title has no device part.
     const CMainFrame *pFrame = dynamic_cast<const CMainFrame *>(m_pMainWnd);
     const bool locked = pFrame != nullptr && pFrame->m_nActivationState == 3;
-    SetMainTitle(*m_pMainWnd, g_ioman.DeviceTextValue(DeviceText::A), locked);
+    SetMainTitle(*m_pMainWnd, g_ioman.Protocol().DeviceTextValue(DeviceText::A), locked);
 }
 
 void CLumoApp::SetMainTitle(CWnd &wnd, const std::string &deviceTextA, bool locked)

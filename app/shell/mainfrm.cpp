@@ -535,16 +535,17 @@ BOOL CMainFrame::StartDeviceLink()
     CIOMan &link = Link();
     link.SetMainWindow(m_hWnd);
     link.SetAnimationControl(m_animation.m_hWnd);
-    link.SetHost(&m_linkHost);
-    link.InstallProtocol();
+    link.Protocol().SetHost(&m_linkHost);
+    link.Protocol().InstallProtocol();
     // The phone book's writers (requests 64-66) queue through this link; request 64 begins its
     // busy state there.
-    CIOMan *queue = &link;
+    CDeviceProtocol *queue = &link.Protocol();
     CPersonList::SetRequestQueue(
         [queue](const std::vector<uint8_t> &packet, uint32_t) { return queue->QueueBuiltRequest(packet); });
     // The phone-book form's reads and deletes too (they begin their busy states there).
     CPhoneBookSync::SetRequestQueue([queue](const std::vector<uint8_t> &packet) { return queue->QueueBuiltRequest(packet); });
-    CPhoneBookSync::SetLinkUpCheck([queue] { return queue->IsLinkUp(); });
+    CIOMan *pLink = &link;
+    CPhoneBookSync::SetLinkUpCheck([pLink] { return pLink->IsLinkUp(); });
     link.Start();
     return link.IsLinkUp() ? TRUE : FALSE;
 }
@@ -673,7 +674,7 @@ void CMainFrame::LinkHost::SetCardRejected(bool rejected)
 {
     g_userConfig.m_cardRejected = rejected ? 1 : 0;
     // The link's own record stays in step for code that asks the link.
-    m_frame.Link().DefaultHost().SetCardRejected(rejected);
+    m_frame.Link().Protocol().DefaultHost().SetCardRejected(rejected);
 }
 
 void CMainFrame::LinkHost::ClearFastWatchdog() { g_userConfig.m_fastWatchdog = 0; }

@@ -44,7 +44,7 @@ void CMainFrame::OnDeviceFlags(DWORD dwFlags, BYTE nPhoneState)
                 popup->Close();
             break;
         case FlagStep::Queue:
-            Link().QueueRequest(a.packet);
+            Link().Protocol().QueueBuiltRequest(a.packet);
             break;
         case FlagStep::PlayCallAlert:
             PlayAlert(FALSE);

@@ -42,13 +42,13 @@ BOOL CMainFrame::IsUsable() const
 
 BOOL CMainFrame::InVoiceCall()
 {
-    const DeviceStatusRecord &s = Link().StatusRecord();
+    const DeviceStatusRecord &s = Link().Protocol().StatusRecord();
     return Link().IsLinkUp() && IsVoiceCall(s);
 }
 
 BOOL CMainFrame::InDataCall()
 {
-    const DeviceStatusRecord &s = Link().StatusRecord();
+    const DeviceStatusRecord &s = Link().Protocol().StatusRecord();
     return Link().IsLinkUp() && IsDataSession(s);
 }
 
@@ -109,7 +109,7 @@ BOOL CMainFrame::ShowVoiceCallForm(BOOL bAskLock)
     SetExtendedSize();
     // The form's slider follows the modem's volume (answer 34); nothing goes out without a link.
     if (Link().IsLinkUp())
-        Link().QueueRequest(MakeHeaderOnly(kReqReadVolume));
+        Link().Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqReadVolume));
     ActivateForm(kFormVoiceCall);
     return TRUE;
 }
@@ -129,7 +129,7 @@ void CMainFrame::OnViewSms()
     int tab = 0;
     CFormSMS *sms = SmsForm();
     if (sms != nullptr && sms->m_hWnd != nullptr) {
-        SmsShowOwnNumber(sms, Link().DeviceTextValue(DeviceText::D).c_str());
+        SmsShowOwnNumber(sms, Link().Protocol().DeviceTextValue(DeviceText::D).c_str());
         tab = sms->CurrentTab();
     }
     ShowMessageTab(tab);

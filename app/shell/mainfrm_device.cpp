@@ -41,7 +41,7 @@ void CMainFrame::StopLinkAndClearStatus()
     Link().Stop();
     // The modem's clock and the connection's byte counters outlive the link; the rest of the
     // display shows that nothing is there.
-    DeviceStatusRecord &status = Link().StatusRecord();
+    DeviceStatusRecord &status = Link().Protocol().StatusRecord();
     BYTE *raw = reinterpret_cast<BYTE *>(&status);
     BYTE clock[8];
     BYTE counters[16];

@@ -57,7 +57,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
         return 1;
     case kEvLinkStarted:
         ForgetBusyCount();
-        Link().SendHandshake();
+        Link().Protocol().SendHandshake();
         return 1;
     case kEvLinkUp:
         OnLinkUp();
@@ -167,7 +167,7 @@ LRESULT CMainFrame::OnLumoCmdMsg(WPARAM wParam, LPARAM lParam)
             OnActivationStateAnswer(answer::ActivationState(rec));
         return 1;
     case kEvCardReady:
-        Link().RequestActivationState();
+        Link().Protocol().RequestActivationState();
         return 1;
     case kEvServiceInfo:
         if (rec != nullptr)
@@ -262,7 +262,7 @@ void CMainFrame::OnLinkDown()
     m_bConnecting = 0;
 
     // 3. Title without the lock mark.
-    CLumoApp::SetMainTitle(*this, Link().DeviceTextValue(DeviceText::A), false);
+    CLumoApp::SetMainTitle(*this, Link().Protocol().DeviceTextValue(DeviceText::A), false);
 
     // 4. The data connection goes with the link.
     if (CFormInternet *form = InternetForm()) {
@@ -312,7 +312,7 @@ void CMainFrame::OnDriversMissing()
 
 void CMainFrame::OnStatusAnswer()
 {
-    const DeviceStatusRecord &status = Link().StatusRecord();
+    const DeviceStatusRecord &status = Link().Protocol().StatusRecord();
     const bool dataSession = IsDataSession(status);
 
     // 1. A data session that the Internet form did not start itself.
@@ -347,7 +347,7 @@ void CMainFrame::OnStatusAnswer()
         // 3. The first meaningful answer ends the connecting state.
         KillTimer(kTimerConnecting);
         m_bConnecting = 0;
-        Link().RequestStartupInfo();
+        Link().Protocol().RequestStartupInfo();
         // The start-up connection already timed out: nothing is left to start the poll later.
         if (m_busy.Kind() != kBusyConnect && m_statusPollRunning.load() == 0)
             StartStatusPoll();
@@ -360,14 +360,14 @@ void CMainFrame::OnBringForward(LPARAM nSource)
     SetForegroundWindow();
     if (nSource == 1) {
         if (ShowVoiceCallForm(TRUE)) {
-            if (IsConnected(Link().StatusRecord()) && g_callWaiting.load()) {
+            if (IsConnected(Link().Protocol().StatusRecord()) && g_callWaiting.load()) {
                 if (CFormVoiceCall *form = VoiceCallForm()) {
                     form->m_strDialText.Empty();
                     form->m_nMultiCall = 1;
                 }
                 g_callWaiting.store(0);
             }
-            Link().AnswerCall();
+            Link().Protocol().AnswerCall();
             PlayAlert(TRUE);
         }
     } else if (nSource == 2) {
@@ -437,7 +437,7 @@ void CMainFrame::OnActivationResult(const answer::ActivationResult &result)
     m_bDialTextInUse = 1;
 
     CFormVoiceCall *form = VoiceCallForm();
-    const bool inCall = IsConnected(Link().StatusRecord());
+    const bool inCall = IsConnected(Link().Protocol().StatusRecord());
     if (form != nullptr && form->m_hWnd != nullptr && form->m_lblStatus.m_hWnd != nullptr && !inCall) {
         // 3. On the form, steady; the programming result is also told in a box.
         form->m_lblStatus.FlashText(FALSE);

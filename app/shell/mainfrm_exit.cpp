@@ -47,7 +47,7 @@ void CMainFrame::OnAppExit()
         if (InVoiceCall()) {
             if (Message(IDS_END_CALL_ASK, kQuestion) != IDOK)
                 return;
-            Link().EndCall();
+            Link().Protocol().EndCall();
         }
     }
 
@@ -75,7 +75,7 @@ void CMainFrame::OnAppExit()
         m_wndStatusBar.SetPaneText(1, kPoweringDown);
         // The window closes on the modem's answer (answer 14). A request that cannot go out
         // leaves nothing to wait for: the window closes now.
-        if (Link().RequestPowerDown())
+        if (Link().Protocol().RequestPowerDown())
             return;
         m_bNotPoweringDown.store(1);
     }
@@ -151,7 +151,7 @@ void CMainFrame::OnDestroy()
 
     // 2. Any call ends (the request is dropped without a link).
     if (Link().GetMainWindow() == m_hWnd && Link().IsLinkUp())
-        Link().EndCall();
+        Link().Protocol().EndCall();
 
     // 3. Placement, 4. the user's data.
     SaveWindowPlacement();
@@ -166,8 +166,8 @@ void CMainFrame::OnDestroy()
         Link().WaitUntilSent(kExitSendMs);
         Link().Stop();
     }
-    if (&Link().Host() == &m_linkHost)
-        Link().SetHost(nullptr);
+    if (&Link().Protocol().Host() == &m_linkHost)
+        Link().Protocol().SetHost(nullptr);
     RemoveSmsFormHost(this);
     if (FormShell() == this)
         SetFormShell(nullptr);

@@ -17,7 +17,7 @@ void CMainFrame::PhoneBookImportCsv(CFormPhoneBook *pForm)
     // Groups an import makes go to the card, so that the next connect keeps their names.
     const GroupNameWriter writeName = [this](int index, const CString &name) {
         return index >= 0 && index <= 0xFF && Link().IsLinkUp() &&
-               Link().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
+               Link().Protocol().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
     };
     if (ImportPhoneBookCsvCommand(this, writeName) && pForm != nullptr && pForm->m_hWnd != nullptr)
         pForm->RefreshView();

@@ -17,21 +17,24 @@ class CSheetHost : public ISettingsHost {
 public:
     explicit CSheetHost(CMainFrame &frame) : m_frame(frame) {}
 
-    void QueueRequest(const std::vector<uint8_t> &packet) override { m_frame.Link().QueueBuiltRequest(packet); }
+    void QueueRequest(const std::vector<uint8_t> &packet) override
+    {
+        m_frame.Link().Protocol().QueueBuiltRequest(packet);
+    }
     void StorePinChange(const char *currentPin, const char *newPin) override
     {
-        m_frame.Link().StorePins(currentPin, newPin);
-        m_frame.Link().SetPinChangePending(true);
+        m_frame.Link().Protocol().StorePins(currentPin, newPin);
+        m_frame.Link().Protocol().SetPinChangePending(true);
     }
     SettingsInfo GetInfo() override
     {
         SettingsInfo info;
-        CIOMan &link = m_frame.Link();
-        info.textA = link.DeviceTextValue(DeviceText::A);
-        info.textB = link.DeviceTextValue(DeviceText::B);
-        info.textC = link.DeviceTextValue(DeviceText::C);
-        info.textD = link.DeviceTextValue(DeviceText::D);
-        info.reply4 = link.Reply4Value();
+        CDeviceProtocol &protocol = m_frame.Link().Protocol();
+        info.textA = protocol.DeviceTextValue(DeviceText::A);
+        info.textB = protocol.DeviceTextValue(DeviceText::B);
+        info.textC = protocol.DeviceTextValue(DeviceText::C);
+        info.textD = protocol.DeviceTextValue(DeviceText::D);
+        info.reply4 = protocol.Reply4Value();
         // The books' counts as the phone book's synchronisation (CPhoneBookSync, a base of the
         // form) keeps them from the modem's answers.
         if (const auto *book = dynamic_cast<CFormPhoneBook *>(m_frame.GetForm(CFormPhoneBook::kFormId))) {

@@ -21,13 +21,13 @@ public:
     bool IsLinkUp() override { return m_frame != nullptr && m_frame->Link().IsLinkUp(); }
     bool QueueRequest(const std::vector<uint8_t>& packet) override
     {
-        return m_frame != nullptr && m_frame->Link().QueueBuiltRequest(packet);
+        return m_frame != nullptr && m_frame->Link().Protocol().QueueBuiltRequest(packet);
     }
     CString ModemClockText() override
     {
         if (m_frame == nullptr)
             return CString();
-        const DeviceStatusRecord& s = m_frame->Link().StatusRecord();
+        const DeviceStatusRecord& s = m_frame->Link().Protocol().StatusRecord();
         CString text;
         text.Format("%04d-%02d-%02d %02d:%02d:%02d", s.year, s.month, s.day, s.hour, s.minute, s.second);
         return text;

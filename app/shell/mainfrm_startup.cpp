@@ -88,7 +88,7 @@ void CMainFrame::OnChainTimer(UINT_PTR nIDEvent)
         break;
     case kTimerDialKeys:
         KillTimer(nIDEvent);
-        if (IsIdle(Link().StatusRecord())) {
+        if (IsIdle(Link().Protocol().StatusRecord())) {
             if (CFormVoiceCall *form = VoiceCallForm()) {
                 form->m_strDialText.Empty();
                 form->RefreshDisplay();
@@ -107,7 +107,7 @@ void CMainFrame::OnStatusPollTimer()
 
     // The first deferred message goes to the compose form (not in a second the modem's clock
     // reads 0); the modem applies its deferral.
-    const DeviceStatusRecord &status = Link().StatusRecord();
+    const DeviceStatusRecord &status = Link().Protocol().StatusRecord();
     if (status.second == 0 || g_smsList.m_pendingCount <= 0)
         return;
     const POSITION due = g_smsList.FirstPending();
@@ -125,7 +125,7 @@ void CMainFrame::OnHandshakeAnswer(BOOL bAccepted)
         Message(IDS_HANDSHAKE_REFUSED, MB_OK | MB_ICONSTOP);
         return;
     }
-    Link().RequestPinStatus();
+    Link().Protocol().RequestPinStatus();
     if (CFormPhoneBook *form = PhoneBookForm())
         form->AddDeviceTab();
     m_bNotPoweringDown.store(1);
@@ -157,9 +157,9 @@ void CMainFrame::OnCardCheck(const answer::PinState &state)
         g_pinStatus.Set(PinStatus{0, 0, 0});
         m_bConnecting = 0;
         StartStatusPoll();
-        Link().RequestDeviceUser();
-        Link().RequestDeviceText8();
-        Link().RequestServiceInfo();
+        Link().Protocol().RequestDeviceUser();
+        Link().Protocol().RequestDeviceText8();
+        Link().Protocol().RequestServiceInfo();
         return;
     }
     if (g_pinVerifyMode.load() == 0)
@@ -178,12 +178,12 @@ void CMainFrame::OnCardRejected()
     m_bConnecting = 0;
     StartStatusPoll();
     if (!IsCardRejected()) {
-        Link().RequestDeviceUser();
-        Link().RequestDeviceText8();
+        Link().Protocol().RequestDeviceUser();
+        Link().Protocol().RequestDeviceText8();
     } else {
         SetWindowText(kCardRejectedTitle);
     }
-    Link().RequestServiceInfo();
+    Link().Protocol().RequestServiceInfo();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,12 +246,12 @@ void CMainFrame::OnConnectingOrReducedStart()
         m_bConnecting = 0;
         StartStatusPoll();
         if (m_nActivationState == 2) {
-            Link().RequestDeviceUser();
-            Link().RequestDeviceText8();
+            Link().Protocol().RequestDeviceUser();
+            Link().Protocol().RequestDeviceText8();
         } else if (IsCardRejected()) {
             SetWindowText(kCardRejectedTitle);
         }
-        Link().RequestServiceInfo();
+        Link().Protocol().RequestServiceInfo();
     } else {
         BeginBusy(kBusyConnect, TRUE);
         SetTimer(kTimerConnecting, kPollMs);

@@ -33,7 +33,7 @@ CMyStatusPane *CMainFrame::GetIconPane(int nIndex)
 
 void CMainFrame::UpdateStatus()
 {
-    DeviceStatusRecord &status = Link().StatusRecord();
+    DeviceStatusRecord &status = Link().Protocol().StatusRecord();
     const int prevPhoneState = m_prevPhoneState, prevSubState = m_prevSubState;
     StatusViewState state;
     state.dataIconId = m_dataIconId;

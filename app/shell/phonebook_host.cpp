@@ -32,7 +32,7 @@ void InstallPhoneBookHooks()
         return CMainFrame::HookedMessage(text, flags);
     });
     CFormPhoneBook::SetDataSessionCheck([] {
-        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        const DeviceStatusRecord &status = g_ioman.Protocol().StatusRecord();
         return g_ioman.IsLinkUp() && IsDataSession(status);
     });
     CFormPhoneBook::SetContactsChangedHandler([] {
@@ -59,7 +59,7 @@ void InstallPhoneBookHooks()
     CFormPhoneBook::SetGroupNameWriter([](int index, const CString &name) {
         CMainFrame *frame = CMainFrame::Running();
         return frame != nullptr && index >= 0 && index <= 0xFF && frame->Link().IsLinkUp() &&
-               frame->Link().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
+               frame->Link().Protocol().WriteCardGroupName(static_cast<uint8_t>(index), name.GetString());
     });
     // The compose form shows and takes the recipient entries into its list.
     CFormPhoneBook::SetMessageHandler([](const std::vector<CString> &entries) {

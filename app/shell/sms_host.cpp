@@ -25,7 +25,10 @@ std::string FieldText(const char (&field)[N])
 
 class CAppSmsHost : public IMessagingHost {
 public:
-    bool QueueRequest(const std::vector<uint8_t> &packet) override { return g_ioman.QueueBuiltRequest(packet); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override
+    {
+        return g_ioman.Protocol().QueueBuiltRequest(packet);
+    }
 
     SmsReceptionSettings SmsSettings() override
     {
@@ -46,7 +49,7 @@ public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
     bool InDataCall() override
     {
-        const DeviceStatusRecord &status = g_ioman.StatusRecord();
+        const DeviceStatusRecord &status = g_ioman.Protocol().StatusRecord();
         return g_ioman.IsLinkUp() && IsDataSession(status);
     }
     bool FillCompose(const std::vector<CString> &recipients, const CString &body, bool focusBody) override

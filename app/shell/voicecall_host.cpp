@@ -24,8 +24,11 @@ constexpr UINT kDialKeysMs = 10000;
 class CAppVoiceCallHost : public IVoiceCallHost {
 public:
     bool IsLinkUp() override { return g_ioman.IsLinkUp(); }
-    DeviceStatusRecord LastStatus() override { return g_ioman.StatusRecord(); }
-    bool QueueRequest(const std::vector<uint8_t> &packet) override { return g_ioman.QueueRequest(packet); }
+    DeviceStatusRecord LastStatus() override { return g_ioman.Protocol().StatusRecord(); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override
+    {
+        return g_ioman.Protocol().QueueBuiltRequest(packet);
+    }
     bool IsCardReady() override { return g_cardReady.load() != 0; }
     dialrules::DialContext DialContext() override
     {

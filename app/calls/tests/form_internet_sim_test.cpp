@@ -27,11 +27,11 @@ struct LinkFormHost : IInternetFormHost {
     std::vector<std::string> logs, messages;
 
     bool IsLinkUp() override { return io.IsLinkUp(); }
-    DeviceStatusRecord LastStatus() override { return io.StatusRecord(); }
+    DeviceStatusRecord LastStatus() override { return io.Protocol().StatusRecord(); }
     void SetByteCounters(int64_t r, int64_t s) override
     {
-        io.StatusRecord().receivedBytes = r;
-        io.StatusRecord().sentBytes = s;
+        io.Protocol().StatusRecord().receivedBytes = r;
+        io.Protocol().StatusRecord().sentBytes = s;
     }
     bool IsCardReady() override { return true; }
     bool IsCardRejected() override { return false; }
@@ -47,7 +47,7 @@ struct LinkFormHost : IInternetFormHost {
         messages.push_back(text);
         return IDOK;
     }
-    void QueueRequest(const std::vector<uint8_t>& packet) override { io.QueueRequest(packet); }
+    void QueueRequest(const std::vector<uint8_t>& packet) override { io.Protocol().QueueBuiltRequest(packet); }
     HWND MainWindow() override { return main; }
     int WindowsVersionCode() override { return 6; }
     bool AddInternetLog(uint64_t r, uint64_t s, time_t, uint32_t seconds, const std::string& profile) override
@@ -90,7 +90,7 @@ protected:
         m_io = std::make_unique<CIOMan>();
         m_window = std::make_unique<LinkHostWindow>(*m_io);
         ASSERT_TRUE(m_window->Create());
-        m_io->InstallProtocol();
+        m_io->Protocol().InstallProtocol();
         m_io->SetPortLookup(nullptr);
         m_io->SetComNumber(m_sim.ComNumber());
         m_host = std::make_unique<LinkFormHost>(*m_io);
@@ -106,7 +106,7 @@ protected:
             m_host->messages.push_back(std::to_string(id));
             return IDOK;
         };
-        ras.queueRequest = [this](const std::vector<uint8_t>& p) { return m_io->QueueRequest(p); };
+        ras.queueRequest = [this](const std::vector<uint8_t>& p) { return m_io->Protocol().QueueBuiltRequest(p); };
         SetRasLayHost(ras);
 
         m_form = new TestForm;
@@ -176,7 +176,7 @@ TEST_F(InternetFormSim, DialConnectThroughputAndHangUp)
     std::map<std::string, std::string> dump = m_sim.Dump();
     EXPECT_EQ("4", dump["state.phone_state"]);
     EXPECT_EQ("1", dump["rx.code.15"]);
-    const int64_t modemReceived = m_io->StatusRecord().receivedBytes;
+    const int64_t modemReceived = m_io->Protocol().StatusRecord().receivedBytes;
     EXPECT_GT(modemReceived, 0);
 
     // RAS's statistics are those counters.

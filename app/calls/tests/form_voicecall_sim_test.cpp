@@ -36,8 +36,8 @@ struct LinkVoiceHost : IVoiceCallHost {
     CString lastCallTime;
 
     bool IsLinkUp() override { return io.IsLinkUp(); }
-    DeviceStatusRecord LastStatus() override { return io.StatusRecord(); }
-    bool QueueRequest(const std::vector<uint8_t> &packet) override { return io.QueueRequest(packet); }
+    DeviceStatusRecord LastStatus() override { return io.Protocol().StatusRecord(); }
+    bool QueueRequest(const std::vector<uint8_t> &packet) override { return io.Protocol().QueueBuiltRequest(packet); }
     bool IsCardReady() override { return true; }
     dialrules::DialContext DialContext() override { return context; }
     bool CheckLockCode(int type) override
@@ -95,7 +95,7 @@ protected:
         m_io = std::make_unique<CIOMan>();
         m_window = std::make_unique<LinkHostWindow>(*m_io);
         ASSERT_TRUE(m_window->Create());
-        m_io->InstallProtocol();
+        m_io->Protocol().InstallProtocol();
         m_io->SetPortLookup(nullptr);
         m_io->SetComNumber(m_sim.ComNumber());
         m_host = std::make_unique<LinkVoiceHost>(*m_io);
@@ -117,7 +117,7 @@ protected:
         // the form's own event handling (the caller's number of answer 38 among them).
         m_window->SetHandler([this](const LinkHostWindow::Event &e) {
             if (e.code == kEvStatus) {
-                const DeviceStatusRecord s = m_io->StatusRecord();
+                const DeviceStatusRecord s = m_io->Protocol().StatusRecord();
                 m_form->OnStatusRefresh(s, s.phoneState == 3 ? "Calling..." : "", m_prevPhone, m_prevSub);
                 m_prevPhone = s.phoneState;
                 m_prevSub = s.subState;
@@ -153,7 +153,7 @@ protected:
     bool Barrier()
     {
         const size_t before = m_window->Count(kEvServiceInfo);
-        if (!m_io->QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
+        if (!m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqServiceInfo)))
             return false;
         return LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvServiceInfo) > before; }, 5000);
     }
@@ -261,11 +261,11 @@ TEST_F(VoiceCallFormSim, DialFlashKeyToneVolumeAndEnd)
 
     // Ringing at the far end, then connected: the party and the call timer.
     ASSERT_TRUE(StatusRoundTrip());
-    EXPECT_EQ(3, m_io->StatusRecord().phoneState);
+    EXPECT_EQ(3, m_io->Protocol().StatusRecord().phoneState);
     EXPECT_EQ("Calling...", LabelText(1092));
     Shot("voicecall_dialling");
     ASSERT_TRUE(StatusRoundTrip());
-    EXPECT_EQ(4, m_io->StatusRecord().phoneState);
+    EXPECT_EQ(4, m_io->Protocol().StatusRecord().phoneState);
     EXPECT_EQ("5551234", LabelText(1080));
     EXPECT_EQ("Time 00:00:0", LabelText(1092).substr(0, 12));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(m_form->GetSafeHwnd(), 1054)));
@@ -290,7 +290,7 @@ TEST_F(VoiceCallFormSim, DialFlashKeyToneVolumeAndEnd)
     Click(276);
     EXPECT_EQ((std::vector<std::string>{KeyFrame(14), KeyFrame(16), kEnd}), Frames());
     ASSERT_TRUE(StatusRoundTrip());
-    EXPECT_EQ(2, m_io->StatusRecord().phoneState);
+    EXPECT_EQ(2, m_io->Protocol().StatusRecord().phoneState);
     EXPECT_EQ("", LabelText(1080));
 }
 
@@ -303,8 +303,8 @@ TEST_F(VoiceCallFormSim, IncomingCallNamedFromThePhoneBookAnsweredThenAWaitingCa
 
     ASSERT_TRUE(m_sim.Command("incoming 5559876"));
     ASSERT_TRUE(StatusRoundTrip());
-    ASSERT_EQ(5, m_io->StatusRecord().phoneState);
-    m_io->QueueRequest(MakeHeaderOnly(kReqCallerText));
+    ASSERT_EQ(5, m_io->Protocol().StatusRecord().phoneState);
+    m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqCallerText));
     ASSERT_TRUE(LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvIncomingCall) > 0; }, 5000));
     EXPECT_EQ("Garage\n5559876", LabelText(1080));
     EXPECT_EQ("Incoming call...", LabelText(1092));
@@ -315,12 +315,12 @@ TEST_F(VoiceCallFormSim, IncomingCallNamedFromThePhoneBookAnsweredThenAWaitingCa
     EXPECT_EQ((std::vector<std::string>{kAnswer}), Frames());
     EXPECT_EQ((std::vector<int>{4}), m_host->gatesAsked);
     ASSERT_TRUE(StatusRoundTrip());
-    ASSERT_EQ(4, m_io->StatusRecord().phoneState);
+    ASSERT_EQ(4, m_io->Protocol().StatusRecord().phoneState);
     EXPECT_EQ("Garage\n5559876", LabelText(1080));
 
     // A waiting caller: shown, then taken with the Call key as a second call.
     ASSERT_TRUE(m_sim.Command("waiting 7788"));
-    m_io->QueueRequest(MakeHeaderOnly(kReqCallerText));
+    m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqCallerText));
     ASSERT_TRUE(LinkHostWindow::PumpUntil([&] { return m_window->Count(kEvCallWaiting) > 0; }, 5000));
     EXPECT_EQ("7788", LabelText(1080));
     EXPECT_EQ("Call waiting...", LabelText(1092));
@@ -336,7 +336,7 @@ TEST_F(VoiceCallFormSim, IncomingCallNamedFromThePhoneBookAnsweredThenAWaitingCa
     Key(VK_ESCAPE);
     EXPECT_EQ((std::vector<std::string>{KeyFrame(14), kEnd, KeyFrame(16)}), Frames());
     ASSERT_TRUE(StatusRoundTrip());
-    EXPECT_EQ(2, m_io->StatusRecord().phoneState);
+    EXPECT_EQ(2, m_io->Protocol().StatusRecord().phoneState);
 }
 
 TEST_F(VoiceCallFormSim, EmergencyNumbersAndNumbersThatAreNotSent)

@@ -21,7 +21,7 @@ namespace {
 class DeviceProtocolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        io.InstallProtocol();
+        io.Protocol().InstallProtocol();
         io.SetMainWindow(win.Handle());
         g_cardReady = 0;
         g_pinVerifyMode = 0;
@@ -34,7 +34,7 @@ protected:
     std::string Deliver(const PacketBytes& p) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
-            io.Answers().Dispatch(p.data(), p.size());
+            io.Protocol().Answers().Dispatch(p.data(), p.size());
             done = true;
         });
         std::string boxes;
@@ -102,39 +102,39 @@ TEST_F(DeviceProtocolTest, PointersAreValidWhileTheEventIsHandled) {
 
 TEST_F(DeviceProtocolTest, ValuesReachTheUiThread) {
     Deliver(Answer(1, 49, {{13, 4}, {16, 2}}));
-    EXPECT_EQ(io.StatusRecord().signal, 4);
-    EXPECT_EQ(io.StatusRecord().phoneState, 2);
+    EXPECT_EQ(io.Protocol().StatusRecord().signal, 4);
+    EXPECT_EQ(io.Protocol().StatusRecord().phoneState, 2);
 
     Deliver(WithText(Answer(8, 22), 4, "MERO 1.0", 8));
-    EXPECT_EQ(io.DeviceTextValue(DeviceText::A), "MERO 1.0");
+    EXPECT_EQ(io.Protocol().DeviceTextValue(DeviceText::A), "MERO 1.0");
     EXPECT_EQ(win.Title(), "Tellaro - [MERO 1.0:MERO]");
     Deliver(WithText(Answer(8, 22, {{21, 1}}), 4, "other", 5));
     EXPECT_EQ(win.Title(), "Tellaro - [MERO 1.0:MERO]");
     // A modem that names itself with an empty text: the title has no device part, no stray colon.
     Deliver(Answer(8, 22));
-    EXPECT_EQ(io.DeviceTextValue(DeviceText::A), "");
+    EXPECT_EQ(io.Protocol().DeviceTextValue(DeviceText::A), "");
     EXPECT_EQ(win.Title(), "Tellaro - [MERO]");
 
     Deliver(WithText(Answer(10, 38), 4, "5550100", 7));
-    EXPECT_EQ(io.DeviceTextValue(DeviceText::D), "5550100");
+    EXPECT_EQ(io.Protocol().DeviceTextValue(DeviceText::D), "5550100");
     Deliver(Answer(4, 7, {{4, 0x2C}, {5, 0x01}}));
-    EXPECT_EQ(io.Reply4Value(), 300);
+    EXPECT_EQ(io.Protocol().Reply4Value(), 300);
 
     Deliver(WithText(Answer(6, 18), 4, "MERO", 4));
-    EXPECT_EQ(io.DefaultHost().DeviceUserName(), "MERO");
+    EXPECT_EQ(io.Protocol().DefaultHost().DeviceUserName(), "MERO");
     Deliver(Answer(36, 7, {{4, 3}, {5, 1}}));
-    EXPECT_EQ(io.DefaultHost().OptionBits(OptionBlock::General), 0x08);
+    EXPECT_EQ(io.Protocol().DefaultHost().OptionBits(OptionBlock::General), 0x08);
     Deliver(Answer(150, 7, {{4, 6}, {5, 1}}));
-    EXPECT_EQ(io.DefaultHost().OptionBits(OptionBlock::Lock), 0x40);
+    EXPECT_EQ(io.Protocol().DefaultHost().OptionBits(OptionBlock::Lock), 0x40);
     Deliver(Answer(105, 7, {{4, 1}, {5, 0}}));
-    EXPECT_EQ(io.DefaultHost().SmsSaveLocation(), 0);
-    EXPECT_EQ(io.DefaultHost().OptionBits(OptionBlock::Sms), 0x08);
+    EXPECT_EQ(io.Protocol().DefaultHost().SmsSaveLocation(), 0);
+    EXPECT_EQ(io.Protocol().DefaultHost().OptionBits(OptionBlock::Sms), 0x08);
 }
 
 TEST_F(DeviceProtocolTest, PowerDownClosesOnlyWhenAsked) {
     Deliver(Answer(14, 4));
     EXPECT_EQ(win.Joined(), "");
-    io.DefaultHost().SetNotPoweringDown(false);
+    io.Protocol().DefaultHost().SetNotPoweringDown(false);
     Deliver(Answer(14, 4));
     EXPECT_EQ(win.Joined(), "close 0");
 }
@@ -153,16 +153,16 @@ TEST_F(DeviceProtocolTest, DialRefusalIsABoxOfTheIoThread) {
 
 TEST_F(DeviceProtocolTest, WrongPinAtStartUp) {
     g_pinVerifyMode = 1;
-    io.SetOldPin("9999");
+    io.Protocol().SetOldPin("9999");
     EXPECT_EQ(Deliver(Answer(123, 6, {{4, 2}, {5, 1}})), "Invalid PIN code. Left PIN count(s) is 2.");
     EXPECT_EQ(win.Joined(), "post 28674 0; command 1006");
-    EXPECT_TRUE(io.DefaultHost().OpenCardPage());
+    EXPECT_TRUE(io.Protocol().DefaultHost().OpenCardPage());
     EXPECT_EQ(g_pinStatus.Get().pinLeft, 2);
 }
 
 TEST_F(DeviceProtocolTest, RightPinStartsTheCardTimer) {
     g_pinVerifyMode = 1;
-    io.SetOldPin("1234");
+    io.Protocol().SetOldPin("1234");
     EXPECT_EQ(Deliver(Answer(123, 6, {{4, 3}, {5, 0}})), "");
     EXPECT_TRUE(EventWindow::PumpUntil([&] { return !win.Records().empty(); }, 6000));
     EXPECT_EQ(win.Joined(), "timer 4098");
@@ -175,14 +175,14 @@ TEST_F(DeviceProtocolTest, LockSwitchFailureOpensTheCardPage) {
 }
 
 TEST_F(DeviceProtocolTest, BuildersRefuseWhileTheLinkIsDown) {
-    EXPECT_FALSE(io.Dial("5551234"));
-    EXPECT_FALSE(io.DeleteBookEntry(0, 1));
-    EXPECT_FALSE(io.SendHandshake());
-    io.DefaultHost().SetNotPoweringDown(true);
-    EXPECT_FALSE(io.RequestPowerDown());
-    EXPECT_TRUE(io.DefaultHost().IsNotPoweringDown());
+    EXPECT_FALSE(io.Protocol().Dial("5551234"));
+    EXPECT_FALSE(io.Protocol().QueueBuiltRequest(MakeDeleteBookEntry(0, 1)));
+    EXPECT_FALSE(io.Protocol().SendHandshake());
+    io.Protocol().DefaultHost().SetNotPoweringDown(true);
+    EXPECT_FALSE(io.Protocol().RequestPowerDown());
+    EXPECT_TRUE(io.Protocol().DefaultHost().IsNotPoweringDown());
     // Verify mode begins only with a card check that went out.
-    EXPECT_FALSE(io.RequestPinStatus());
+    EXPECT_FALSE(io.Protocol().RequestPinStatus());
     EXPECT_EQ(g_pinVerifyMode, 0);
     EventWindow::PumpUntil([] { return false; }, 20);
     EXPECT_EQ(win.Joined(), "");

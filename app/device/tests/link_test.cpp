@@ -141,9 +141,9 @@ TEST_F(Link, UpStatusAndHandshakeRoundTrips)
     }
 
     // The handshake with the program's default device-access text, and with a wrong one.
-    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake(kDefaultDeviceAccessText)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHandshake(kDefaultDeviceAccessText)));
     ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer));
-    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake("WRONG1")));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHandshake("WRONG1")));
     ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer, 2));
     std::vector<LPARAM> answers;
     for (const LinkHostWindow::Event& e : m_host->Events())
@@ -183,12 +183,12 @@ TEST_F(Link, RestartReopensWithoutLinkDown)
 
 TEST_F(Link, RequestsRefusedWhileDownAreFreed)
 {
-    EXPECT_FALSE(m_io->QueueRequest(kReqStatus, CopyPacket(MakeHeaderOnly(kReqStatus).data(), 4), 4));
+    EXPECT_FALSE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqStatus)));
     EXPECT_EQ(LivePacketCount(), m_livePackets);
 
     StartLink();
     m_io->Stop();
-    EXPECT_FALSE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceUser)));
+    EXPECT_FALSE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceUser)));
     EXPECT_EQ(LivePacketCount(), m_livePackets);
     // Nothing written after the stop.
     EXPECT_EQ(m_sim.Received(kReqDeviceUser), 0u);
@@ -207,17 +207,17 @@ TEST_F(Link, RingHoldsAtMost4095)
     ASSERT_TRUE(m_sim.Command("silence on"));
     StartLink();
     // One request in flight: the thread now waits for its answer and takes nothing else.
-    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceUser)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceUser)));
     ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceUser) == 1; }));
 
     unsigned accepted = 0;
-    while (m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText8)) && accepted < 5000)
+    while (m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceText8)) && accepted < 5000)
         ++accepted;
     EXPECT_EQ(accepted, CIOMan::kRingSize - 1);
     EXPECT_EQ(m_io->QueuedCount(), CIOMan::kRingSize - 1);
     EXPECT_EQ(LivePacketCount(), m_livePackets + long(accepted));
     // Full: refused again, and the refused packet is freed.
-    EXPECT_FALSE(m_io->QueueRequest(kReqDeviceText8, CopyPacket(MakeHeaderOnly(kReqDeviceText8).data(), 4), 4));
+    EXPECT_FALSE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceText8)));
     EXPECT_EQ(m_io->QueuedCount(), CIOMan::kRingSize - 1);
     EXPECT_EQ(LivePacketCount(), m_livePackets + long(accepted));
 
@@ -235,7 +235,7 @@ TEST_F(Link, StatusPollGoesBeforeQueuedRequests)
     m_io->RequestStatusPoll();
     ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqStatus) == 1; }));
     // While the first status answer is on its way: a queued request, then a poll.
-    ASSERT_TRUE(m_io->QueueRequest(MakeHandshake(kDefaultDeviceAccessText)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHandshake(kDefaultDeviceAccessText)));
     m_io->RequestStatusPoll();
     ASSERT_TRUE(WaitForEvent(kEvHandshakeAnswer));
     EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqStatus, kReqStatus, kReqHandshake}));
@@ -342,8 +342,8 @@ TEST_F(Link, UnansweredPinVerifyIsGivenUpNotRepeated)
     m_io->SetWatchdogIntervals(300, 300);
     ASSERT_TRUE(m_sim.Command("withhold 123 on"));
     StartLink();
-    ASSERT_TRUE(m_io->QueueRequest(MakeVerifyPin("1234")));
-    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqStatus)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeVerifyPin("1234")));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqStatus)));
     ASSERT_TRUE(WaitForEvent(kEvStatus, 1, 8000));
     EXPECT_EQ(unanswered, std::vector<uint16_t>{kReqVerifyPin});
     LinkHostWindow::Pump(900);  // three more watchdog intervals
@@ -384,7 +384,7 @@ TEST_P(LinkOneInFlight, TwoFramesInOneReadReleaseOneRequest)
         Sleep(300);
     });
     for (uint16_t code : {kReqStatus, kReqDeviceUser, kReqDeviceText8, kReqDeviceText10})
-        ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(code)));
+        ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(code)));
     ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceText8) == 1; }));
     LinkHostWindow::Pump(800);
     EXPECT_EQ(m_sim.History(), (std::vector<unsigned>{kReqStatus, kReqDeviceUser, kReqDeviceText8}))
@@ -408,9 +408,9 @@ TEST_F(Link, LateAnswerOfAGivenUpRequestReleasesNothing)
     ASSERT_TRUE(m_sim.Command("withhold 123 on"));
     ASSERT_TRUE(m_sim.Command("withhold 8 on"));
     StartLink();
-    ASSERT_TRUE(m_io->QueueRequest(MakeVerifyPin("1234")));
-    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText8)));
-    ASSERT_TRUE(m_io->QueueRequest(MakeHeaderOnly(kReqDeviceText10)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeVerifyPin("1234")));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceText8)));
+    ASSERT_TRUE(m_io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqDeviceText10)));
     ASSERT_TRUE(WaitFor([&] { return m_sim.Received(kReqDeviceText8) == 1; }, 8000));
     EXPECT_EQ(unanswered, std::vector<uint16_t>{kReqVerifyPin});
     ASSERT_TRUE(m_sim.Command("send " + AnswerHex(kReqVerifyPin)));

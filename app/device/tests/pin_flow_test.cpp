@@ -37,7 +37,7 @@ protected:
         g_pinVerifyMode = 0;
         g_pinStatus.Set(PinStatus{0, 0, 0});
         io = std::make_unique<CIOMan>();
-        io->InstallProtocol();
+        io->Protocol().InstallProtocol();
         io->SetPortLookup(nullptr);
         io->SetComNumber(sim.ComNumber());
         win.SetLink(io.get());
@@ -55,10 +55,10 @@ protected:
     void PlayMainWindow(UINT code, LPARAM lParam) {
         switch (code) {
         case kEvLinkStarted:
-            io->SendHandshake();
+            io->Protocol().SendHandshake();
             break;
         case kEvHandshakeAnswer:
-            if (lParam == 1) io->RequestPinStatus();
+            if (lParam == 1) io->Protocol().RequestPinStatus();
             break;
         case kEvCardCheck:
             if (g_pinVerifyMode && g_pinStatus.Get().lockState == 0 && g_cardReady)
@@ -67,14 +67,14 @@ protected:
         case kEvPinPrompt:
             if (lParam == 0) {
                 if (pins.empty()) return;
-                io->SetOldPin(pins.front().c_str());
+                io->Protocol().SetOldPin(pins.front().c_str());
                 pins.pop_front();
             }
-            io->VerifyPin();
+            io->Protocol().VerifyPin();
             break;
         case kEvPukPrompt:
             if (puks.empty()) return;
-            io->UnblockPin(puks.front().first.c_str(), puks.front().second.c_str());
+            io->Protocol().QueueBuiltRequest(MakeUnblockPin(puks.front().first.c_str(), puks.front().second.c_str()));
             puks.pop_front();
             break;
         default:
@@ -170,11 +170,11 @@ TEST_F(PinFlow, WrongPinWithTriesLeftThenTheRightOne) {
     EXPECT_EQ(boxes, "Invalid PIN code. Left PIN count(s) is 2.");
     // The prompt comes again and the settings are asked to open at the card page, both posted.
     EXPECT_TRUE(Has("post 28674 0; command 1006"));
-    EXPECT_TRUE(io->DefaultHost().OpenCardPage());
+    EXPECT_TRUE(io->Protocol().DefaultHost().OpenCardPage());
     EXPECT_EQ(g_pinVerifyMode, 0);
     EXPECT_EQ(g_cardReady, 1);
     EXPECT_EQ(SimValue("pin_left"), "3");
-    EXPECT_STREQ(io->Answers().OldPin(), "");
+    EXPECT_STREQ(io->Protocol().Answers().OldPin(), "");
 }
 
 // A PIN the modem does not answer is not sent again (a second try would spend a second
@@ -279,7 +279,7 @@ TEST_F(PinFlow, UnblockAfterAWrongPuk) {
     // No PIN tries left at the card check: straight to the PUK prompt.
     EXPECT_TRUE(Has("post 28675 0"));
     EXPECT_FALSE(Has("28674"));
-    EXPECT_FALSE(io->Answers().PukLastChance());
+    EXPECT_FALSE(io->Protocol().Answers().PukLastChance());
 }
 
 TEST_F(PinFlow, LastPukTriesRejectTheCard) {
@@ -291,7 +291,7 @@ TEST_F(PinFlow, LastPukTriesRejectTheCard) {
     EXPECT_EQ(boxes, "Fail to unblock PIN. Left PUK-count(s) is(are) 1. | RUIM Card has been rejected.");
     EXPECT_EQ(g_cardReady, 0);
     EXPECT_EQ(g_pinVerifyMode, 0);
-    EXPECT_TRUE(io->DefaultHost().CardRejected());
+    EXPECT_TRUE(io->Protocol().DefaultHost().CardRejected());
     EXPECT_EQ(SimValue("card_rejected"), "1");
 }
 
@@ -328,7 +328,8 @@ TEST_F(PinFlow, HandshakeUsesTheAccessTextSetting) {
     RegDeleteKeyValueA(HKEY_CURRENT_USER, key, kDeviceAccessValue);
 }
 
-// Every builder on a running link: the request reaches the modem, and a busy state is announced
+// Every builder, and QueueBuiltRequest for the requests the forms build, on a running link: the
+// request reaches the modem, and a busy state is announced
 // (event 4352) for exactly the requests that begin one.
 TEST_F(PinFlow, BuildersOnARunningLink) {
     win.SetHandler(nullptr);
@@ -343,40 +344,40 @@ TEST_F(PinFlow, BuildersOnARunningLink) {
         int busy;  // -1: none
     };
     const Row table[] = {
-        {"DeleteBookEntry", [&] { return io->DeleteBookEntry(0, 3); }, 70, 0x5000},
-        {"WriteCardGroupName", [&] { return io->WriteCardGroupName(2, "Work"); }, 71, -1},
-        {"SendSmsHeader", [&] { return io->SendSmsHeader(1, 1, 9, 0, 0, 0, block); }, 95, -1},
-        {"SendSmsBody", [&] { return io->SendSmsBody(1, 1, 9, block); }, 96, -1},
-        {"SaveSmsHeader", [&] { return io->SaveSmsHeader(9, 0, 2, 1, block); }, 98, 0x4000},
-        {"SaveSmsBody", [&] { return io->SaveSmsBody(9, 0, 2, 1, block); }, 99, -1},
-        {"ReadSmsSlot", [&] { return io->ReadSmsSlot(0, 0, 0); }, 101, 0x2000},
-        {"DeleteSmsSlot", [&] { return io->DeleteSmsSlot(0, 0, 0); }, 102, 0x6000},
-        {"SetSmsReadStatus", [&] { return io->SetSmsReadStatus(0, 0, 0, 1); }, 104, -1},
-        {"Dial", [&] { return io->Dial("5551234"); }, 30, -1},
-        {"SendDtmf", [&] { return io->SendDtmf('1'); }, 33, -1},
-        {"SendUserRegistration", [&] { return io->SendUserRegistration("MERO", ""); }, 5, -1},
-        {"SendUserLogin", [&] { return io->SendUserLogin("MERO", ""); }, 9, -1},
-        {"RequestSmsSlotMap", [&] { return io->RequestSmsSlotMap(1); }, 91, -1},
-        {"RequestSmsCapacity", [&] { return io->RequestSmsCapacity(0); }, 92, -1},
-        {"RequestCardSmsMap", [&] { return io->RequestCardSmsMap(); }, 93, -1},
-        {"RequestDeviceUser", [&] { return io->RequestDeviceUser(); }, 6, -1},
-        {"RequestDeviceText8", [&] { return io->RequestDeviceText8(); }, 8, -1},
-        {"RequestActivationState", [&] { return io->RequestActivationState(); }, 16, -1},
-        {"RequestServiceInfo", [&] { return io->RequestServiceInfo(); }, 17, -1},
-        {"RequestDeviceBookMap", [&] { return io->RequestDeviceBookMap(); }, 61, -1},
-        {"RequestCardBookCapacity", [&] { return io->RequestCardBookCapacity(); }, 62, -1},
-        {"RequestCardBookMap", [&] { return io->RequestCardBookMap(); }, 63, -1},
-        {"RequestNewSmsList", [&] { return io->RequestNewSmsList(); }, 107, -1},
-        {"EndCall", [&] { return io->EndCall(); }, 31, -1},
-        {"AnswerCall", [&] { return io->AnswerCall(); }, 32, -1},
-        {"RejectCard", [&] { return io->RejectCard(); }, 126, -1},
-        {"RequestPowerDown", [&] { return io->RequestPowerDown(); }, 14, -1},
-        {"SetPinLock", [&] { return io->SetPinLock(0, "1234"); }, 122, -1},
-        {"VerifyPin", [&] { return io->VerifyPin(); }, 123, -1},
-        {"ChangePin", [&] { return io->ChangePin(); }, 124, -1},
-        {"UnblockPin", [&] { return io->UnblockPin("12345678", "1234"); }, 125, -1},
-        {"QueueBuiltRequest 64", [&] { return io->QueueBuiltRequest(book::BuildWriteMain({0, 1, 0}, book::BookEntryMainRecord())); }, 64, 0x3000},
-        {"QueueBuiltRequest 67", [&] { return io->QueueBuiltRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 1})); }, 67, 0x2000},
+        {"DeleteBookEntry", [&] { return io->Protocol().QueueBuiltRequest(MakeDeleteBookEntry(0, 3)); }, 70, 0x5000},
+        {"WriteCardGroupName", [&] { return io->Protocol().WriteCardGroupName(2, "Work"); }, 71, -1},
+        {"SendSmsHeader", [&] { return io->Protocol().QueueBuiltRequest(MakeSendSmsHeader(1, 1, 9, 0, 0, 0, block)); }, 95, -1},
+        {"SendSmsBody", [&] { return io->Protocol().QueueBuiltRequest(MakeSendSmsBody(1, 1, 9, block)); }, 96, -1},
+        {"SaveSmsHeader", [&] { return io->Protocol().QueueBuiltRequest(MakeSaveSmsHeader(9, 0, 2, 1, block)); }, 98, 0x4000},
+        {"SaveSmsBody", [&] { return io->Protocol().QueueBuiltRequest(MakeSaveSmsBody(9, 0, 2, 1, block)); }, 99, -1},
+        {"ReadSmsSlot", [&] { return io->Protocol().QueueBuiltRequest(MakeSmsSlotRequest(kReqReadSmsBody, 0, 0, 0)); }, 101, 0x2000},
+        {"DeleteSmsSlot", [&] { return io->Protocol().QueueBuiltRequest(MakeSmsSlotRequest(kReqDeleteSms, 0, 0, 0)); }, 102, 0x6000},
+        {"SetSmsReadStatus", [&] { return io->Protocol().QueueBuiltRequest(MakeSetSmsReadStatus(0, 0, 0, 1)); }, 104, -1},
+        {"Dial", [&] { return io->Protocol().Dial("5551234"); }, 30, -1},
+        {"SendDtmf", [&] { return io->Protocol().QueueBuiltRequest(MakeDtmf('1')); }, 33, -1},
+        {"SendUserRegistration", [&] { return io->Protocol().QueueBuiltRequest(MakeUserRegistration("MERO", "")); }, 5, -1},
+        {"SendUserLogin", [&] { return io->Protocol().QueueBuiltRequest(MakeUserLogin("MERO", "")); }, 9, -1},
+        {"RequestSmsSlotMap", [&] { return io->Protocol().QueueBuiltRequest(MakeBoxRequest(kReqSmsSlotMap, 1)); }, 91, -1},
+        {"RequestSmsCapacity", [&] { return io->Protocol().QueueBuiltRequest(MakeBoxRequest(kReqSmsCapacity, 0)); }, 92, -1},
+        {"RequestCardSmsMap", [&] { return io->Protocol().QueueBuiltRequest(MakeBoxRequest(kReqCardSmsMap, 0)); }, 93, -1},
+        {"RequestDeviceUser", [&] { return io->Protocol().RequestDeviceUser(); }, 6, -1},
+        {"RequestDeviceText8", [&] { return io->Protocol().RequestDeviceText8(); }, 8, -1},
+        {"RequestActivationState", [&] { return io->Protocol().RequestActivationState(); }, 16, -1},
+        {"RequestServiceInfo", [&] { return io->Protocol().RequestServiceInfo(); }, 17, -1},
+        {"RequestDeviceBookMap", [&] { return io->Protocol().RequestDeviceBookMap(); }, 61, -1},
+        {"RequestCardBookCapacity", [&] { return io->Protocol().RequestCardBookCapacity(); }, 62, -1},
+        {"RequestCardBookMap", [&] { return io->Protocol().RequestCardBookMap(); }, 63, -1},
+        {"RequestNewSmsList", [&] { return io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqNewSmsList)); }, 107, -1},
+        {"EndCall", [&] { return io->Protocol().EndCall(); }, 31, -1},
+        {"AnswerCall", [&] { return io->Protocol().AnswerCall(); }, 32, -1},
+        {"RejectCard", [&] { return io->Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqRejectCard)); }, 126, -1},
+        {"RequestPowerDown", [&] { return io->Protocol().RequestPowerDown(); }, 14, -1},
+        {"SetPinLock", [&] { return io->Protocol().QueueBuiltRequest(MakeSetPinLock(0, "1234")); }, 122, -1},
+        {"VerifyPin", [&] { return io->Protocol().VerifyPin(); }, 123, -1},
+        {"ChangePin", [&] { return io->Protocol().QueueBuiltRequest(MakeChangePin("1234", "5678")); }, 124, -1},
+        {"UnblockPin", [&] { return io->Protocol().QueueBuiltRequest(MakeUnblockPin("12345678", "1234")); }, 125, -1},
+        {"QueueBuiltRequest 64", [&] { return io->Protocol().QueueBuiltRequest(book::BuildWriteMain({0, 1, 0}, book::BookEntryMainRecord())); }, 64, 0x3000},
+        {"QueueBuiltRequest 67", [&] { return io->Protocol().QueueBuiltRequest(book::BuildSlotRequest(kReqBookReadMain, {0, 1})); }, 67, 0x2000},
     };
     for (const Row& r : table) {
         win.Clear();
@@ -396,7 +397,7 @@ TEST_F(PinFlow, BuildersOnARunningLink) {
 
     // The start-up burst, in its order.
     PumpClosingBoxes([] { return false; }, 300);
-    ASSERT_TRUE(io->RequestStartupInfo());
+    ASSERT_TRUE(io->Protocol().RequestStartupInfo());
     ASSERT_TRUE(PumpClosingBoxes([&] {
         std::vector<unsigned> h = sim.History();
         return h.size() >= 7 && h.back() == kReqEndCall;

@@ -140,7 +140,7 @@ protected:
             return false;
         return PumpUntil(
             [&] {
-                const DeviceStatusRecord& s = frame->Link().StatusRecord();
+                const DeviceStatusRecord& s = frame->Link().Protocol().StatusRecord();
                 return s.year == 2001 && s.second == second;
             },
             5000);
@@ -627,7 +627,7 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     frame->m_nEmergencyCount = 1;   // as the modem reports them at start-up (answer 17)
     std::snprintf(frame->m_szEmergency[0], sizeof frame->m_szEmergency[0], "112");
     g_ioman.RequestStatusPoll();   // the modem's phone state: idle
-    ASSERT_TRUE(PumpUntil([&] { return g_ioman.StatusRecord().phoneState == 2; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return g_ioman.Protocol().StatusRecord().phoneState == 2; }, 8000));
     command(1, IDC_INBOX_CALL_BACK);
     std::vector<std::string> frames;
     EXPECT_TRUE(PumpUntil([&] {

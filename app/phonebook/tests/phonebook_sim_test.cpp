@@ -60,7 +60,7 @@ protected:
         // the last of the start-up queries: let it come and go before the books are read.
         PumpUntil([&] { return frame->m_bConnecting != 0 || frame->m_statusPollRunning.load() != 0; }, 10000);
         if (frame->m_nBusyCount > 0) {
-            g_ioman.QueueRequest(MakeHeaderOnly(4));
+            g_ioman.Protocol().QueueBuiltRequest(MakeHeaderOnly(4));
             ASSERT_TRUE(PumpUntil([&] { return frame->m_nBusyCount == 0; }, 10000));
         }
         g_cardReady.store(1);
@@ -95,12 +95,12 @@ protected:
     {
         form->m_deviceCount = -1;
         for (uint8_t g = 1; g <= 19; ++g)
-            g_ioman.QueueBuiltRequest(MakeReadCardGroupName(g));
+            g_ioman.Protocol().QueueBuiltRequest(MakeReadCardGroupName(g));
         if (card) {
-            ASSERT_TRUE(g_ioman.RequestCardBookCapacity());
-            ASSERT_TRUE(g_ioman.RequestCardBookMap());
+            ASSERT_TRUE(g_ioman.Protocol().RequestCardBookCapacity());
+            ASSERT_TRUE(g_ioman.Protocol().RequestCardBookMap());
         }
-        ASSERT_TRUE(g_ioman.RequestDeviceBookMap());
+        ASSERT_TRUE(g_ioman.Protocol().RequestDeviceBookMap());
     }
     // Waits until the modem's map came, both books are read and the busy state is over.
     bool WaitRead(DWORD ms = 60000)
@@ -615,7 +615,7 @@ TEST_F(PhoneBookSim, ContactCommands)
     frame->m_nEmergencyCount = 1;
     std::snprintf(frame->m_szEmergency[0], sizeof frame->m_szEmergency[0], "112");
     g_ioman.RequestStatusPoll();
-    ASSERT_TRUE(PumpUntil([&] { return g_ioman.StatusRecord().phoneState == 2; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return g_ioman.Protocol().StatusRecord().phoneState == 2; }, 8000));
     ASSERT_TRUE(sim.Command("call-frames clear"));
     only(rowOf("Home Only"));
     form->OnCall();

@@ -66,7 +66,7 @@ public:
     {
         sent.push_back(Describe(packet));
         if (link != nullptr)
-            link->QueueRequest(packet);
+            link->Protocol().QueueBuiltRequest(packet);
     }
 
     CIOMan *link = nullptr;
@@ -167,7 +167,7 @@ protected:
         g_pinVerifyMode = 0;
         g_pinStatus.Set(PinStatus{0, 0, 0});
         io = std::make_unique<CIOMan>();
-        io->InstallProtocol();
+        io->Protocol().InstallProtocol();
         io->SetPortLookup(nullptr);
         io->SetComNumber(sim.ComNumber());
         host.link = io.get();
@@ -190,11 +190,11 @@ protected:
     {
         switch (code) {
         case kEvLinkStarted:
-            io->SendHandshake();
+            io->Protocol().SendHandshake();
             break;
         case kEvHandshakeAnswer:
             if (lParam == 1)
-                io->RequestPinStatus();
+                io->Protocol().RequestPinStatus();
             break;
         case kEvCardCheck:
             if (g_pinVerifyMode && g_pinStatus.Get().lockState == 0 && g_cardReady)
@@ -248,7 +248,7 @@ TEST_F(PinPromptFlow, WrongPinWithTriesLeftThenTheRightOne)
     EXPECT_EQ("Verify PIN Code | box: Invalid PIN code. Left PIN count(s) is 2. | Verify PIN Code", Join(user.Seen()));
     // The link also asked for the settings at the card page while the prompt was open: the
     // request waited for the prompt and came once, after it.
-    EXPECT_TRUE(io->DefaultHost().OpenCardPage());
+    EXPECT_TRUE(io->Protocol().DefaultHost().OpenCardPage());
     Run([&] { return Has("command 1006"); });
     EXPECT_EQ(1u, Count("command 1006"));
     EXPECT_FALSE(CUserConfig::IsCardPromptOpen());
@@ -314,11 +314,11 @@ namespace {
 class SheetLink : public ISettingsHost {
 public:
     explicit SheetLink(CIOMan &io) : m_io(io) {}
-    void QueueRequest(const std::vector<uint8_t> &packet) override { m_io.QueueBuiltRequest(packet); }
+    void QueueRequest(const std::vector<uint8_t> &packet) override { m_io.Protocol().QueueBuiltRequest(packet); }
     void StorePinChange(const char *currentPin, const char *newPin) override
     {
-        m_io.StorePins(currentPin, newPin);
-        m_io.SetPinChangePending(true);
+        m_io.Protocol().StorePins(currentPin, newPin);
+        m_io.Protocol().SetPinChangePending(true);
     }
     SettingsInfo GetInfo() override { return {}; }
     void OnUserChanged() override {}

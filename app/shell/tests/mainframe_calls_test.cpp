@@ -105,7 +105,7 @@ protected:
     // What a failed wait leaves the reader: the link, the last status, the card, the boxes.
     std::string Describe()
     {
-        const DeviceStatusRecord st = g_ioman.StatusRecord();
+        const DeviceStatusRecord st = g_ioman.Protocol().StatusRecord();
         std::string d = "link " + std::to_string(g_ioman.IsLinkUp()) + ", phone state " +
                         std::to_string(st.phoneState) + "/" + std::to_string(st.subState) + ", card ready " +
                         std::to_string(g_cardReady.load()) + ", connecting " + std::to_string(frame->m_bConnecting) +
@@ -152,7 +152,7 @@ TEST_F(MainFrameCalls, FarEndHangUpBringsBackTheIdleButtons)
     // The link takes the status record in before the window has handled it: what is waited
     // for is the form's answer to it, the volume shown.
     ASSERT_TRUE(PumpUntil([&] { return Status() && Visible(voice, 1054); }, 15000)) << Describe();
-    EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
+    EXPECT_EQ(4, g_ioman.Protocol().StatusRecord().phoneState);
     EXPECT_FALSE(Visible(voice, 1040));   // the call history
     Shot("mainframe_voicecall_in_call");
 

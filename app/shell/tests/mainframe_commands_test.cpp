@@ -115,8 +115,8 @@ protected:
     LRESULT Command(UINT id) { return frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     void SetCall(BYTE phoneState, BYTE subState)
     {
-        g_ioman.StatusRecord().phoneState = phoneState;
-        g_ioman.StatusRecord().subState = subState;
+        g_ioman.Protocol().StatusRecord().phoneState = phoneState;
+        g_ioman.Protocol().StatusRecord().subState = subState;
     }
     // The toolbar control of the main window.
     HWND ToolBar()
@@ -214,7 +214,7 @@ TEST_F(MainFrameCommands, EveryCommandAsksItsGateShowsItsFormAndSendsWhatItSends
         CString callback;
         sms->GetDlgItemText(1020, callback);
         if ((row.id == ID_TB_SMS || row.id == ID_VIEW_SMS) && row.form == 0x4000) {
-            EXPECT_EQ(g_ioman.DeviceTextValue(DeviceText::D), std::string(callback)) << "the own number";
+            EXPECT_EQ(g_ioman.Protocol().DeviceTextValue(DeviceText::D), std::string(callback)) << "the own number";
         }
         EXPECT_EQ(row.form, frame->m_nCurrentFormId);
         EXPECT_EQ(row.extended < 0 ? extendedBefore : row.extended, frame->m_bExtendedSize);
@@ -650,9 +650,9 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
     for (int cycle = 1; cycle <= 20; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         // The clock and the byte counters survive the removal; the rest of the status is cleared.
-        g_ioman.StatusRecord().year = 2026;
-        g_ioman.StatusRecord().sentBytes = 1234;
-        g_ioman.StatusRecord().signal = 90;
+        g_ioman.Protocol().StatusRecord().year = 2026;
+        g_ioman.Protocol().StatusRecord().sentBytes = 1234;
+        g_ioman.Protocol().StatusRecord().signal = 90;
         const unsigned handshakes = sim.Received(7);
         const unsigned cardChecks = sim.Received(120);
 
@@ -660,9 +660,9 @@ TEST_F(MainFrameCommands, TwentyUnplugAndReplugCyclesBringTheLinkBackWithoutLeak
         frame->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE,
                            reinterpret_cast<LPARAM>(cycle % 2 == 0 ? &ifaceLower : &iface));
         EXPECT_FALSE(g_ioman.IsLinkUp());
-        EXPECT_EQ(2026, g_ioman.StatusRecord().year);
-        EXPECT_EQ(1234, g_ioman.StatusRecord().sentBytes);
-        EXPECT_EQ(0, g_ioman.StatusRecord().signal);
+        EXPECT_EQ(2026, g_ioman.Protocol().StatusRecord().year);
+        EXPECT_EQ(1234, g_ioman.Protocol().StatusRecord().sentBytes);
+        EXPECT_EQ(0, g_ioman.Protocol().StatusRecord().signal);
         ASSERT_TRUE(PumpUntil([&] { return !frame->IsWindowVisible(); }, 5000)) << "hidden in the notification area";
         Pump(50);
         EXPECT_EQ(0, frame->m_bFormsEnabled) << "event 264";

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(SettleStartupChain(frame));
         frame->m_bFormsEnabled = 1;
         g_cardReady.store(1);
-        g_ioman.StatusRecord().phoneState = 2;
+        g_ioman.Protocol().StatusRecord().phoneState = 2;
         form = dynamic_cast<CFormInternet *>(frame->GetForm(CMainFrame::kFormInternet));
         ASSERT_NE(nullptr, form);
         form->LoadProfiles();

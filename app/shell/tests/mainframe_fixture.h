@@ -181,7 +181,9 @@ template <class Sim>
 bool LinkBarrier(Sim &sim, DWORD timeoutMs = 8000)
 {
     const unsigned before = sim.Received(kReqServiceInfo);
-    if (!g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)) || !g_ioman.QueueRequest(MakeHeaderOnly(kReqServiceInfo)))
+    CDeviceProtocol &protocol = g_ioman.Protocol();
+    if (!protocol.QueueBuiltRequest(MakeHeaderOnly(kReqServiceInfo)) ||
+        !protocol.QueueBuiltRequest(MakeHeaderOnly(kReqServiceInfo)))
         return false;
     return PumpUntil([&] { return sim.Received(kReqServiceInfo) >= before + 2; }, timeoutMs);
 }

@@ -309,7 +309,7 @@ TEST_F(MainFrameLinkTest, ClosingTheMainWindowStopsTheLink)
     frame = nullptr;
     EXPECT_FALSE(g_ioman.IsLinkUp());
     const unsigned before = sim.Received(kReqDeviceUser);
-    EXPECT_FALSE(g_ioman.RequestDeviceUser());
+    EXPECT_FALSE(g_ioman.Protocol().RequestDeviceUser());
     Pump(300);
     EXPECT_EQ(before, sim.Received(kReqDeviceUser));
 }
@@ -411,7 +411,7 @@ TEST_F(MainFrameLinkTest, MissedCallsTabSendsTheEndCallRequestOnlyWhileIdle)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(sim.Command("send " + Hex(1, {{14, c.missed}, {16, c.phoneState}, {15, 1}})));
         ASSERT_TRUE(PumpUntil([&] {
-            return g_ioman.StatusRecord().phoneState == c.phoneState && g_ioman.StatusRecord().missedCalls == c.missed;
+            return g_ioman.Protocol().StatusRecord().phoneState == c.phoneState && g_ioman.Protocol().StatusRecord().missedCalls == c.missed;
         }, 8000));
         const int before = endCalls();
         form->SelectTab(0);
@@ -451,11 +451,10 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     };
 
     // The settings code's start-up reads.
-    g_ioman.RequestSmsCapacity(0);
-    g_ioman.RequestSmsSlotMap(1);
-    g_ioman.RequestSmsSlotMap(2);
-    g_ioman.RequestSmsSlotMap(0);
-    g_ioman.RequestCardSmsMap();
+    for (const PacketBytes &request : {MakeBoxRequest(kReqSmsCapacity, 0), MakeBoxRequest(kReqSmsSlotMap, 1),
+                                       MakeBoxRequest(kReqSmsSlotMap, 2), MakeBoxRequest(kReqSmsSlotMap, 0),
+                                       MakeBoxRequest(kReqCardSmsMap, 0)})
+        g_ioman.Protocol().QueueBuiltRequest(request);
     ASSERT_TRUE(PumpUntil([&] { return count(0, 0) == 2 && count(0, 1) == 1 && count(1, 0) == 1; }, 20000));
     EXPECT_EQ(2, inbox->m_boxCount[0][0]);
     EXPECT_EQ(50, inbox->m_boxCapacity[0]);
@@ -465,7 +464,7 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
     const INT_PTR popups = frame->GetPopupList().GetCount();
     ASSERT_TRUE(sim.Command("sms-incoming 0177 hello there"));
     ASSERT_TRUE(sim.Command("sms-incoming 0188 WIN a prize"));
-    g_ioman.RequestNewSmsList();
+    g_ioman.Protocol().QueueBuiltRequest(MakeHeaderOnly(kReqNewSmsList));
     ASSERT_TRUE(PumpUntil([&] { return count(2, 0) == 1 && count(2, 3) == 1; }, 20000));
     EXPECT_EQ(2, g_unreadSmsCount);
     // One popup, once both had come, for the two new ones (not the older unread one).
@@ -483,7 +482,7 @@ TEST_F(MainFrameLinkTest, MessagesOfTheModemTheCardAndNewOnesReachTheInbox)
 
     // A voice-mail notice without a text.
     ASSERT_TRUE(sim.Command("voice-mail 3 0555"));
-    g_ioman.QueueBuiltRequest(MakeHeaderOnly(108));
+    g_ioman.Protocol().QueueBuiltRequest(MakeHeaderOnly(108));
     ASSERT_TRUE(PumpUntil([&] { return count(2, 5) == 1; }, 20000));
     EXPECT_EQ("You've got 3 voice mail.", g_smsList.GetTail().body);
 
@@ -517,16 +516,16 @@ TEST_F(MainFrameLinkTest, ACallPlacedFromTheVoiceCallForm)
         return PumpUntil([&] { return frame->m_prevPhoneState == phoneState; }, 8000);
     };
     ASSERT_TRUE(refresh(2));
-    ASSERT_EQ(2, g_ioman.StatusRecord().phoneState);
+    ASSERT_EQ(2, g_ioman.Protocol().StatusRecord().phoneState);
 
     form->m_strDialText = "5551234";
     form->OnCall();
     ASSERT_TRUE(PumpUntil([&] { return sim.Received(30) >= 1; }, 8000));
     char text[64] = {};
     ASSERT_TRUE(refresh(3));
-    EXPECT_EQ(3, g_ioman.StatusRecord().phoneState);
+    EXPECT_EQ(3, g_ioman.Protocol().StatusRecord().phoneState);
     ASSERT_TRUE(refresh(4));
-    EXPECT_EQ(4, g_ioman.StatusRecord().phoneState);
+    EXPECT_EQ(4, g_ioman.Protocol().StatusRecord().phoneState);
     GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kCallerLabelId, text, sizeof text);
     EXPECT_STREQ("5551234", text);
     GetDlgItemTextA(form->m_hWnd, CFormVoiceCall::kStatusLabelId, text, sizeof text);

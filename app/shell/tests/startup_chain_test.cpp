@@ -362,12 +362,12 @@ TEST_F(StartupChainTest, TheDialKeysTimerClearsTheNumberOnlyWhileIdle)
     } rows[] = {{4, "0123"}, {2, ""}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.phoneState);
-        g_ioman.StatusRecord().phoneState = row.phoneState;
+        g_ioman.Protocol().StatusRecord().phoneState = row.phoneState;
         form->SetNumber("0123");
         frame->SetTimer(5376, 20);
         Pump(300);
         EXPECT_EQ(std::string(row.left), std::string(form->m_strDialText));
         EXPECT_EQ(row.left[0] == 0 ? emptyShown : numberShown, shown());
     }
-    g_ioman.StatusRecord().phoneState = 0;
+    g_ioman.Protocol().StatusRecord().phoneState = 0;
 }

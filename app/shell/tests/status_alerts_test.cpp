@@ -264,7 +264,7 @@ TEST_F(StatusAlertsTest, StatusRecordToPanes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        DeviceStatusRecord &s = g_ioman.StatusRecord();
+        DeviceStatusRecord &s = g_ioman.Protocol().StatusRecord();
         s = DeviceStatusRecord{};
         s.phoneState = row.phone;
         s.subState = row.sub;
@@ -329,8 +329,8 @@ TEST_F(StatusAlertsTest, StatusRecordToPanes)
 
     // A full status bar in the program's theme, to look at: bitmap 183 under the panes.
     CXTPPaintManager::SetCustomTheme(
-        new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); }));
-    DeviceStatusRecord &s = g_ioman.StatusRecord();
+        new RTheme([] { return static_cast<int>(g_ioman.Protocol().StatusRecord().deviceMode); }));
+    DeviceStatusRecord &s = g_ioman.Protocol().StatusRecord();
     s.phoneState = 4;
     s.subState = 2;
     s.signal = 60;
@@ -841,7 +841,7 @@ TEST_F(StatusAlertsTest, NoAudioDeviceGivesNoBoxAndNoWait)
 
 TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
 {
-    auto *theme = new RTheme([] { return static_cast<int>(g_ioman.StatusRecord().deviceMode); });
+    auto *theme = new RTheme([] { return static_cast<int>(g_ioman.Protocol().StatusRecord().deviceMode); });
     CXTPPaintManager::SetCustomTheme(theme);
     CXTPToolBar *bar = frame->GetCommandBars()->GetAt(0);
     ASSERT_NE(nullptr, bar);
@@ -859,7 +859,7 @@ TEST_F(StatusAlertsTest, ThemedToolbarShowsTheLogoOnlyInDeviceMode2)
         ::ReleaseDC(bar->m_hWnd, dc);
         return c;
     };
-    DeviceStatusRecord &s = g_ioman.StatusRecord();
+    DeviceStatusRecord &s = g_ioman.Protocol().StatusRecord();
     s = DeviceStatusRecord{};
     s.phoneState = 2;
     s.deviceMode = 2;

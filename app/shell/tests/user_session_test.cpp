@@ -111,10 +111,10 @@ protected:
     void LogInWithModem()
     {
         const unsigned before = sim.Received(4);
-        ASSERT_TRUE(g_ioman.RequestDeviceUser());
+        ASSERT_TRUE(g_ioman.Protocol().RequestDeviceUser());
         ASSERT_TRUE(PumpUntil([&] { return sim.Received(4) > before; }, 30000)) << "start-up queries";
         // The last answers are handled too.
-        ASSERT_TRUE(PumpUntil([&] { return g_ioman.Reply4Value() != 0; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return g_ioman.Protocol().Reply4Value() != 0; }, 10000));
         Pump(200);
     }
 
@@ -145,8 +145,8 @@ TEST_F(UserSessionTest, TheModemsUserReportLogsInAndTheRegistrationStartsTheQuer
     ASSERT_TRUE(sim.Command("set text_a LX100"));
     ASSERT_TRUE(g_app.DoLogin());
     EXPECT_FALSE(g_userConfig.IsUserDataLoaded()) << "with the link up the modem's report loads the user";
-    ASSERT_TRUE(g_ioman.RequestDeviceText8());
-    ASSERT_TRUE(PumpUntil([&] { return g_ioman.DeviceTextValue(DeviceText::A) == "LX100"; }, 10000));
+    ASSERT_TRUE(g_ioman.Protocol().RequestDeviceText8());
+    ASSERT_TRUE(PumpUntil([&] { return g_ioman.Protocol().DeviceTextValue(DeviceText::A) == "LX100"; }, 10000));
 
     LogInWithModem();
 
@@ -281,7 +281,7 @@ TEST_F(UserSessionTest, AChangeOfUserSavesTheOldUsersDataFirst)
     g_userConfig.m_call.ring_index = 9;
     strcpy(g_userConfig.m_general.LastConnProfile, "Office");
     const unsigned registrations = sim.Received(5);
-    ASSERT_TRUE(g_ioman.RequestDeviceUser());
+    ASSERT_TRUE(g_ioman.Protocol().RequestDeviceUser());
     ASSERT_TRUE(PumpUntil([&] { return sim.Received(5) > registrations; }, 15000));
 
     // Saved, then loaded again: the values survived the reload.
