@@ -169,6 +169,18 @@ protected:
         form->m_bodyEdit.SetWindowText(body.c_str());
         Pump(20);
     }
+    // A message received earlier, read and kept on the PC.
+    static CSMSMsg ReceivedOnThePc()
+    {
+        CSMSMsg in;
+        in.storage = 2;
+        in.box = 0;
+        in.from_number = "0170555";
+        in.time_text = "2024-03-02 10:00:00";
+        in.body = "Hi there";
+        in.read = 1;
+        return in;
+    }
     // A message waiting for deferred delivery.
     static void AddPending(const char* to, const char* deferral, BYTE priority)
     {
@@ -650,13 +662,7 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     // The hosts lumo.exe gives the message forms and the Voice Call form.
     InstallSmsHost();
     InstallVoiceCallHost();
-    CSMSMsg in;
-    in.storage = 2;
-    in.box = 0;
-    in.from_number = "0170555";
-    in.time_text = "2024-03-02 10:00:00";
-    in.body = "Hi there";
-    in.read = 1;
+    const CSMSMsg in = ReceivedOnThePc();
     g_smsList.AddTail(in);
     CSMSMsg unsent = in;
     unsent.box = 2;
@@ -866,14 +872,7 @@ TEST_F(ComposeSendTest, AMessageReceivedOnTheComposePageIsListedWhenTheInboxTabI
 {
     InstallSmsHost();
     ASSERT_TRUE(SettleStartupChain(frame));
-    CSMSMsg older;
-    older.storage = 2;
-    older.box = 0;
-    older.from_number = "0170555";
-    older.time_text = "2024-03-02 10:00:00";
-    older.body = "Hi there";
-    older.read = 1;
-    g_smsList.AddTail(older);
+    g_smsList.AddTail(ReceivedOnThePc());
     CFormInbox* inbox = frame->InboxForm();
     ASSERT_NE(nullptr, inbox);
     const HWND list = ::GetDlgItem(inbox->GetSafeHwnd(), CFormInbox::kListId);
