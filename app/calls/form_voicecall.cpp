@@ -492,6 +492,23 @@ void CFormVoiceCall::SetCardReady(BOOL bReady)
         w->ShowWindow(bReady ? SW_HIDE : SW_SHOW);
 }
 
+bool CFormVoiceCall::ShowActivationText(const CString &text, bool bInCall)
+{
+    const bool steady = m_hWnd != nullptr && m_lblStatus.m_hWnd != nullptr && !bInCall;
+    if (m_lblStatus.m_hWnd != nullptr) {
+        m_lblStatus.FlashText(FALSE);
+        m_lblStatus.SetFontBold(TRUE).SetTextColor(RGB(255, 0, 0)).SetText(text);
+    }
+    if (steady)
+        return true;
+    if (m_lblStatus.m_hWnd != nullptr)
+        m_lblStatus.FlashText(TRUE);
+    if (m_lblCaller.m_hWnd != nullptr)
+        m_lblCaller.SetText("");
+    m_nMultiCall = 0;
+    return false;
+}
+
 void CFormVoiceCall::UpdateCallDisplay()
 {
     HWND list = List();

@@ -97,6 +97,12 @@ public:
     void ShowCallControls(BOOL bInCall);
     /** @brief Leaves (TRUE) or enters (FALSE) emergency mode. */
     void SetCardReady(BOOL bReady);
+    /**
+     * @brief The modem's activation text on the status label, in bold red: steady while no call
+     * is up (true); during a call, or without the form's window, blinking, with the caller
+     * label emptied and a second call forgotten (false).
+     */
+    bool ShowActivationText(const CString &text, bool bInCall);
     /** @brief Refills the recent-call list for the tab shown. */
     void UpdateCallDisplay();
     /** @brief Sorts the recent calls newest first (column 0 descending, marked in the header). */

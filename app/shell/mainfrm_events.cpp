@@ -436,28 +436,15 @@ void CMainFrame::OnActivationResult(const answer::ActivationResult &result)
     // 2. The Voice Call form's labels keep this text for now.
     m_bDialTextInUse = 1;
 
+    // 3. Steady on the form while no call is up; the programming result is also told in a box.
     CFormVoiceCall *form = VoiceCallForm();
-    const bool inCall = IsConnected(Link().Protocol().StatusRecord());
-    if (form != nullptr && form->m_hWnd != nullptr && form->m_lblStatus.m_hWnd != nullptr && !inCall) {
-        // 3. On the form, steady; the programming result is also told in a box.
-        form->m_lblStatus.FlashText(FALSE);
-        form->m_lblStatus.SetFontBold(TRUE).SetTextColor(RGB(255, 0, 0)).SetText(text);
+    if (form != nullptr && form->ShowActivationText(text, IsConnected(Link().Protocol().StatusRecord()))) {
         if (text == "Successful" || text == "Unsuccessful")
             Message(CString("Programming ") + text + "..", MB_OK);
         return;
     }
 
-    // 4. Otherwise blinking on the form (when it has its labels) and in the status bar.
-    if (form != nullptr) {
-        if (form->m_lblStatus.m_hWnd != nullptr) {
-            form->m_lblStatus.FlashText(FALSE);
-            form->m_lblStatus.SetFontBold(TRUE).SetTextColor(RGB(255, 0, 0)).SetText(text);
-            form->m_lblStatus.FlashText(TRUE);
-        }
-        if (form->m_lblCaller.m_hWnd != nullptr)
-            form->m_lblCaller.SetText("");
-        form->m_nMultiCall = 0;
-    }
+    // 4. Otherwise blinking on the form and in the status bar.
     m_wndStatusBar.SetPaneText(1, text);
     m_bDialTextInUse = 0;
 }

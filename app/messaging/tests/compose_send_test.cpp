@@ -2,7 +2,12 @@
 // a long message to two recipients step by step, a cancel with a late outcome, the progress
 // time-out, a refused save, and a deferred message handed over once by the one-second timer.
 // The program's own pickers, and the inbox's reply, forward, call back and resend reaching the
-// compose and Voice Call forms. Screenshots of the compose form and of the progress dialog.
+// compose and Voice Call forms. The form usable again once a send ended; a message received on
+// the compose page listed (and deleted by its row) when the inbox tab is chosen. Screenshots of
+// the compose form, the progress dialog and the inbox.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -49,6 +54,69 @@ public:
 std::string ShotDir() { return LUMO_SHOT_DIR; }
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// A control the user can reach: it and every window it sits in are enabled.
+bool Usable(HWND h)
+{
+    for (; h != nullptr; h = (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) != 0 ? ::GetParent(h) : nullptr)
+        if (!::IsWindowEnabled(h))
+            return false;
+    return true;
+}
+
+// A left click at a point of a control's client area, as the mouse brings it: the control
+// itself acts on it (a tab strip selects and tells its form, a list selects and tells its form).
+void ClickAt(HWND h, POINT at)
+{
+    ::PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump(200);
+}
+
+void ClickTab(HWND tabs, int index)
+{
+    RECT r = {};
+    ASSERT_TRUE(::SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+    ClickAt(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+std::string ListText(HWND list, int row, int col)
+{
+    char text[256] = {};
+    ListView_GetItemText(list, row, col, text, sizeof text);
+    return text;
+}
+
+// The rows of the inbox list as the user reads them: number and message columns.
+std::vector<std::string> ListRows(HWND list)
+{
+    std::vector<std::string> rows;
+    const int count = ListView_GetItemCount(list);
+    for (int r = 0; r < count; ++r)
+        rows.push_back(ListText(list, r, 4) + " | " + ListText(list, r, 5));
+    return rows;
+}
+
+std::string Messages()
+{
+    std::string all;
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        all += std::to_string(m.storage) + "/" + std::to_string(m.box) + " " + std::string(m.from_number) + " " +
+               std::string(m.body) + "\n";
+    }
+    return all;
+}
+
+bool HasMessage(const char* number, const char* text)
+{
+    for (POSITION pos = g_smsList.GetHeadPosition(); pos != nullptr;) {
+        const CSMSMsg& m = g_smsList.GetNext(pos);
+        if (m.from_number == number && m.body == text)
+            return true;
+    }
+    return false;
+}
 
 class ComposeSendTest : public ::testing::Test {
 protected:
@@ -100,6 +168,18 @@ protected:
             form->AddRecipientLine(r);
         form->m_bodyEdit.SetWindowText(body.c_str());
         Pump(20);
+    }
+    // A message received earlier, read and kept on the PC.
+    static CSMSMsg ReceivedOnThePc()
+    {
+        CSMSMsg in;
+        in.storage = 2;
+        in.box = 0;
+        in.from_number = "0170555";
+        in.time_text = "2024-03-02 10:00:00";
+        in.body = "Hi there";
+        in.read = 1;
+        return in;
     }
     // A message waiting for deferred delivery.
     static void AddPending(const char* to, const char* deferral, BYTE priority)
@@ -582,13 +662,7 @@ TEST_F(ComposeSendTest, InboxCommandsReachTheComposeAndVoiceCallForms)
     // The hosts lumo.exe gives the message forms and the Voice Call form.
     InstallSmsHost();
     InstallVoiceCallHost();
-    CSMSMsg in;
-    in.storage = 2;
-    in.box = 0;
-    in.from_number = "0170555";
-    in.time_text = "2024-03-02 10:00:00";
-    in.body = "Hi there";
-    in.read = 1;
+    const CSMSMsg in = ReceivedOnThePc();
     g_smsList.AddTail(in);
     CSMSMsg unsent = in;
     unsent.box = 2;
@@ -740,4 +814,125 @@ TEST_F(ComposeSendTest, DeferralRefusesANumberLongerThanTheRecordHolds)
     EXPECT_TRUE(g_smsList.IsEmpty());
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "Invalid Number");
+}
+
+// Once the last step's outcome came the form is the user's again: the page is empty and can
+// be written and sent, while the progress dialog still tells how the send ended.
+TEST_F(ComposeSendTest, TheFormIsUsableAsSoonAsTheSendEndedWithItsProgressStillShown)
+{
+    // The start-up connection's busy state (which disables every form) is over, as it is
+    // before a user can write a message.
+    ASSERT_TRUE(SettleStartupChain(frame));
+    ASSERT_EQ(frame->m_nBusyCount, 0);
+    frame->OnViewSms();
+    ASSERT_EQ(frame->m_nCurrentFormId, CFormSMS::kFormId);
+    const HWND send = ::GetDlgItem(form->GetSafeHwnd(), 1079);
+    const HWND body = form->m_bodyEdit.GetSafeHwnd();
+    ASSERT_NE(nullptr, send);
+    Write({"0170111"}, "hello");
+    ASSERT_TRUE(sim.Command("send-hold on"));
+    ::SendMessageA(send, BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("96 ") == 1; }, 8000));
+    CSMSProgressDlg* dlg = form->ProgressDialog();
+    ASSERT_NE(nullptr, dlg);
+    EXPECT_FALSE(Usable(send)) << "no second send while a step waits";
+    EXPECT_FALSE(Usable(body));
+
+    CString sent;
+    ASSERT_TRUE(sent.LoadString(IDS_SMS_SENT));
+    auto status = [&] {
+        CString text;
+        dlg->GetDlgItemText(CSMSProgressDlg::kStatusId, text);
+        return std::string(text);
+    };
+    ASSERT_TRUE(sim.Command("send-hold off"));
+    ASSERT_TRUE(sim.Command("send-release"));
+    ASSERT_TRUE(PumpUntil([&] { return status() == std::string(sent); }, 10000)) << status();
+    Pump(100);
+    EXPECT_TRUE(::IsWindowVisible(dlg->GetSafeHwnd()));
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+    EXPECT_TRUE(Usable(send)) << "Send";
+    EXPECT_TRUE(Usable(body)) << "the message text";
+    EXPECT_TRUE(Usable(::GetDlgItem(dlg->GetSafeHwnd(), IDOK)));
+    EXPECT_TRUE(BodyText().IsEmpty());
+    ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "compose_after_send"));
+    ASSERT_TRUE(SaveScreenshot(dlg->GetSafeHwnd(), ShotDir(), "sms_progress_sent"));
+
+    // OK closes the dialog and leaves the form as it is.
+    ::SendMessageA(::GetDlgItem(dlg->GetSafeHwnd(), IDOK), BM_CLICK, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(::IsWindowVisible(dlg->GetSafeHwnd()));
+    EXPECT_TRUE(Usable(send));
+    EXPECT_TRUE(Usable(body));
+}
+
+// A message that comes while the compose page is up is in the inbox list when the user turns to
+// the inbox tab, and its row acts on it: Delete removes that message and no other.
+TEST_F(ComposeSendTest, AMessageReceivedOnTheComposePageIsListedWhenTheInboxTabIsChosen)
+{
+    InstallSmsHost();
+    ASSERT_TRUE(SettleStartupChain(frame));
+    g_smsList.AddTail(ReceivedOnThePc());
+    CFormInbox* inbox = frame->InboxForm();
+    ASSERT_NE(nullptr, inbox);
+    const HWND list = ::GetDlgItem(inbox->GetSafeHwnd(), CFormInbox::kListId);
+    const HWND inboxTabs = ::GetDlgItem(inbox->GetSafeHwnd(), CFormInbox::kTabControlId);
+    const HWND composeTabs = ::GetDlgItem(form->GetSafeHwnd(), CFormSMS::kTabControlId);
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, inboxTabs);
+    ASSERT_NE(nullptr, composeTabs);
+
+    // The compose page reached both ways: from the toolbar, and from the inbox's own tab.
+    struct Way {
+        const char* what;
+        bool fromInbox;
+        const char* number;
+        const char* text;
+    };
+    const Way ways[] = {
+        {"compose page from the toolbar", false, "0170777", "Ping"},
+        {"compose page from the inbox's tab", true, "0170888", "Pong"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.fromInbox) {
+            frame->ShowInbox(1);
+            ASSERT_EQ(frame->m_nCurrentFormId, CFormInbox::kFormId);
+            ClickTab(inboxTabs, 0);
+        } else {
+            frame->OnViewSms();
+        }
+        ASSERT_EQ(frame->m_nCurrentFormId, CFormSMS::kFormId);
+        ASSERT_TRUE(sim.Command(std::string("sms-incoming ") + way.number + " " + way.text));
+        g_ioman.RequestStatusPoll();   // the modem's news flags come with its status
+        // The program has the message (its text read) before the user turns to the inbox.
+        ASSERT_TRUE(PumpUntil([&] { return HasMessage(way.number, way.text); }, 10000)) << Messages();
+        Pump(300);
+
+        ClickTab(composeTabs, 1);
+        ASSERT_EQ(frame->m_nCurrentFormId, CFormInbox::kFormId);
+        EXPECT_EQ(1, TabCtrl_GetCurSel(inboxTabs));
+        const std::vector<std::string> rows = ListRows(list);
+        int row = -1;
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].find(way.number) != std::string::npos && rows[r].find(way.text) != std::string::npos)
+                row = static_cast<int>(r);
+        ASSERT_GE(row, 0) << "the new message is not listed: " << ::testing::PrintToString(rows);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "0170555 | Hi there"), rows.end()) << ::testing::PrintToString(rows);
+        if (!way.fromInbox) {
+            ASSERT_TRUE(SaveScreenshot(frame->GetSafeHwnd(), ShotDir(), "inbox_after_compose"));
+        }
+
+        // The row clicked, then Delete: that message goes, the older one stays.
+        RECT r = {};
+        ASSERT_TRUE(ListView_GetItemRect(list, row, &r, LVIR_LABEL));
+        ClickAt(list, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        ASSERT_EQ(row, ListView_GetNextItem(list, -1, LVNI_SELECTED));
+        ::PostMessageA(list, WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !HasMessage(way.number, way.text); }, 8000)) << "the chosen message stays";
+        EXPECT_TRUE(HasMessage("0170555", "Hi there")) << "another message went";
+        Pump(200);
+        const std::vector<std::string> left = ListRows(list);
+        EXPECT_EQ(left, std::vector<std::string>{"0170555 | Hi there"}) << ::testing::PrintToString(left);
+    }
 }

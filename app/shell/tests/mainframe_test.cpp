@@ -321,6 +321,9 @@ TEST_F(MainFrameTest, ActivationResultTextIsBuiltFromAtMostFourPiecesOf32)
     EXPECT_EQ(RGB(255, 0, 0), voice->m_lblStatus.GetTextColor());
     EXPECT_FALSE(voice->m_lblStatus.IsFlashing());
     EXPECT_TRUE(frame->DialTextInUse());
+    ASSERT_TRUE(frame->ShowVoiceCallForm(FALSE));
+    Pump(200);
+    EXPECT_TRUE(SaveScreenshot(frame->m_hWnd, LUMO_SHOT_DIR, "voicecall_activation_text"));
 
     // "Successful" is also told in a box, and the label keeps it.
     std::vector<BYTE> s = Packet(11, 189);
