@@ -72,7 +72,8 @@ persistent_server() {   # for $WINEPREFIX
 # window manager, so Wine draws the windows' captions and borders itself (otherwise a window
 # shows only its client area and a picture of it has black bands); and the fonts the windows ask
 # for (Arial, ...) are served by the metric-compatible Liberation fonts, so texts keep the widths
-# they were laid out for.
+# they were laid out for; and a program that crashes ends with Wine's account of the crash in
+# its output rather than behind a crash dialog.
 # Imported once into each prefix and again when the file changes (the prefix keeps a copy).
 prefix_settings() {   # wine
   local reg="$root/tools/wine/prefix.reg"

@@ -97,8 +97,6 @@ CIOMan::CIOMan()
       m_waitEvent(nullptr),
       m_stopEvent(nullptr),
       m_resendEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_wakeEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_idle(false),
       m_parkedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_mainWnd(nullptr),
       m_animation(nullptr),
@@ -137,8 +135,6 @@ CIOMan::~CIOMan()
     EmptyRing();
     if (m_resendEvent != nullptr)
         CloseHandle(m_resendEvent);
-    if (m_wakeEvent != nullptr)
-        CloseHandle(m_wakeEvent);
     if (m_parkedEvent != nullptr)
         CloseHandle(m_parkedEvent);
     if (m_timerRelay != nullptr)
@@ -434,7 +430,6 @@ bool CIOMan::QueueRequest(int code, DevicePacket* packet, uint16_t length)
     m_ring[m_ringWrite] = RequestRingEntry{int32_t(code), packet, length};
     m_ringWrite = next;
     LeaveCriticalSection(&m_ringLock);
-    WakeIdleThread();
     return true;
 }
 
@@ -568,15 +563,6 @@ bool CIOMan::PortIsThere(DWORD* queued)
 void CIOMan::RequestStatusPoll()
 {
     m_statusPoll.store(1);
-    WakeIdleThread();
-}
-
-void CIOMan::WakeIdleThread()
-{
-    // Only a thread that is idle needs the event: the busy loop looks at the ring after each
-    // answer, and a set event costs a trip to the system.
-    if (m_idle.load())
-        SetEvent(m_wakeEvent);
 }
 
 void CIOMan::SetAnswerHandler(uint16_t code, AnswerHandler handler)
@@ -815,23 +801,24 @@ void CIOMan::Run()
                 continue;
             }
         }
-        if (!m_awaitingAnswer.load()) {
-            if (!WaitIdle())
-                break;
-            continue;
-        }
         if (!IssueWait())
             break;
 
-        // Wait for the answer, a stop or the watchdog. In every quiet quarter second the port is
-        // checked: a modem that went away sends nothing more, and a wait on its port may never end.
+        // Wait for the answer, a stop or the watchdog; while idle, look at the ring every 300 ms.
+        // In every quiet quarter second the port is checked: a modem that went away sends
+        // nothing more, and a wait on its port may never end.
+        const DWORD passStart = GetTickCount();
         bool endLoop = false;
         bool nextPass = false;
         while (!nextPass && !endLoop) {
             DWORD timeout = kPortCheckMs;
-            if (m_mainWnd.load() == nullptr) {
+            const DWORD now = GetTickCount();
+            if (!m_awaitingAnswer.load()) {
+                const DWORD elapsed = now - passStart;
+                timeout = (std::min)(timeout, elapsed >= kIdleLookMs ? 0 : kIdleLookMs - elapsed);
+            } else if (m_mainWnd.load() == nullptr) {
                 // No main window, so no watchdog timer: the thread keeps the time itself.
-                const LONG rest = LONG(m_watchdogDue.load() - GetTickCount());
+                const LONG rest = LONG(m_watchdogDue.load() - now);
                 timeout = (std::min)(timeout, rest > 0 ? DWORD(rest) : 0);
             }
             const HANDLE handles[3] = {m_stopEvent, m_waitEvent, m_resendEvent};
@@ -854,6 +841,8 @@ void CIOMan::Run()
                     // Bytes that came in just before the wait began raise no event of their own.
                     ReadAndDispatch(&endLoop);
                     nextPass = true;
+                } else if (!m_awaitingAnswer.load()) {
+                    nextPass = GetTickCount() - passStart >= kIdleLookMs;
                 } else if (m_mainWnd.load() == nullptr && LONG(m_watchdogDue.load() - GetTickCount()) <= 0) {
                     OnWatchdogExpired();
                     nextPass = !m_awaitingAnswer.load();
@@ -874,45 +863,6 @@ void CIOMan::Run()
             break;
     }
     m_running.store(0);
-}
-
-bool CIOMan::WaitIdle()
-{
-    // No serial event wait is kept out while nothing is on the line: under Wine a pending event
-    // wait is a thread that looks at the port every millisecond, which kept an idle program
-    // busy. A wait left out from the last exchange is ended by setting the mask again (a pending
-    // wait then completes with no events) and collected here; its events are handled as usual.
-    if (m_waitPending && m_port->SetMask(m_port->GetEventMask()) != 0)
-        return false;
-    m_idle.store(true);
-    // Work queued just before the thread became idle set no event.
-    if (QueuedCount() != 0 || m_statusPoll.load() != 0) {
-        m_idle.store(false);
-        return true;
-    }
-    const HANDLE handles[3] = {m_stopEvent, m_wakeEvent, m_waitEvent};
-    const DWORD r = WaitForMultipleObjects(m_waitPending ? 3 : 2, handles, FALSE, kIdleLookMs);
-    m_idle.store(false);
-    bool endLoop = false;
-    switch (r) {
-    case WAIT_OBJECT_0:  // stop
-        return false;
-    case WAIT_OBJECT_0 + 1:  // a request or the status poll
-        return true;
-    case WAIT_OBJECT_0 + 2:  // the old event wait ended
-        m_waitPending = false;
-        HandleSerialEvent(&endLoop);
-        return !endLoop;
-    default: {
-        // The look at the input queue: answers the modem sends unasked, and a modem gone away.
-        DWORD queued = 0;
-        if (!PortIsThere(&queued))
-            return false;
-        if (queued != 0)
-            ReadAndDispatch(&endLoop);
-        return !endLoop;
-    }
-    }
 }
 
 bool CIOMan::IssueWait()

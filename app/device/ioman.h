@@ -42,9 +42,7 @@ public:
     static constexpr UINT_PTR kWatchdogTimer = 4864;        // response watchdog of the main window
     static constexpr UINT kWatchdogMs = 15000;
     static constexpr UINT kFastWatchdogMs = 3000;           // from the start-up queries to the next handshake
-    // How often an idle thread looks at the input queue for answers the modem sends unasked (and
-    // at the port). Queued requests and the status poll wake it at once.
-    static constexpr DWORD kIdleLookMs = 250;
+    static constexpr DWORD kIdleLookMs = 300;               // how often an idle thread looks at the ring
     // How often a waiting I/O thread makes sure the port is still there (a modem that went away
     // sends nothing more, and a wait on its port may never end).
     static constexpr DWORD kPortCheckMs = 250;
@@ -211,11 +209,6 @@ private:
     void HandleSerialEvent(bool* endLoop);
     // Issues the overlapped wait for a serial event unless one is pending; false on failure.
     bool IssueWait();
-    // Nothing on the line: waits for a queued request, a stop or the next look at the input
-    // queue, without a serial event wait out. False when the loop must end.
-    bool WaitIdle();
-    // Wakes an idle I/O thread (a request was queued, or the status poll is due).
-    void WakeIdleThread();
     // Reads what the port holds and decodes it; a read failure ends the loop.
     void ReadAndDispatch(bool* endLoop);
     void ReportLineError();
@@ -264,8 +257,6 @@ private:
     HANDLE m_waitEvent;                 // manual-reset event of m_eventWait
     HANDLE m_stopEvent;                 // manual-reset, unnamed: the I/O thread's stop signal
     HANDLE m_resendEvent;               // auto-reset: write the current frame again
-    HANDLE m_wakeEvent;                 // auto-reset: an idle I/O thread has work
-    std::atomic<bool> m_idle;           // the I/O thread waits in WaitIdle
     HANDLE m_parkedEvent;               // manual-reset: a stopped thread waits only for its event's reply
 
     std::atomic<HWND> m_mainWnd;

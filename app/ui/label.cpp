@@ -51,13 +51,20 @@ void CLabel::ApplyFont()
 
 CLabel &CLabel::SetFontBold(BOOL bBold)
 {
-    m_lf.lfWeight = bBold ? FW_BOLD : FW_NORMAL;
+    // The forms set their labels' looks at each status refresh: what is already so is not
+    // made or drawn again.
+    const LONG weight = bBold ? FW_BOLD : FW_NORMAL;
+    if (m_lf.lfWeight == weight)
+        return *this;
+    m_lf.lfWeight = weight;
     ApplyFont();
     return *this;
 }
 
 CLabel &CLabel::SetFontHeight(int nHeight)
 {
+    if (m_lf.lfHeight == -nHeight)
+        return *this;
     m_lf.lfHeight = -nHeight;
     ApplyFont();
     return *this;
@@ -65,6 +72,8 @@ CLabel &CLabel::SetFontHeight(int nHeight)
 
 CLabel &CLabel::SetTextColor(COLORREF crText)
 {
+    if (m_crText == crText)
+        return *this;
     m_crText = crText;
     Redraw();
     return *this;
@@ -72,9 +81,14 @@ CLabel &CLabel::SetTextColor(COLORREF crText)
 
 CLabel &CLabel::SetText(LPCTSTR lpszText)
 {
+    if (m_hWnd != nullptr) {
+        const CString shown = m_bTimerRunning && m_nBlinkPhase == 1 ? "" : lpszText;
+        CString current;
+        GetWindowText(current);
+        if (current != shown)
+            SetWindowText(shown);
+    }
     m_strFlashText = lpszText;
-    if (m_hWnd != nullptr)
-        SetWindowText(m_bTimerRunning && m_nBlinkPhase == 1 ? "" : lpszText);
     return *this;
 }
 
