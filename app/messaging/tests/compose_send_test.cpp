@@ -195,10 +195,21 @@ protected:
         g_smsList.AddTail(pending);
         g_smsList.BuildPendingList();
     }
+    // A tick of the one-second timer, given by the test, and the answer to the status request it
+    // asked for taken by the link: a clock sent afterwards is the last one the link reads.
+    bool Tick()
+    {
+        const unsigned polls = sim.Received(1);
+        frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+        return PumpUntil([&] { return sim.Received(1) > polls; }, 5000) && g_ioman.WaitUntilSent(5000);
+    }
     // The simulator sends a status answer whose clock reads that second; true once the link
     // has taken it.
     bool ClockReads(int second)
     {
+        // After the answer to any request on the line: a late status answer would read over it.
+        if (!g_ioman.WaitUntilSent(5000))
+            return false;
         std::vector<BYTE> p(AnswerMinLength(1), 0);
         p[0] = 0x4B;
         p[2] = 1;
@@ -462,7 +473,7 @@ TEST_F(ComposeSendTest, ADeferredMessageIsHandedOverOnceWithoutTouchingThePage)
     // of its own.
     frame->KillTimer(CMainFrame::kTimerStatusPoll);
     ASSERT_TRUE(ClockReads(0));
-    frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
+    ASSERT_TRUE(Tick());
     EXPECT_EQ(g_smsList.m_pendingCount, 1) << "not in a second the modem's clock reads 0";
     ASSERT_TRUE(ClockReads(7));
     frame->SendMessage(WM_TIMER, CMainFrame::kTimerStatusPoll);
